@@ -1,0 +1,19 @@
+# Warnings for our own code, and the portable x86-64 baseline: the shipped binary must run on any
+# x86-64 CPU, so no -march beyond the default; faster paths go behind run-time dispatch.
+add_library(stavel_warnings INTERFACE)
+target_compile_options(stavel_warnings INTERFACE
+  -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor -Wcast-align
+  -Wnull-dereference -Wdouble-promotion -Wformat=2)
+
+if(STAVEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds a GoogleTest binary: stavel_add_test(name SOURCES... LIBS ...)
+function(stavel_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main stavel_warnings)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,198 @@
+#include "framework/param.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "framework/host_id.h"
+#include "framework/value_text.h"
+
+namespace clapfw {
+
+namespace {
+
+float clamp01(float n) {
+    if (!(n >= 0.0f)) return 0.0f; // NaN lands at the bottom
+    return std::min(n, 1.0f);
+}
+
+// Nearest whole number, halves away from zero.
+int32_t round_half_away(float x) { return static_cast<int32_t>(std::round(x)); }
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Param::Param(ParamSpec spec) : spec_(std::move(spec)), host_id_(host_id_of(spec_.id)) {
+    switch (spec_.kind) {
+    case ParamKind::FloatLinear:
+    case ParamKind::FloatSkewed: default_normalized_ = normalize(spec_.default_plain); break;
+    case ParamKind::Enum:
+        default_normalized_ = spec_.variants.size() > 1
+                                  ? float(spec_.default_index) / float(spec_.variants.size() - 1)
+                                  : 0.0f;
+        break;
+    case ParamKind::Bool: default_normalized_ = spec_.default_on ? 1.0f : 0.0f; break;
+    }
+    reset_to_default();
+}
+
+float Param::normalize(float plain) const {
+    switch (spec_.kind) {
+    case ParamKind::FloatLinear:
+    case ParamKind::FloatSkewed: {
+        const float v = std::clamp(std::isnan(plain) ? spec_.min : plain, spec_.min, spec_.max);
+        const float linear = (v - spec_.min) / (spec_.max - spec_.min);
+        return spec_.kind == ParamKind::FloatLinear ? linear : std::pow(linear, spec_.skew_factor);
+    }
+    case ParamKind::Enum: {
+        const int32_t last = int32_t(spec_.variants.size()) - 1;
+        return last > 0 ? float(std::clamp(round_half_away(plain), 0, last)) / float(last) : 0.0f;
+    }
+    case ParamKind::Bool: return plain > 0.5f ? 1.0f : 0.0f;
+    }
+    return 0.0f;
+}
+
+float Param::denormalize(float normalized) const {
+    const float n = clamp01(normalized);
+    switch (spec_.kind) {
+    case ParamKind::FloatLinear: return spec_.min + n * (spec_.max - spec_.min);
+    case ParamKind::FloatSkewed: return spec_.min + (spec_.max - spec_.min) * std::pow(n, 1.0f / spec_.skew_factor);
+    case ParamKind::Enum: return float(index_from_normalized(n));
+    case ParamKind::Bool: return n > 0.5f ? 1.0f : 0.0f;
+    }
+    return 0.0f;
+}
+
+int32_t Param::index_from_normalized(float normalized) const {
+    const int32_t last = int32_t(spec_.variants.size()) - 1;
+    if (last <= 0) return 0;
+    return round_half_away(clamp01(normalized) * float(last));
+}
+
+uint32_t Param::step_count() const {
+    switch (spec_.kind) {
+    case ParamKind::Enum: return spec_.variants.empty() ? 0 : uint32_t(spec_.variants.size() - 1);
+    case ParamKind::Bool: return 1;
+    default: return 0;
+    }
+}
+
+double Param::to_host(float normalized) const {
+    const uint32_t steps = step_count();
+    return steps == 0 ? double(normalized) : double(normalized) * double(steps);
+}
+
+float Param::from_host(double host_value) const {
+    const uint32_t steps = step_count();
+    const double n = steps == 0 ? host_value : host_value / double(steps);
+    return clamp01(static_cast<float>(n));
+}
+
+void Param::set_normalized(float normalized) {
+    const float n = clamp01(normalized);
+    unmod_normalized_.store(n, std::memory_order_relaxed);
+    switch (spec_.kind) {
+    case ParamKind::FloatLinear:
+    case ParamKind::FloatSkewed: unmod_plain_.store(denormalize(n), std::memory_order_relaxed); break;
+    case ParamKind::Enum: unmod_index_.store(index_from_normalized(n), std::memory_order_relaxed); break;
+    case ParamKind::Bool: unmod_on_.store(n > 0.5f, std::memory_order_relaxed); break;
+    }
+    publish();
+}
+
+void Param::set_modulation(float offset_normalized) {
+    modulation_.store(std::isfinite(offset_normalized) ? offset_normalized : 0.0f, std::memory_order_relaxed);
+    publish();
+}
+
+void Param::set_plain_unclamped(float plain) {
+    unmod_plain_.store(plain, std::memory_order_relaxed);
+    unmod_normalized_.store(normalize(plain), std::memory_order_relaxed);
+    publish();
+}
+
+void Param::set_index_unclamped(int32_t index) {
+    const int32_t last = int32_t(spec_.variants.size()) - 1;
+    unmod_index_.store(index, std::memory_order_relaxed);
+    unmod_normalized_.store(last > 0 ? clamp01(float(index) / float(last)) : 0.0f, std::memory_order_relaxed);
+    publish();
+}
+
+void Param::set_on(bool on) { set_normalized(on ? 1.0f : 0.0f); }
+
+void Param::reset_to_default() {
+    modulation_.store(0.0f, std::memory_order_relaxed);
+    switch (spec_.kind) {
+    case ParamKind::FloatLinear:
+    case ParamKind::FloatSkewed: set_plain_unclamped(spec_.default_plain); break;
+    case ParamKind::Enum: set_index_unclamped(spec_.default_index); break;
+    case ParamKind::Bool: set_on(spec_.default_on); break;
+    }
+}
+
+void Param::publish() {
+    const float offset = modulation_.load(std::memory_order_relaxed);
+    if (offset == 0.0f) {
+        // Without modulation readers see the unmodulated value exactly, even one a state put
+        // outside the range.
+        normalized_.store(unmod_normalized_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        plain_.store(unmod_plain_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        index_.store(unmod_index_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        on_.store(unmod_on_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        return;
+    }
+    const float n = clamp01(unmod_normalized_.load(std::memory_order_relaxed) + offset);
+    normalized_.store(n, std::memory_order_relaxed);
+    switch (spec_.kind) {
+    case ParamKind::FloatLinear:
+    case ParamKind::FloatSkewed: plain_.store(denormalize(n), std::memory_order_relaxed); break;
+    case ParamKind::Enum: index_.store(index_from_normalized(n), std::memory_order_relaxed); break;
+    case ParamKind::Bool: on_.store(n > 0.5f, std::memory_order_relaxed); break;
+    }
+}
+
+std::string Param::text_for(float normalized) const {
+    switch (spec_.kind) {
+    case ParamKind::FloatLinear:
+    case ParamKind::FloatSkewed: return shortest_float_text(denormalize(normalized)) + spec_.unit;
+    case ParamKind::Enum: {
+        const int32_t i = index_from_normalized(normalized);
+        return i >= 0 && std::size_t(i) < spec_.variants.size() ? spec_.variants[std::size_t(i)].name : std::string();
+    }
+    case ParamKind::Bool: return clamp01(normalized) > 0.5f ? "On" : "Off";
+    }
+    return {};
+}
+
+std::optional<float> Param::normalized_for(std::string_view text) const {
+    text = trim_unicode_space(text);
+    switch (spec_.kind) {
+    case ParamKind::FloatLinear:
+    case ParamKind::FloatSkewed: {
+        const std::string_view unit = spec_.unit;
+        while (!unit.empty() && text.size() >= unit.size() && text.substr(text.size() - unit.size()) == unit)
+            text.remove_suffix(unit.size());
+        const auto number = parse_decimal(text);
+        if (!number) return std::nullopt;
+        return normalize(static_cast<float>(std::clamp(*number, -1e30, 1e30)));
+    }
+    case ParamKind::Enum:
+        for (std::size_t i = 0; i < spec_.variants.size(); ++i)
+            if (spec_.variants[i].name == text)
+                return spec_.variants.size() > 1 ? float(i) / float(spec_.variants.size() - 1) : 0.0f;
+        return std::nullopt;
+    case ParamKind::Bool:
+        return equals_ignoring_ascii_case(text, "on") || equals_ignoring_ascii_case(text, "true") ? 1.0f : 0.0f;
+    }
+    return std::nullopt;
+}
+
+} // namespace clapfw

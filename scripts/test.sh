@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. This is what CI runs.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh"
+"$top/scripts/build.sh" -DSTAVEL_BUILD_TESTS=ON -DSTAVEL_BUILD_BENCH=ON
+cd "$top/build"
+ctest --output-on-failure -j"$(nproc)"
