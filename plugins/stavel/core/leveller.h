@@ -1,0 +1,108 @@
+#pragma once
+// The leveller engine: splits the bass into parts, measures each part's loudness over its first
+// 100 ms one tracker span behind the input, and gives the whole part one gain that is in place
+// when the part reaches the output, span + 100 ms + 5 ms after it came in.
+//
+// Threads: the audio thread owns the engine outright (or the host's initialisation path while no
+// audio runs). Allocation: only `create` allocates (the delay line and the tracker's buffers);
+// every other operation is allocation-, lock- and system-call-free.
+
+#include <cstdint>
+#include <variant>
+
+#include "core/delay_line.h"
+#include "core/grid_clock.h"
+#include "core/measure_filters.h"
+#include "core/output_stage.h"
+#include "core/part_gain.h"
+#include "core/part_meter.h"
+#include "core/part_stats.h"
+#include "core/settings.h"
+#include "core/snapshot.h"
+#include "core/stereo_frame.h"
+#include "dsp/tracker.h"
+
+namespace stavel {
+
+// Lengths fixed at construction, in samples.
+struct EngineLengths {
+    uint64_t span;          // the tracker's window span
+    uint64_t measure;       // M: 100 ms
+    uint64_t ramp;          // O: 5 ms
+    uint64_t block;         // B: 10 ms, also the shortest spacing of part starts
+    uint64_t delay_line;    // span + M + O + 1 frames
+};
+
+class Leveller;
+// The engine, or "unsupported sample rate" / "unsupported channel count".
+using LevellerOrError = std::variant<Leveller, const char*>;
+
+class Leveller {
+public:
+    // Sample rate 8000..384000 Hz, 1 or 2 channels. The built-in settings are in force until the
+    // first `apply_settings`, which is then taken as a first one too (no glides).
+    static LevellerOrError create(float sample_rate_hz, uint32_t channels);
+
+    Leveller(Leveller&&) noexcept = default;
+    Leveller& operator=(Leveller&&) noexcept = default;
+    Leveller(const Leveller&) = delete;
+    Leveller& operator=(const Leveller&) = delete;
+
+    // nullptr on success, else "non-finite setting" or "setting out of range"; on error nothing
+    // changes.
+    const char* apply_settings(const Settings& settings);
+
+    // The next part over the gate becomes the learned loudness. Arming twice arms once.
+    void arm_learn();
+
+    // Once per block, before its frames: host tempo (used when finite and > 0) and song position
+    // in beats (given only while the host plays).
+    void set_transport(bool has_tempo, double tempo_bpm, bool has_position, double position_beats);
+
+    // MIDI notes for the tracker, at the event's frame, before that frame is processed.
+    void note_on(uint8_t note);
+    void note_off(uint8_t note);
+
+    // One input frame in, one output frame out (latency_samples later). With one channel the
+    // right input is ignored and the right output is 0. NaN, infinite and subnormal input
+    // samples are taken as 0; the output holds no subnormals.
+    StereoFrame process_frame(float left, float right);
+
+    Snapshot snapshot() const;
+
+    // Clears the running state; keeps tempo, grid position and line, the learned value and
+    // count, and the settings (applied again without glides).
+    void reset();
+
+    uint32_t latency_samples() const { return static_cast<uint32_t>(lengths_.span + lengths_.measure + lengths_.ramp); }
+    float sample_rate() const { return sample_rate_hz_; }
+    uint32_t channels() const { return channels_; }
+    const EngineLengths& lengths() const { return lengths_; }
+    const Settings& settings() const { return settings_; }
+
+private:
+    Leveller(float sample_rate_hz, uint32_t channels, dsp::PitchTracker tracker);
+
+    void begin_part();
+    void close_part();
+
+    float sample_rate_hz_;
+    uint32_t channels_;
+    EngineLengths lengths_;
+
+    dsp::PitchTracker tracker_;
+    StereoDelayLine delay_;
+    MeasureHighpass highpass_;
+    KWeighting k_weighting_;
+    PartMeter meter_;
+    PartGain gain_;
+    OutputStage output_;
+    GridClock clock_;
+    PartStats stats_;
+
+    uint64_t frame_counter_ = 0; // frames since create or reset; part start frames count in it
+    Settings settings_;
+    bool first_apply_ = true;
+};
+
+} // namespace stavel

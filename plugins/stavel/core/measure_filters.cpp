@@ -1,0 +1,56 @@
+#include "core/measure_filters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace stavel {
+
+void MeasureHighpass::design(float cutoff_hz, float sample_rate_hz) {
+    if (!(cutoff_hz > 20.0f)) {
+        a1_ = 1.0f;
+        a2_ = 0.0f;
+        a3_ = 0.0f;
+        m0_ = 1.0f;
+        m1_ = 0.0f;
+        m2_ = 0.0f;
+        return;
+    }
+    constexpr float q = 0.70710677f;
+    const float r = std::clamp(cutoff_hz / sample_rate_hz, 0.000001f, 0.49f);
+    const float g = std::tan(std::numbers::pi_v<float> * r);
+    const float k = 1.0f / std::max(q, 0.001f);
+    a1_ = 1.0f / (1.0f + g * (g + k));
+    a2_ = g * a1_;
+    a3_ = g * a2_;
+    m0_ = 1.0f;
+    m1_ = -k;
+    m2_ = -1.0f;
+}
+
+KWeighting::KWeighting(float sample_rate_hz) {
+    const double fs = static_cast<double>(sample_rate_hz);
+    const double pi = std::numbers::pi;
+    {
+        // Stage 1: the high shelf that models the head.
+        const double f0 = 1681.974450955533;
+        const double q = 0.7071752369554196;
+        const double k = std::tan(pi * f0 / fs);
+        const double vh = std::pow(10.0, 3.999843853973347 / 20.0);
+        const double vb = std::pow(vh, 0.4996667741545416);
+        const double a0 = 1.0 + k / q + k * k;
+        shelf_ = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0,
+                  (vh - vb * k / q + k * k) / a0, 2.0 * (k * k - 1.0) / a0,
+                  (1.0 - k / q + k * k) / a0};
+    }
+    {
+        // Stage 2: the RLB high-pass.
+        const double f0 = 38.13547087602444;
+        const double q = 0.5003270373238773;
+        const double k = std::tan(pi * f0 / fs);
+        const double a0 = 1.0 + k / q + k * k;
+        highpass_ = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    }
+}
+
+} // namespace stavel

@@ -1,0 +1,52 @@
+#pragma once
+// Output trim and bypass crossfade, both gliding with a 10 ms one-pole. The trim and the part
+// gain act only on the processed path: fully bypassed, the output is the delayed input untouched.
+// Audio thread only; no allocation.
+
+#include <cmath>
+
+#include "core/level_math.h"
+#include "core/stereo_frame.h"
+
+namespace stavel {
+
+class OutputStage {
+public:
+    explicit OutputStage(float sample_rate_hz)
+        : k_(static_cast<float>(-std::expm1(-1.0 / (0.01 * static_cast<double>(sample_rate_hz))))) {}
+
+    // New targets from the settings; `jump` sets the glides to their targets at once (first
+    // apply after create or reset), so start-up has no glide.
+    void set_targets(float output_db, bool bypass, bool jump) {
+        // 10^(output/20) is formed here once per change rather than every frame: same value.
+        target_gain_ = db_to_linear(output_db);
+        target_mix_ = bypass ? 1.0f : 0.0f;
+        if (jump) {
+            gain_ = target_gain_;
+            mix_ = target_mix_;
+        }
+    }
+
+    // One frame: glides, then the crossfade between the processed and the dry output tap.
+    StereoFrame process(float dry_left, float dry_right, float part_gain_linear) {
+        gain_ += (target_gain_ - gain_) * k_;
+        mix_ += (target_mix_ - mix_) * k_;
+        if (std::fabs(target_mix_ - mix_) < 0.000001f) mix_ = target_mix_;
+        if (!(mix_ < 1.0f)) return {dry_left, dry_right};
+        const float wet_left = dry_left * part_gain_linear * gain_;
+        const float wet_right = dry_right * part_gain_linear * gain_;
+        return {wet_left + (dry_left - wet_left) * mix_, wet_right + (dry_right - wet_right) * mix_};
+    }
+
+    float gain_linear() const { return gain_; }
+    float bypass_mix() const { return mix_; }
+
+private:
+    float k_;                  // 1 - e^(-1 / (0.01 s x rate)): a 10 ms time constant
+    float target_gain_ = 1.0f;
+    float target_mix_ = 0.0f;
+    float gain_ = 1.0f;
+    float mix_ = 0.0f;
+};
+
+} // namespace stavel

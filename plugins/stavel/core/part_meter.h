@@ -1,0 +1,66 @@
+#pragma once
+// Loudness of one part over its first measure length (100 ms): K-weighted energy gathered in ten
+// blocks of B samples (10 ms), blocks more than 20 dB under the loudest left out.
+// Audio thread only; the blocks are a fixed array, nothing allocates.
+
+#include <array>
+#include <cstdint>
+
+namespace stavel {
+
+class PartMeter {
+public:
+    static constexpr uint32_t block_count = 10;
+
+    PartMeter(uint64_t measure_frames, uint64_t block_frames)
+        : measure_frames_(measure_frames), block_frames_(block_frames) {}
+
+    // Starts a new part on frame `start_frame`: blocks and measured count zeroed.
+    void start(uint64_t start_frame) {
+        active_ = true;
+        start_frame_ = start_frame;
+        measured_ = 0;
+        blocks_ = {};
+    }
+
+    // Stops the part without a loudness (reset).
+    void clear() {
+        active_ = false;
+        start_frame_ = 0;
+        measured_ = 0;
+        blocks_ = {};
+    }
+
+    // Adds one frame's weighted energy to the active part; true when the measure length is in
+    // and the part is due to close. Samples past the tenth block go into the tenth.
+    bool add(double energy) {
+        uint64_t index = measured_ / block_frames_;
+        if (index > block_count - 1) index = block_count - 1;
+        blocks_[index].sum += energy;
+        blocks_[index].count += 1;
+        measured_ += 1;
+        return measured_ >= measure_frames_;
+    }
+
+    // Ends the part and returns its loudness in LUFS from the blocks it filled.
+    float close();
+
+    bool active() const { return active_; }
+    uint64_t start_frame() const { return start_frame_; }
+    uint64_t measured() const { return measured_; }
+
+private:
+    struct Block {
+        double sum = 0.0;
+        uint64_t count = 0;
+    };
+
+    uint64_t measure_frames_;
+    uint64_t block_frames_;
+    bool active_ = false;
+    uint64_t start_frame_ = 0;
+    uint64_t measured_ = 0;
+    std::array<Block, block_count> blocks_{};
+};
+
+} // namespace stavel
