@@ -1,0 +1,178 @@
+#include "dsp/tracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "dsp/saturate.h"
+#include "dsp/yin.h"
+
+namespace dsp {
+namespace {
+
+// Below this confidence a detected pitch does not count as clear.
+constexpr float min_confidence = 0.5f;
+// The gate closes (and a hop is silent) this far below the gate level.
+constexpr float hysteresis_db = 6.0f;
+
+// Derived sizes, all in 32-bit float arithmetic with saturating conversions; "nearest" rounds
+// halves away from zero (std::round).
+PitchTracker::Derived derive(float sr, const TrackerConfig& config) {
+    PitchTracker::Derived d{};
+    d.decimation = std::max(saturate_u32(std::round(sr / config.analysis_rate_hz)), 1u);
+    d.analysis_rate = sr / static_cast<float>(d.decimation);
+    d.longest_lag = saturate_u32(std::ceil(d.analysis_rate / config.min_hz));
+    d.window = 2 * d.longest_lag + 3;
+    d.span = static_cast<uint64_t>(d.window) * d.decimation;
+    d.hop = std::max(saturate_u32(std::trunc(5.0f * d.analysis_rate * 0.001f)), 1u);
+    d.hop_ms = static_cast<float>(d.hop) / d.analysis_rate * 1000.0f;
+    d.hops_200ms = std::max(saturate_u32(std::round(200.0f / d.hop_ms)), 2u);
+    d.hops_80ms = std::max(saturate_u32(std::round(80.0f / d.hop_ms)), 2u);
+    d.hops_40ms = std::max(saturate_u32(std::round(40.0f / d.hop_ms)), 2u);
+    d.hops_20ms = std::max(saturate_u32(std::round(20.0f / d.hop_ms)), 1u);
+    d.release = std::exp(-1.0f / (30.0f * sr * 0.001f));
+    d.gate_hold = saturate_u64(std::trunc(sr * 20.0f * 0.001f));
+    return d;
+}
+
+float silence_power_for(float gate_db) {
+    const float level = std::pow(10.0f, (gate_db - hysteresis_db) / 20.0f);
+    return level * level;
+}
+
+} // namespace
+
+PitchTracker PitchTracker::create(float sample_rate_hz, const TrackerConfig& config) {
+    return PitchTracker(sample_rate_hz, config, derive(sample_rate_hz, config));
+}
+
+PitchTracker::PitchTracker(float sample_rate_hz, const TrackerConfig& config, const Derived& derived)
+    : config_(config),
+      d_(derived),
+      silence_power_(silence_power_for(gate_db_)),
+      gate_(derived.release, derived.gate_hold),
+      ring_(derived.window, 0.0f),
+      window_(derived.window, 0.0f),
+      lags_(static_cast<std::size_t>(derived.longest_lag) + 4, 0.0f),
+      notes_(HopCounts{derived.hops_200ms, derived.hops_80ms, derived.hops_40ms, derived.hops_20ms}) {
+    const BiquadCoefficients c = design_lowpass(config.prefilter_hz, sample_rate_hz);
+    section1_.c = c;
+    section2_.c = c;
+    gate_.set_level(gate_db_);
+}
+
+uint64_t PitchTracker::span() const { return d_.span; }
+
+const PitchTracker::Derived& PitchTracker::derived() const { return d_; }
+
+void PitchTracker::set_settings(float gate_db, Source source) {
+    if (!(gate_db == gate_db_)) {
+        gate_db_ = gate_db;
+        gate_.set_level(gate_db);
+        silence_power_ = silence_power_for(gate_db);
+    }
+    if (source != source_) {
+        source_ = source;
+        events_.clear();
+        held_.clear();
+        notes_.go_idle();
+    }
+}
+
+void PitchTracker::reset() {
+    section1_.reset();
+    section2_.reset();
+    gate_.reset();
+    std::fill(ring_.begin(), ring_.end(), 0.0f);
+    decimation_count_ = 0;
+    hop_count_ = 0;
+    held_.clear();
+    events_.clear();
+    notes_.go_idle();
+}
+
+void PitchTracker::queue(EventKind kind, uint8_t value) { events_.push({clock_, kind, value}); }
+
+void PitchTracker::note_on(uint8_t note) { queue(EventKind::NoteOn, std::min<uint8_t>(note, 127)); }
+
+void PitchTracker::note_off(uint8_t note) { queue(EventKind::NoteOff, std::min<uint8_t>(note, 127)); }
+
+bool PitchTracker::process(float x) {
+    const float y = section2_.process(section1_.process(x));
+
+    if (source_ == Source::Audio) {
+        const OnsetGate::Change change = gate_.process(y);
+        if (change == OnsetGate::Change::Opened) queue(EventKind::GateOpen, 0);
+        else if (change == OnsetGate::Change::Closed) queue(EventKind::GateClose, 0);
+    }
+
+    bool started = false;
+    if (++decimation_count_ == d_.decimation) {
+        decimation_count_ = 0;
+        ring_[ring_pos_] = y;
+        if (++ring_pos_ == d_.window) ring_pos_ = 0;
+        if (++hop_count_ == d_.hop) {
+            hop_count_ = 0;
+            if (source_ == Source::Audio && notes_.state() != NoteState::Idle) started = notes_.hop(analyse());
+        }
+    }
+
+    // Events act exactly `span` samples after they were queued, when the window holds what followed.
+    while (!events_.empty() && events_.front().time + d_.span <= clock_) {
+        const TrackerEvent e = events_.front();
+        events_.pop();
+        if (handle(e)) started = true;
+    }
+
+    ++clock_;
+    return started;
+}
+
+bool PitchTracker::handle(const TrackerEvent& e) {
+    switch (e.kind) {
+    case EventKind::GateOpen:
+        if (source_ != Source::Audio) return false;
+        return notes_.gate_opened(analyse());
+    case EventKind::GateClose:
+        if (source_ != Source::Audio) return false;
+        notes_.gate_closed();
+        return false;
+    case EventKind::NoteOn:
+        if (source_ != Source::Midi) return false;
+        held_.press(e.value);
+        return notes_.start(static_cast<float>(e.value));
+    case EventKind::NoteOff: {
+        if (source_ != Source::Midi || held_.empty()) return false;
+        const bool was_newest = held_.newest() == e.value;
+        if (!held_.remove(e.value)) return false;
+        if (held_.empty()) {
+            notes_.go_idle();
+            return false;
+        }
+        return was_newest ? notes_.start(static_cast<float>(held_.newest())) : false;
+    }
+    }
+    return false;
+}
+
+Detection PitchTracker::analyse() {
+    // The ring in time order: the write position holds the oldest sample.
+    const auto pos = static_cast<std::ptrdiff_t>(ring_pos_);
+    const auto tail = std::copy(ring_.begin() + pos, ring_.end(), window_.begin());
+    std::copy(ring_.begin(), ring_.begin() + pos, tail);
+
+    // Silent when the oldest hop of the window is below the lower gate level.
+    const uint32_t m = std::min(d_.window, d_.hop);
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < m; ++i) sum += window_[i] * window_[i];
+    if (sum / static_cast<float>(m) < silence_power_) return Detection::silent();
+
+    const auto est = estimate_pitch(window_, lags_, d_.analysis_rate, config_.min_hz, config_.max_hz);
+    // Written so that NaN (non-finite input) counts as unclear.
+    if (!est || !(est->confidence >= min_confidence)) return Detection::unpitched();
+    const float note = note_from_hz(est->frequency_hz);
+    if (!std::isfinite(note)) return Detection::unpitched();
+    return Detection::pitched(note);
+}
+
+} // namespace dsp

@@ -1,0 +1,101 @@
+#pragma once
+// Note detector shared by the bass plug-ins: an onset gate and a YIN pitch estimate on a decimated
+// copy of the signal (Audio source), or a last-note-priority stack of MIDI notes (Midi source).
+// Every decision is reported a fixed `span()` samples after the audio or MIDI message behind it.
+//
+// Allocation: only `create` allocates. Everything else runs on the audio thread, allocation-free.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dsp/biquad.h"
+#include "dsp/note_states.h"
+#include "dsp/onset_gate.h"
+#include "dsp/tracker_events.h"
+
+namespace dsp {
+
+enum class Source : uint8_t { Audio = 0, Midi = 1 };
+
+struct TrackerConfig {
+    float min_hz = 30.0f;             // lowest fundamental the estimator looks for
+    float max_hz = 500.0f;            // highest fundamental
+    float prefilter_hz = 1000.0f;     // low-pass pre-filter cut-off
+    float analysis_rate_hz = 6000.0f; // wanted rate of the decimated analysis signal
+};
+
+class PitchTracker {
+public:
+    // Builds a tracker for `sample_rate_hz` (the caller has checked 8000..384000 Hz). The config
+    // must hold finite, positive frequencies. Allocates the analysis buffers (zeroed).
+    static PitchTracker create(float sample_rate_hz, const TrackerConfig& config);
+
+    // Window span in input samples: every answer of `process` comes this late.
+    uint64_t span() const;
+
+    // Gate level in dBFS and the source of notes. A change of source forgets queued events and held
+    // MIDI notes and returns to Idle; the gate itself keeps its state.
+    void set_settings(float gate_db, Source source);
+    // Clears filters, gate, analysis ring, queues and note state; the sample clock keeps running.
+    void reset();
+    // Queue a MIDI note at the current sample (numbers above 127 count as 127). Queued whatever
+    // the source; they act only while the source is Midi.
+    void note_on(uint8_t note);
+    void note_off(uint8_t note);
+
+    // One input sample; true when a new note begins on it.
+    bool process(float x);
+
+    // Derived quantities, exposed for tests and diagnostics.
+    struct Derived {
+        uint32_t decimation;   // D
+        float analysis_rate;   // Fe
+        uint32_t longest_lag;  // L
+        uint32_t window;       // N
+        uint64_t span;         // N * D
+        uint32_t hop;          // H
+        float hop_ms;
+        uint32_t hops_200ms, hops_80ms, hops_40ms, hops_20ms;
+        float release;         // envelope release coefficient r
+        uint64_t gate_hold;    // input samples
+    };
+    const Derived& derived() const;
+
+    // Diagnostics for tests: the note state and the held note number (with fraction).
+    NoteState state() const { return notes_.state(); }
+    float note() const { return notes_.note(); }
+
+private:
+    PitchTracker(float sample_rate_hz, const TrackerConfig& config, const Derived& derived);
+
+    Detection analyse();
+    bool handle(const TrackerEvent& e);
+    void queue(EventKind kind, uint8_t value);
+
+    TrackerConfig config_;
+    Derived d_;
+
+    float gate_db_ = -42.0f;
+    float silence_power_ = 0.0f; // mean square under which a hop is silent: (gate - 6 dB)^2
+    Source source_ = Source::Audio;
+
+    // Fourth-order low-pass before the gate and the decimation.
+    Biquad section1_, section2_;
+    OnsetGate gate_;
+
+    // Decimated ring of the last N filtered samples, and the analysis scratch.
+    uint32_t decimation_count_ = 0;
+    uint32_t hop_count_ = 0;
+    uint32_t ring_pos_ = 0;      // next write, which is also the oldest sample
+    std::vector<float> ring_;    // N
+    std::vector<float> window_;  // N, the ring in time order
+    std::vector<float> lags_;    // L + 4, normalised differences
+
+    uint64_t clock_ = 0; // samples processed since construction
+    EventQueue events_;
+    HeldNotes held_;
+    NoteStateMachine notes_;
+};
+
+} // namespace dsp

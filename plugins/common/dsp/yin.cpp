@@ -1,0 +1,160 @@
+#include "dsp/yin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/saturate.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define DSP_YIN_SSE2 1
+#include <emmintrin.h>
+#else
+#define DSP_YIN_SSE2 0
+#endif
+
+namespace dsp {
+
+void yin_difference(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count,
+                    float* out) {
+    std::size_t i = 0;
+#if DSP_YIN_SSE2
+    // 16 lags per pass: x[k] is broadcast once and compared with 16 lagged samples, four
+    // independent accumulators keep the adders busy. Per lag the sum still runs over k in order.
+    for (; i + 16 <= lag_count; i += 16) {
+        const float* lagged = x + first_lag + i;
+        __m128 s0 = _mm_setzero_ps();
+        __m128 s1 = _mm_setzero_ps();
+        __m128 s2 = _mm_setzero_ps();
+        __m128 s3 = _mm_setzero_ps();
+        for (std::size_t k = 0; k < integration; ++k) {
+            const __m128 xk = _mm_set1_ps(x[k]);
+            const __m128 d0 = _mm_sub_ps(_mm_loadu_ps(lagged + k), xk);
+            const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(lagged + k + 4), xk);
+            const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(lagged + k + 8), xk);
+            const __m128 d3 = _mm_sub_ps(_mm_loadu_ps(lagged + k + 12), xk);
+            s0 = _mm_add_ps(s0, _mm_mul_ps(d0, d0));
+            s1 = _mm_add_ps(s1, _mm_mul_ps(d1, d1));
+            s2 = _mm_add_ps(s2, _mm_mul_ps(d2, d2));
+            s3 = _mm_add_ps(s3, _mm_mul_ps(d3, d3));
+        }
+        _mm_storeu_ps(out + i, s0);
+        _mm_storeu_ps(out + i + 4, s1);
+        _mm_storeu_ps(out + i + 8, s2);
+        _mm_storeu_ps(out + i + 12, s3);
+    }
+    for (; i + 4 <= lag_count; i += 4) {
+        const float* lagged = x + first_lag + i;
+        __m128 s = _mm_setzero_ps();
+        for (std::size_t k = 0; k < integration; ++k) {
+            const __m128 d = _mm_sub_ps(_mm_loadu_ps(lagged + k), _mm_set1_ps(x[k]));
+            s = _mm_add_ps(s, _mm_mul_ps(d, d));
+        }
+        _mm_storeu_ps(out + i, s);
+    }
+#endif
+    for (; i < lag_count; ++i) {
+        const float* lagged = x + first_lag + i;
+        float s = 0.0f;
+        for (std::size_t k = 0; k < integration; ++k) {
+            const float d = lagged[k] - x[k];
+            s += d * d;
+        }
+        out[i] = s;
+    }
+}
+
+float note_from_hz(float hz) { return 12.0f * std::log2(std::max(hz, 0.001f) / 440.0f) + 69.0f; }
+
+namespace {
+
+// Cumulative-mean-normalised difference d'(tau), filled in blocks of lags on demand: the search
+// usually stops at the first period, well before the longest lag, and d'(tau) depends only on the
+// lags up to tau.
+class NormalisedDifference {
+public:
+    NormalisedDifference(const float* x, std::size_t integration, std::size_t last_lag, float* table)
+        : x_(x), integration_(integration), last_lag_(last_lag), table_(table) {
+        table_[0] = 1.0f;
+    }
+
+    float at(std::size_t tau) {
+        while (filled_ < tau) fill_block();
+        return table_[tau];
+    }
+
+private:
+    static constexpr std::size_t block = 16;
+
+    void fill_block() {
+        const std::size_t first = filled_ + 1;
+        const std::size_t count = std::min(block, last_lag_ + 1 - first);
+        float d[block];
+        yin_difference(x_, integration_, first, count, d);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t tau = first + i;
+            running_sum_ += d[i];
+            table_[tau] = running_sum_ > 0.0f ? d[i] * static_cast<float>(tau) / running_sum_ : 1.0f;
+        }
+        filled_ += count;
+    }
+
+    const float* x_;
+    std::size_t integration_;
+    std::size_t last_lag_; // highest lag that may be filled
+    float* table_;
+    std::size_t filled_ = 0; // table_[0..filled_] are valid
+    float running_sum_ = 0.0f;
+};
+
+} // namespace
+
+std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::span<float> lag_table,
+                                            float analysis_rate_hz, float min_hz, float max_hz) {
+    if (lag_table.size() < 3) return std::nullopt;
+    const std::size_t tau_max =
+        std::min<std::size_t>(saturate_u32(std::ceil(analysis_rate_hz / min_hz)), lag_table.size() - 2);
+    const std::size_t tau_min = std::max<std::size_t>(saturate_u32(std::floor(analysis_rate_hz / max_hz)), 2);
+    if (tau_max <= tau_min + 2 || window.size() < tau_max + 2) return std::nullopt;
+
+    // The window holds the integration span plus the longest lag + 1.
+    const std::size_t integration = window.size() - tau_max - 1;
+    if (integration < tau_max) return std::nullopt;
+
+    const float* x = window.data();
+    float energy = 0.0f;
+    for (std::size_t k = 0; k < integration; ++k) energy += x[k] * x[k];
+    if (energy < static_cast<float>(integration) * 1e-9f) return std::nullopt;
+
+    NormalisedDifference dn(x, integration, tau_max + 1, lag_table.data());
+
+    // First dip under the threshold, then down to the bottom of that dip.
+    std::size_t tau = tau_min;
+    while (tau < tau_max && !(dn.at(tau) < yin_dip_threshold)) ++tau;
+    if (tau < tau_max) {
+        while (tau + 1 < tau_max && dn.at(tau + 1) < dn.at(tau)) ++tau;
+    } else {
+        // No dip under the threshold: the deepest one (earliest on ties), if deep enough.
+        std::size_t best = tau_min;
+        for (std::size_t t = tau_min + 1; t < tau_max; ++t) {
+            if (dn.at(t) < dn.at(best) || std::isnan(dn.at(best))) best = t;
+        }
+        // Written so that a NaN difference (non-finite input) gives no pitch.
+        if (!(dn.at(best) <= yin_fallback_limit)) return std::nullopt;
+        tau = best;
+    }
+
+    // Parabola through the three normalised differences around the chosen lag.
+    const float a = dn.at(tau - 1);
+    const float b = dn.at(tau);
+    const float c = dn.at(tau + 1);
+    const float den = a - 2.0f * b + c;
+    float shift = 0.0f;
+    if (std::fabs(den) > 1e-12f) shift = std::clamp((a - c) * 0.5f / den, -1.0f, 1.0f);
+
+    PitchEstimate est;
+    est.frequency_hz = analysis_rate_hz / (static_cast<float>(tau) + shift);
+    est.confidence = std::clamp(1.0f - b, 0.0f, 1.0f);
+    return est;
+}
+
+} // namespace dsp
