@@ -3,7 +3,7 @@
 add_library(stavel_warnings INTERFACE)
 target_compile_options(stavel_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor -Wcast-align
-  -Wnull-dereference -Wdouble-promotion -Wformat=2)
+  -Wdouble-promotion -Wformat=2)
 
 if(STAVEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

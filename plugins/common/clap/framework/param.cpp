@@ -96,8 +96,21 @@ float Param::from_host(double host_value) const {
     return clamp01(static_cast<float>(n));
 }
 
-void Param::set_normalized(float normalized) {
+// Stepped parameters keep normalized values on their steps.
+float Param::snap(float normalized) const {
     const float n = clamp01(normalized);
+    switch (spec_.kind) {
+    case ParamKind::Enum: {
+        const int32_t last = int32_t(spec_.variants.size()) - 1;
+        return last > 0 ? float(index_from_normalized(n)) / float(last) : 0.0f;
+    }
+    case ParamKind::Bool: return n > 0.5f ? 1.0f : 0.0f;
+    default: return n;
+    }
+}
+
+void Param::set_normalized(float normalized) {
+    const float n = snap(normalized);
     unmod_normalized_.store(n, std::memory_order_relaxed);
     switch (spec_.kind) {
     case ParamKind::FloatLinear:
@@ -149,7 +162,7 @@ void Param::publish() {
         on_.store(unmod_on_.load(std::memory_order_relaxed), std::memory_order_relaxed);
         return;
     }
-    const float n = clamp01(unmod_normalized_.load(std::memory_order_relaxed) + offset);
+    const float n = snap(unmod_normalized_.load(std::memory_order_relaxed) + offset);
     normalized_.store(n, std::memory_order_relaxed);
     switch (spec_.kind) {
     case ParamKind::FloatLinear:

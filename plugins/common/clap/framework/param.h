@@ -85,6 +85,7 @@ public:
     std::optional<float> normalized_for(std::string_view text) const;
 
 private:
+    float snap(float normalized) const;
     void publish(); // recomputes the current values from the unmodulated ones and the offset
 
     ParamSpec spec_;

@@ -1,0 +1,208 @@
+// The ten parameters as a host sees them: info, values, texts, modulation and events.
+
+#include <cmath>
+#include <string>
+
+#include "host_fixture.h"
+
+namespace stavel_test {
+namespace {
+
+using clapfw::hosting::InputEventList;
+using clapfw::hosting::param_mod_event;
+using clapfw::hosting::param_value_event;
+
+constexpr uint32_t continuous = clap::param_is_automatable | clap::param_is_modulatable;
+constexpr uint32_t stepped = continuous | clap::param_is_stepped;
+
+struct ExpectedParam {
+    uint32_t host_id;
+    const char* name;
+    uint32_t flags;
+    double max, def;
+    const char* default_text;
+};
+
+const ExpectedParam expected_params[] = {
+    {1250977819, "Note source", stepped, 1, 0, "Audio"},
+    {1973722931, "Parts from", stepped, 1, 1, "Grid"},
+    {3181382, "Grid", stepped, 4, 2, "1/4"},
+    {1266577809, "Target", continuous, 1, 0.65, "-14 LUFS"},
+    {733630552, "Amount", continuous, 1, 1, "100 %"},
+    {108280125, "Range", continuous, 1, 0.5, "12 dB"},
+    {3151786, "Measure from", continuous, 1, 0, "20 Hz"},
+    {3165387, "Gate", continuous, 1, 0.3, "-48 dB"},
+    {1141971201, "Output", continuous, 1, 0.5, "0 dB"},
+    {773352680, "Bypass", stepped | clap::param_is_bypass, 1, 0, "Off"},
+};
+
+class Params : public HostFixture {
+protected:
+    std::string text(uint32_t id, double value) {
+        char buffer[256] = {};
+        EXPECT_TRUE(params()->value_to_text(plugin().plugin(), id, value, buffer, sizeof(buffer))) << id;
+        return buffer;
+    }
+    std::optional<double> typed(uint32_t id, const char* text) {
+        double value = -1;
+        if (!params()->text_to_value(plugin().plugin(), id, text, &value)) return std::nullopt;
+        return value;
+    }
+    double value(uint32_t id) {
+        double v = -1;
+        EXPECT_TRUE(params()->get_value(plugin().plugin(), id, &v));
+        return v;
+    }
+    void send(const InputEventList& events) { params()->flush(plugin().plugin(), events.clap_events(), nullptr); }
+};
+
+TEST_F(Params, InfoInHostOrder) {
+    ASSERT_NE(params(), nullptr);
+    ASSERT_EQ(params()->count(plugin().plugin()), 10u);
+    for (uint32_t i = 0; i < 10; ++i) {
+        const ExpectedParam& e = expected_params[i];
+        clap::ParamInfo info{};
+        ASSERT_TRUE(params()->get_info(plugin().plugin(), i, &info));
+        EXPECT_EQ(info.id, e.host_id) << e.name;
+        EXPECT_STREQ(info.name, e.name);
+        EXPECT_EQ(info.flags, e.flags) << e.name;
+        EXPECT_STREQ(info.module, "");
+        EXPECT_EQ(info.min_value, 0.0);
+        EXPECT_EQ(info.max_value, e.max) << e.name;
+        EXPECT_NEAR(info.default_value, e.def, 1e-6) << e.name;
+        EXPECT_NEAR(value(e.host_id), e.def, 1e-6) << e.name;
+        EXPECT_EQ(text(e.host_id, info.default_value), e.default_text);
+    }
+    clap::ParamInfo info{};
+    EXPECT_FALSE(params()->get_info(plugin().plugin(), 10, &info));
+    EXPECT_FALSE(params()->get_info(plugin().plugin(), 0, nullptr));
+}
+
+TEST_F(Params, UnknownIdsFail) {
+    double v = 0;
+    char buffer[64];
+    EXPECT_FALSE(params()->get_value(plugin().plugin(), 12345, &v));
+    EXPECT_FALSE(params()->value_to_text(plugin().plugin(), 12345, 0.5, buffer, sizeof(buffer)));
+    EXPECT_FALSE(params()->text_to_value(plugin().plugin(), 12345, "1", &v));
+    EXPECT_FALSE(params()->get_value(plugin().plugin(), 1266577809, nullptr));
+    EXPECT_FALSE(params()->text_to_value(plugin().plugin(), 1266577809, nullptr, &v));
+    EXPECT_FALSE(params()->value_to_text(plugin().plugin(), 1266577809, 0.5, buffer, 3)); // too small
+    EXPECT_FALSE(params()->value_to_text(plugin().plugin(), 1266577809, NAN, buffer, sizeof(buffer)));
+}
+
+TEST_F(Params, ValueToText) {
+    struct Case { uint32_t id; double host_value; const char* text; };
+    const Case cases[] = {
+        {3151786, 0.5, "90 Hz"},          // skewed midpoint
+        {733630552, 0.001, "0.1 %"},
+        {1141971201, 0.5, "0 dB"},
+        {1141971201, 0.0, "-12 dB"},
+        {108280125, 12.5 / 24.0, "12.5 dB"},
+        {1266577809, 0.0, "-40 LUFS"},
+        {1266577809, 2.0, "0 LUFS"},     // clamped
+        {3181382, 3, "1/8"},
+        {3181382, 0, "1 bar"},
+        {1250977819, 1, "MIDI"},
+        {1973722931, 0, "Notes"},
+        {773352680, 1, "On"},
+        {773352680, 0.4, "Off"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text(c.id, c.host_value), c.text) << c.id << " " << c.host_value;
+}
+
+TEST_F(Params, TextToValue) {
+    struct Case { uint32_t id; const char* typed; std::optional<double> host_value; };
+    const Case cases[] = {
+        {3151786, "100", std::sqrt(80.0 / 280.0)},
+        {3151786, "100 Hz", std::sqrt(80.0 / 280.0)},
+        {1266577809, "-100", 0.0},
+        {1266577809, "-12 LUFS", 0.7},
+        {1266577809, "  -12 LUFS LUFS\t", 0.7},
+        {1266577809, "\xc2\xa0-12\xe2\x80\x83", 0.7}, // Unicode spaces
+        {1266577809, "-12", 0.7},
+        {1266577809, "-12LUFS", std::nullopt},
+        {1266577809, "loud", std::nullopt},
+        {1266577809, "", std::nullopt},
+        {1266577809, "nan", std::nullopt},
+        {1266577809, "-12 dB", std::nullopt},
+        {3181382, "1/8", 3.0},
+        {3181382, "1 BAR", std::nullopt},
+        {3181382, "1 bar", 0.0},
+        {1250977819, "midi", std::nullopt},
+        {1250977819, "MIDI", 1.0},
+        {773352680, "TRUE", 1.0},
+        {773352680, "On", 1.0},
+        {773352680, "yes", 0.0},
+        {773352680, "", 0.0},
+    };
+    for (const Case& c : cases) {
+        const auto got = typed(c.id, c.typed);
+        ASSERT_EQ(got.has_value(), c.host_value.has_value()) << c.id << " '" << c.typed << "'";
+        if (got) {
+            EXPECT_NEAR(*got, *c.host_value, 1e-6) << c.id;
+        }
+    }
+}
+
+TEST_F(Params, TextRoundTripsForEveryParameter) {
+    for (const ExpectedParam& e : expected_params) {
+        for (double n : {0.0, 0.25, 0.5, 0.8, 1.0}) {
+            const double host_value = e.max > 1 ? std::round(n * e.max) : n;
+            const std::string shown = text(e.host_id, host_value);
+            const auto back = typed(e.host_id, shown.c_str());
+            ASSERT_TRUE(back.has_value()) << e.name << " " << shown;
+            EXPECT_EQ(text(e.host_id, *back), shown) << e.name;
+        }
+    }
+}
+
+TEST_F(Params, ValueEventsAndModulation) {
+    InputEventList events;
+    events.add(param_value_event(0, 1266577809, 0.5));  // Target -20
+    events.add(param_value_event(0, 3181382, 3.4));     // Grid 1/8 (rounds)
+    events.add(param_value_event(0, 12345, 0.5));       // unknown: ignored
+    events.add(param_value_event(0, 733630552, NAN));   // not a value: ignored
+    send(events);
+    EXPECT_NEAR(value(1266577809), 0.5, 1e-7);
+    EXPECT_EQ(value(3181382), 3.0);
+    EXPECT_EQ(value(733630552), 1.0);
+
+    events.clear();
+    events.add(param_mod_event(0, 1266577809, 0.25));
+    events.add(param_mod_event(0, 3181382, 2.0)); // two steps up: 1/16 clamped at the top
+    send(events);
+    EXPECT_NEAR(value(1266577809), 0.75, 1e-7);
+    EXPECT_EQ(value(3181382), 4.0);
+    EXPECT_EQ(text(1266577809, value(1266577809)), "-10 LUFS");
+
+    events.clear();
+    events.add(param_mod_event(0, 1266577809, 0.9)); // clamped at the top
+    send(events);
+    EXPECT_EQ(value(1266577809), 1.0);
+
+    events.clear();
+    events.add(param_mod_event(0, 1266577809, 0.0));
+    events.add(param_mod_event(0, 3181382, 0.0));
+    send(events);
+    EXPECT_NEAR(value(1266577809), 0.5, 1e-7);
+    EXPECT_EQ(value(3181382), 3.0);
+}
+
+TEST_F(Params, ForeignAndMalformedEventsChangeNothing) {
+    InputEventList events;
+    auto foreign = param_value_event(0, 1266577809, 0.1);
+    foreign.header.space_id = 7;
+    events.add(foreign);
+    auto short_event = param_value_event(0, 1266577809, 0.1);
+    short_event.header.size = 20;
+    events.add(short_event);
+    auto unknown = param_value_event(0, 1266577809, 0.1);
+    unknown.header.type = 99;
+    events.add(unknown);
+    send(events);
+    params()->flush(plugin().plugin(), nullptr, nullptr);
+    EXPECT_NEAR(value(1266577809), 0.65, 1e-6);
+}
+
+} // namespace
+} // namespace stavel_test
