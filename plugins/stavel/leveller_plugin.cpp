@@ -1,15 +1,108 @@
 #include "leveller_plugin.h"
 
+#include <cmath>
+
 #include "abi/plugin.h"
+#include "settings_view.h"
 
 namespace stavel {
 
-LevellerPlugin::LevellerPlugin() : params_(std::make_shared<PluginParams>()) {}
+LevellerPlugin::LevellerPlugin()
+    : params_(std::make_shared<PluginParams>()), bridge_(std::make_shared<EditorBridge>()) {}
 
-bool LevellerPlugin::initialize(const clapfw::AudioSetup&, std::optional<uint32_t>&) { return true; }
+bool LevellerPlugin::initialize(const clapfw::AudioSetup& setup, std::optional<uint32_t>& latency_samples) {
+    // Build the new engine aside; the previous one stays in place when anything fails.
+    LevellerOrError created = Leveller::create(static_cast<float>(setup.sample_rate), setup.channels);
+    auto* engine = std::get_if<Leveller>(&created);
+    if (!engine) return false;
+    if (engine->apply_settings(settings_from(*params_)) != nullptr) return false;
+    engine_.emplace(std::move(*engine));
+    snapshot_interval_ = std::max<uint64_t>(1, static_cast<uint64_t>(setup.sample_rate / 30.0));
+    latency_samples = engine_->latency_samples();
+    return true;
+}
 
-void LevellerPlugin::reset() {}
+void LevellerPlugin::reset() {
+    if (engine_) engine_->reset();
+    held_keys_.reset();
+    samples_since_snapshot_ = 0;
+}
 
-int32_t LevellerPlugin::process(clapfw::ProcessBlock&) { return clap::process_continue_if_not_quiet; }
+void LevellerPlugin::handle_note(const clapfw::NoteMessage& note) {
+    if (note.kind == clapfw::NoteKind::On && note.velocity > 0.0) {
+        if (note.key < 0 || note.key > 127) return;
+        held_keys_.set(std::size_t(note.key));
+        engine_->note_on(uint8_t(note.key));
+        return;
+    }
+    if (note.key >= 0 && note.key <= 127) {
+        held_keys_.reset(std::size_t(note.key));
+        engine_->note_off(uint8_t(note.key));
+        return;
+    }
+    // A wildcard off or choke releases every held key.
+    for (std::size_t key = 0; key < held_keys_.size(); ++key) {
+        if (!held_keys_.test(key)) continue;
+        held_keys_.reset(key);
+        engine_->note_off(uint8_t(key));
+    }
+}
+
+void LevellerPlugin::set_transport(const clap::TransportEvent* t) {
+    const bool has_tempo = t && (t->flags & clap::transport_has_tempo);
+    const double tempo = has_tempo ? t->tempo : 0.0;
+    bool has_position = false;
+    double beats = 0.0;
+    if (t && (t->flags & clap::transport_is_playing)) {
+        if (t->flags & clap::transport_has_beats_timeline) {
+            has_position = true;
+            beats = double(t->song_pos_beats) / double(clap::beattime_factor);
+        } else if ((t->flags & clap::transport_has_seconds_timeline) && has_tempo) {
+            has_position = true;
+            beats = double(t->song_pos_seconds) / double(clap::sectime_factor) * tempo / 60.0;
+        }
+    }
+    engine_->set_transport(has_tempo, tempo, has_position, beats);
+}
+
+void LevellerPlugin::count_frame() {
+    if (++samples_since_snapshot_ < snapshot_interval_) return;
+    bridge_->snapshot_ring.push(engine_->snapshot());
+    samples_since_snapshot_ = 0;
+}
+
+int32_t LevellerPlugin::process(clapfw::ProcessBlock& block) {
+    if (!engine_) return clap::process_continue_if_not_quiet; // audio passes through untouched
+
+    engine_->apply_settings(settings_from(*params_)); // rejected settings keep the last good ones
+    if (bridge_->learn_request.exchange(false, std::memory_order_acquire)) engine_->arm_learn();
+    set_transport(block.transport);
+
+    float* left = block.channel_count > 0 ? block.channels[0] : nullptr;
+    float* right = block.channel_count > 1 && engine_->channels() == 2 ? block.channels[1] : nullptr;
+    clapfw::NoteMessage note;
+    bool have_note = block.notes.next(note);
+    for (uint32_t i = 0; i < block.frames; ++i) {
+        while (have_note && note.time <= i) {
+            handle_note(note);
+            have_note = block.notes.next(note);
+        }
+        const StereoFrame out = engine_->process_frame(left ? left[i] : 0.0f, right ? right[i] : 0.0f);
+        if (left) left[i] = out[0];
+        if (block.channel_count > 1) block.channels[1][i] = out[1];
+        count_frame();
+    }
+    while (have_note) { // notes stamped past the block's end still reach the tracker
+        handle_note(note);
+        have_note = block.notes.next(note);
+    }
+    return clap::process_continue;
+}
 
 } // namespace stavel
+
+#include "leveller_editor.h"
+
+std::unique_ptr<clapfw::EditorHooks> stavel::LevellerPlugin::create_editor(clapfw::PluginInstance& instance) {
+    return std::make_unique<LevellerEditor>(instance, params_, bridge_);
+}

@@ -1,8 +1,16 @@
 #pragma once
-// The Stavel instance: its parameters and the hooks the CLAP framework calls.
+// The Stavel instance: parameters, the engine and the audio-thread driver that runs it, and the
+// bridge to the editor.
+//
+// Threads: initialize runs on the main thread under the instance lock; reset and process on the
+// audio thread (reset also under the lock after a state load). The engine is touched only there.
 
+#include <bitset>
 #include <memory>
+#include <optional>
 
+#include "core/leveller.h"
+#include "editor_bridge.h"
 #include "framework/plugin_hooks.h"
 #include "plugin_params.h"
 
@@ -14,13 +22,28 @@ public:
 
     clapfw::ParamSet& params() override { return params_->set(); }
     const std::shared_ptr<PluginParams>& plugin_params() const { return params_; }
+    const std::shared_ptr<EditorBridge>& bridge() const { return bridge_; }
 
     bool initialize(const clapfw::AudioSetup& setup, std::optional<uint32_t>& latency_samples) override;
     void reset() override;
     int32_t process(clapfw::ProcessBlock& block) override;
+    std::unique_ptr<clapfw::EditorHooks> create_editor(clapfw::PluginInstance& instance) override;
+
+    // For tests and the offline renderer (same thread rules as process).
+    const std::optional<Leveller>& engine() const { return engine_; }
+    uint64_t snapshot_interval() const { return snapshot_interval_; }
 
 private:
+    void handle_note(const clapfw::NoteMessage& note);
+    void set_transport(const clap::TransportEvent* transport);
+    void count_frame(); // publishes a snapshot every snapshot_interval_ frames
+
     std::shared_ptr<PluginParams> params_;
+    std::shared_ptr<EditorBridge> bridge_;
+    std::optional<Leveller> engine_;
+    std::bitset<128> held_keys_; // to release every held key on a wildcard note-off
+    uint64_t samples_since_snapshot_ = 0;
+    uint64_t snapshot_interval_ = 1600;
 };
 
 } // namespace stavel

@@ -27,4 +27,7 @@ extern const clap::PluginRemoteControls remote_controls_extension;
 const void* find_state_extension(PluginInstance& instance, const char* id);
 const void* find_gui_extension(PluginInstance& instance, const char* id);
 
+// After a state load: asks the host to resize an open editor to the stored size x scale.
+void request_resize_to_stored_size(PluginInstance& instance);
+
 } // namespace clapfw

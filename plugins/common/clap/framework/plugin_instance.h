@@ -71,6 +71,12 @@ public:
     // resets it; reports initialize's result. True when not active.
     bool reinitialize_after_load();
 
+    // The gui extension's own state. [main-thread]
+    struct GuiState {
+        bool created = false;
+        double scale = 1.0; // the host's scale factor until it sets one
+    } gui;
+
     // CLAP plug-in calls.
     bool init();
     bool activate(double sample_rate, uint32_t min_frames, uint32_t max_frames);
