@@ -89,7 +89,7 @@ int32_t LevellerPlugin::process(clapfw::ProcessBlock& block) {
         }
         const StereoFrame out = engine_->process_frame(left ? left[i] : 0.0f, right ? right[i] : 0.0f);
         if (left) left[i] = out[0];
-        if (block.channel_count > 1) block.channels[1][i] = out[1];
+        if (right) right[i] = out[1]; // a mono layout never touches a second channel
         count_frame();
     }
     while (have_note) { // notes stamped past the block's end still reach the tracker
