@@ -1,0 +1,59 @@
+#pragma once
+// The knob's geometry and value rules as pure functions of their inputs, so they can be checked
+// without an ImGui frame. Angles are in radians from the +x axis with y pointing down, so growing
+// angles turn clockwise on screen. Lengths are in points.
+
+#include <imgui.h>
+
+#include <array>
+#include <numbers>
+
+namespace ui {
+
+// Value limits of a knob; min < max.
+struct KnobRange {
+    float min = 0.0f;
+    float max = 1.0f;
+};
+
+inline constexpr float knob_start_angle_rad = 0.75f * std::numbers::pi_v<float>; // 135°: lower left
+inline constexpr float knob_sweep_rad = 1.5f * std::numbers::pi_v<float>;        // 270°, clockwise
+inline constexpr int knob_arc_point_count = 65;                                  // 64 equal steps
+// Vertical pointer travel that sweeps the whole range; Shift makes it ten times longer.
+inline constexpr float knob_drag_full_range_pt = 180.0f;
+inline constexpr float knob_fine_factor = 0.1f;
+// Keyboard step in the value's own units, whatever the range.
+inline constexpr float knob_key_step = 1.0f;
+inline constexpr float knob_fine_key_step = 0.1f;
+
+struct KnobGeometry {
+    ImVec2 centre;
+    float track_radius = 0.0f;  // R
+    float arc_radius = 0.0f;    // R − 1.5: where the track and value arcs are stroked
+    float body_radius = 0.0f;   // R − 7
+    float cap_radius = 0.0f;    // 0.74 · body
+    float pointer_inner = 0.0f; // 0.35 · cap
+    float pointer_outer = 0.0f; // cap − 2
+    float focus_radius = 0.0f;  // R + 2
+};
+
+// Geometry of a knob occupying the square of side `size_pt` at `top_left`.
+KnobGeometry knob_geometry(ImVec2 top_left, float size_pt);
+
+// Where `value` sits on the sweep, 0 at min and 1 at max; values outside the range sit at the
+// nearer end.
+float knob_fraction(float value, KnobRange range);
+
+// Direction of the pointer at `fraction` of the sweep.
+float knob_pointer_angle_rad(float fraction);
+
+// Open polyline of the arc from the start of the sweep over `fraction` of it.
+std::array<ImVec2, knob_arc_point_count> knob_arc_points(ImVec2 centre, float radius, float fraction);
+
+// Value after the pointer moved `delta_y_pt` (positive downward) while dragging; clamped to range.
+float knob_dragged_value(float value, float delta_y_pt, KnobRange range, bool fine);
+
+// Value after the arrow keys of one frame: `up` (Up or Right) then `down` (Down or Left).
+float knob_stepped_value(float value, bool up, bool down, KnobRange range, bool fine);
+
+} // namespace ui

@@ -1,0 +1,216 @@
+#include "ui/widgets.h"
+
+#include "ui/fonts.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ui {
+namespace {
+
+// Knob colours that are not in the palette: the body and cap shading and their outlines.
+constexpr ImU32 knob_shadow = IM_COL32(0, 0, 0, 140);
+constexpr ImU32 knob_body_top = IM_COL32(78, 82, 90, 255);
+constexpr ImU32 knob_body_bottom = IM_COL32(28, 30, 34, 255);
+constexpr ImU32 knob_body_outline = IM_COL32(10, 11, 12, 255);
+constexpr ImU32 knob_cap_top = IM_COL32(44, 47, 52, 255);
+constexpr ImU32 knob_cap_bottom = IM_COL32(33, 35, 40, 255);
+constexpr ImU32 knob_cap_outline = IM_COL32(255, 255, 255, 22);
+
+constexpr float knob_arc_stroke_pt = 2.5f;
+constexpr float knob_pointer_stroke_pt = 2.0f;
+constexpr float knob_shadow_drop_pt = 2.0f;
+constexpr float knob_min_visible_fraction = 0.001f; // below this no value arc is drawn
+constexpr float field_speed_per_pt = 0.1f;
+
+bool any_key_pressed(ImGuiKey first, ImGuiKey second) {
+    return ImGui::IsKeyPressedMap(first) || ImGui::IsKeyPressedMap(second);
+}
+
+void paint_knob(ImDrawList& painter, const KnobGeometry& g, float fraction, bool focused, ImU32 accent) {
+    const auto track = knob_arc_points(g.centre, g.arc_radius, 1.0f);
+    painter.AddPolyline(track.data(), knob_arc_point_count, palette::track, ImDrawFlags_None, knob_arc_stroke_pt);
+    if (fraction >= knob_min_visible_fraction) {
+        const auto arc = knob_arc_points(g.centre, g.arc_radius, fraction);
+        painter.AddPolyline(arc.data(), knob_arc_point_count, accent, ImDrawFlags_None, knob_arc_stroke_pt);
+    }
+
+    painter.AddCircleFilled(ImVec2(g.centre.x, g.centre.y + knob_shadow_drop_pt), g.body_radius + 1.0f, knob_shadow);
+    gradient_disc(&painter, g.centre, g.body_radius, knob_body_top, knob_body_bottom);
+    painter.AddCircle(g.centre, g.body_radius, knob_body_outline, 0, 1.0f);
+    gradient_disc(&painter, g.centre, g.cap_radius, knob_cap_top, knob_cap_bottom);
+    painter.AddCircle(g.centre, g.cap_radius, knob_cap_outline, 0, 1.0f);
+
+    const float angle_rad = knob_pointer_angle_rad(fraction);
+    const ImVec2 direction(std::cos(angle_rad), std::sin(angle_rad));
+    painter.AddLine(ImVec2(g.centre.x + g.pointer_inner * direction.x, g.centre.y + g.pointer_inner * direction.y),
+                    ImVec2(g.centre.x + g.pointer_outer * direction.x, g.centre.y + g.pointer_outer * direction.y),
+                    palette::text_strong, knob_pointer_stroke_pt);
+
+    if (focused)
+        painter.AddCircle(g.centre, g.focus_radius, accent, 0, 1.0f);
+}
+
+// "%.1f" followed by `unit` with its '%' signs escaped, as ImGui's drag field wants its format.
+void field_format(const char* unit, char* out, std::size_t capacity) {
+    std::size_t n = 0;
+    for (const char* p = "%.1f"; *p != '\0' && n + 1 < capacity; ++p)
+        out[n++] = *p;
+    for (const char* p = unit; p != nullptr && *p != '\0' && n + 2 < capacity; ++p) {
+        if (*p == '%')
+            out[n++] = '%';
+        out[n++] = *p;
+    }
+    out[n] = '\0';
+}
+
+// Width of `number` as the field prints it (one decimal) in the current font.
+float number_width(float number) {
+    char digits[32];
+    const int length = std::snprintf(digits, sizeof(digits), "%.1f", static_cast<double>(number));
+    return ImGui::CalcTextSize(digits, digits + std::clamp(length, 0, static_cast<int>(sizeof(digits)) - 1)).x;
+}
+
+// Moves the cursor so an item `width` wide is centred in the column starting at `column_x`.
+void centre_next_item(float column_x, float column_width, float width) {
+    ImGui::SetCursorPosX(column_x + std::max(0.0f, 0.5f * (column_width - width)));
+}
+
+} // namespace
+
+Interaction knob(const char* id, float& value, KnobRange range, float default_value, float size_pt,
+                 ImU32 accent) {
+    IM_ASSERT(range.min < range.max && "a knob needs min < max");
+    Interaction result;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems)
+        return result;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+
+    // 1. Allocate the square, sensing clicks and drags, as a tab stop.
+    const ImGuiID item_id = window->GetID(id);
+    const ImVec2 top_left = window->DC.CursorPos;
+    const ImRect bounds(top_left, ImVec2(top_left.x + size_pt, top_left.y + size_pt));
+    ImGui::ItemSize(bounds);
+    result.id = item_id;
+    result.min = bounds.Min;
+    result.max = bounds.Max;
+    // Not a default focus: ImGui gives a newly shown window's first item navigation focus, which
+    // must not make a knob take the arrow keys before the user chose it.
+    ImGui::PushItemFlag(ImGuiItemFlags_NoNavDefaultFocus, true);
+    const bool visible = ImGui::ItemAdd(bounds, item_id, nullptr, ImGuiItemFlags_Inputable);
+    ImGui::PopItemFlag();
+    if (g.NavInitRequest && g.NavInitResultId == item_id)
+        g.NavInitResultId = 0; // ImGui keeps a non-default item as a fallback; not this one
+    if (!visible)
+        return result;
+    if ((g.LastItemData.StatusFlags & ImGuiItemStatusFlags_FocusedByTabbing) != 0)
+        ImGui::SetFocusID(item_id, window);
+
+    // 2. Pressing it takes keyboard focus (ButtonBehavior moves ImGui's navigation focus here).
+    bool hovered = false;
+    bool held = false;
+    const bool released_on_it =
+        ImGui::ButtonBehavior(bounds, item_id, &hovered, &held, ImGuiButtonFlags_NoHoveredOnFocus);
+    const bool just_pressed = held && g.ActiveIdIsJustActivated;
+    const ImGuiIO& io = g.IO;
+    result.hovered = hovered;
+    result.active = held;
+    result.dragged = held && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+    result.clicked = released_on_it && io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] <
+                                           io.MouseDragThreshold * io.MouseDragThreshold;
+    result.double_clicked = hovered && io.MouseDoubleClicked[ImGuiMouseButton_Left];
+    result.focused = g.NavId == item_id && g.NavWindow == window;
+    // ImGui tabs forward only from an active item; from a focused but inactive one it restarts at
+    // the window's first tab stop. Turn that restart into a step to the tab stop after this knob
+    // (Shift+Tab already walks backward from the focused item).
+    if (result.focused && g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0 &&
+        g.NavTabbingDir == 0) {
+        g.NavTabbingDir = +1;
+        g.NavTabbingCounter = 1;
+        g.NavMoveResultLocal.Clear();
+        g.NavMoveScoringItems = true;
+        g.NavAnyRequest = true;
+    }
+
+    const float before = value;
+    // 3. Drag: every point of movement since the press counts; the press frame's own movement
+    // happened before the knob was held. A still pointer leaves an out-of-range value alone.
+    if (held && !just_pressed && io.MouseDelta.y != 0.0f)
+        value = knob_dragged_value(value, io.MouseDelta.y, range, io.KeyShift);
+    // 4. Double-click resets.
+    if (result.double_clicked)
+        value = default_value;
+    // 5. Arrow keys step while focused, and are kept from moving keyboard navigation away.
+    if (result.focused) {
+        const bool up = any_key_pressed(ImGuiKey_UpArrow, ImGuiKey_RightArrow);
+        const bool down = any_key_pressed(ImGuiKey_DownArrow, ImGuiKey_LeftArrow);
+        if (up || down) {
+            value = knob_stepped_value(value, up, down, range, io.KeyShift);
+            ImGui::NavMoveRequestCancel();
+        }
+    }
+    result.changed = value != before;
+    if (result.changed)
+        ImGui::MarkItemEdited(item_id);
+
+    // 6. Paint with the value as it now is.
+    paint_knob(*window->DrawList, knob_geometry(top_left, size_pt), knob_fraction(value, range), result.focused,
+               accent);
+    return result;
+}
+
+float knob_label_size_pt(float size_pt) { return size_pt > 100.0f ? 14.0f : 12.0f; }
+
+Interaction labelled_knob(const char* label, float& value, KnobRange range, float default_value, const char* unit,
+                          float size_pt, ImU32 accent) {
+    ImGui::PushID(label);
+    ImGui::BeginGroup();
+    const float column_x = ImGui::GetCursorPosX();
+    const float column_width = ImGui::GetContentRegionAvail().x;
+
+    centre_next_item(column_x, column_width, size_pt);
+    Interaction result = knob("##knob", value, range, default_value, size_pt, accent);
+
+    const float label_pt = knob_label_size_pt(size_pt);
+    centre_next_item(column_x, column_width, text_size(label, label_pt).x);
+    text(label, label_pt, palette::text_muted);
+
+    // The field is as wide as the knob, or as its widest text if that is wider.
+    char format[32];
+    field_format(unit, format, sizeof(format));
+    const float text_w = std::max(number_width(range.min), number_width(range.max)) +
+                         (unit != nullptr ? ImGui::CalcTextSize(unit).x : 0.0f);
+    const float field_width = std::max(size_pt, text_w + 2.0f * ImGui::GetStyle().FramePadding.x);
+    centre_next_item(column_x, column_width, field_width);
+    ImGui::SetNextItemWidth(field_width);
+    if (ImGui::DragFloat("##field", &value, field_speed_per_pt, range.min, range.max, format,
+                         ImGuiSliderFlags_AlwaysClamp))
+        result.changed = true;
+
+    ImGui::EndGroup();
+    ImGui::PopID();
+    return result;
+}
+
+void section_label(const char* label) { text(label, caption_text_size_pt, palette::text_muted); }
+
+void readout(const char* caption, const char* value_text, ImU32 value_colour) {
+    text(caption, caption_text_size_pt, palette::text_muted);
+    text(value_text, readout_value_text_size_pt, value_colour);
+    vertical_space(readout_gap_pt);
+}
+
+void vertical_space(float pt) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt); }
+
+void window_backdrop() {
+    const ImVec2 min = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    add_mesh(*ImGui::GetWindowDrawList(),
+             vertical_gradient(min, ImVec2(min.x + size.x, min.y + size.y), palette::backdrop_top, palette::panel_fill));
+}
+
+} // namespace ui
