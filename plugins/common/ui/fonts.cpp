@@ -48,6 +48,8 @@ ImFont* add_family_font(ImFontAtlas& atlas, std::span<const unsigned char> ttf, 
     config.OversampleH = size_pt <= 20.0f ? 2 : 1;
     config.OversampleV = 1;
     config.GlyphRanges = theme_glyph_ranges;
+    // Set before the built-in font is merged, which would otherwise make its private ellipsis
+    // glyph the font's ellipsis.
     config.EllipsisChar = 0x2026;
     std::strncpy(config.Name, name, sizeof(config.Name) - 1);
     ImFont* font = atlas.AddFont(&config);
@@ -58,8 +60,6 @@ ImFont* add_family_font(ImFontAtlas& atlas, std::span<const unsigned char> ttf, 
     fallback.OversampleH = 1;
     fallback.OversampleV = 1;
     atlas.AddFontDefault(&fallback);
-    // Merging the built-in font would make its private ellipsis glyph the font's ellipsis.
-    font->EllipsisChar = 0x2026;
     return font;
 }
 
