@@ -1,6 +1,7 @@
 #pragma once
 // Stavel's editor object: created once per instance right after it, holding shared references to
-// the parameters, the bridge and the window state. It outlives every window it opens.
+// the parameters, the bridge and the window state. It outlives every window it opens; each
+// window is opened at set-parent and closed at destroy, on the host's main thread.
 
 #include <memory>
 
@@ -8,6 +9,10 @@
 #include "framework/editor_hooks.h"
 #include "framework/plugin_instance.h"
 #include "plugin_params.h"
+
+#if defined(STAVEL_HAS_EDITOR)
+#include "window/editor_window.h"
+#endif
 
 namespace stavel {
 
@@ -21,10 +26,20 @@ public:
     bool open_window(const clap::Window& parent, clapfw::WindowSize physical, double scale) override;
     void close_window() override;
 
+    void on_timer(clap::Id timer_id) override;
+    void on_fd(int fd, uint32_t flags) override;
+
 private:
+    // One frame of the editor's content, inside the window's full-window panel.
+    void draw_frame();
+
     clapfw::PluginInstance& instance_;
     std::shared_ptr<PluginParams> params_;
     std::shared_ptr<EditorBridge> bridge_;
+#if defined(STAVEL_HAS_EDITOR)
+    std::unique_ptr<window::EditorWindow> window_;
+    float preview_amount_ = 60.0f; // the placeholder knob's value, kept across frames
+#endif
 };
 
 } // namespace stavel

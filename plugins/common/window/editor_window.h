@@ -1,0 +1,88 @@
+#pragma once
+// The plug-in editor's native window: an embedded child of the host's window with an OpenGL
+// context that runs Dear ImGui frames. One platform source per OS implements it (x11_window.cpp
+// on Linux; win32_window.cpp on Windows); the frame itself is platform-neutral (frame_runner.h).
+//
+// Threads: everything here runs on the host's GUI (main) thread: open, the host's timer and fd
+// callbacks, every frame and the destructor. The window starts no thread of its own.
+//
+// Units: ImGui works in points. The window is `scale` pixels per point; io.DisplaySize is the size
+// in points and io.DisplayFramebufferScale is (scale, scale), so the renderer draws at full pixel
+// density while layout, input and the persisted size stay in points. The build callback gets the
+// same scale so it can rasterise fonts at that density.
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "abi/gui.h"
+#include "framework/editor_window_state.h"
+#include "framework/plugin_instance.h"
+
+namespace window {
+
+// Host timer period that drives frames: under the editor's 40 ms bound even when the host
+// stretches it a little. Input may bring a frame sooner.
+inline constexpr uint32_t frame_period_ms = 30;
+
+// The corner handle never requests less than this, in points.
+inline constexpr clapfw::WindowSize min_handle_request_points{900, 620};
+
+// The host services a window uses; any may be missing. Without timer and fd support a Linux
+// window cannot run (open fails); without gui.request_resize every resize request is dropped.
+struct HostServices {
+    const clap::Host* host = nullptr;
+    const clap::HostGui* gui = nullptr;
+    const clap::HostTimerSupport* timer_support = nullptr;
+    const clap::HostPosixFdSupport* posix_fd_support = nullptr;
+
+    static HostServices of(const clapfw::PluginInstance& instance) {
+        const clapfw::HostExtensions& ext = instance.host_extensions();
+        return {instance.host(), ext.gui, ext.timer_support, ext.posix_fd_support};
+    }
+};
+
+struct EditorCallbacks {
+    // Once per window, before its first frame, with the window's fresh ImGui context current:
+    // install fonts and style. `pixels_per_point` is the window's scale. Matches
+    // ui::apply_theme.
+    std::function<void(ImGuiContext* context, float pixels_per_point)> build;
+
+    // Every frame, with `context` current and inside the window's full-window panel: an ImGui
+    // window with no padding, border, title or scroll bar whose content area is the whole window,
+    // top-left at (0, 0). Draw into it; do not open another top-level panel. The corner resize
+    // handle is submitted after the callback returns. Frames come at least every
+    // frame_period_ms, so the callback need not ask for the next one.
+    std::function<void(ImGuiContext* context)> frame;
+};
+
+class EditorWindow {
+public:
+    // Opens the window as a child of `parent`, `physical` pixels large (the stored size of `state`
+    // times `scale`), registers the host timer and the display connection's descriptor, creates
+    // the ImGui context, runs `callbacks.build` and draws the first frame. Null, with nothing
+    // left behind, when the parent's API is not this platform's, the window or GL context cannot
+    // be made, or the host refuses the timer or descriptor. `state` and the host must outlive the
+    // window.
+    static std::unique_ptr<EditorWindow> open(const clap::Window& parent, clapfw::WindowSize physical, double scale,
+                                              clapfw::EditorWindowState& state, const HostServices& host,
+                                              EditorCallbacks callbacks);
+
+    // Closes: unregisters the timer and descriptor, destroys the ImGui context, the GL context
+    // and the window.
+    virtual ~EditorWindow() = default;
+
+    // The host's timer and descriptor callbacks (Linux); ids and descriptors that are not this
+    // window's are ignored, so every open window of a module can be handed every call.
+    virtual void on_timer(clap::Id timer_id) = 0;
+    virtual void on_fd(int fd, uint32_t flags) = 0;
+
+protected:
+    EditorWindow() = default;
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+};
+
+} // namespace window

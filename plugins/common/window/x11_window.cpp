@@ -1,0 +1,301 @@
+// The Linux shell of the editor window: an X11 child window of the host's window on the editor's
+// own display connection, a GLX context, and the host's timer and the connection's descriptor
+// driving frames (the plug-in has no event loop or thread of its own on Linux).
+//
+// GUI thread only.
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "window/editor_window.h"
+#include "window/frame_runner.h"
+
+// Xlib's macros (None, Bool, Status...) come last so they cannot collide with names above.
+#include "window/x11_error_trap.h"
+#include "window/x11_input.h"
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace window {
+
+namespace {
+
+constexpr long event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
+                            KeyReleaseMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
+
+// Frames drawn because input arrived come at most this often; the timer covers the rest.
+constexpr auto min_input_frame_interval = std::chrono::milliseconds(8);
+
+using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
+using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
+using SwapIntervalMesa = int (*)(unsigned int);
+
+bool has_extension(Display* display, int screen, const char* name) {
+    const char* list = glXQueryExtensionsString(display, screen);
+    const std::size_t length = std::strlen(name);
+    for (const char* p = list; p && (p = std::strstr(p, name)) != nullptr; p += length) {
+        const bool starts = p == list || p[-1] == ' ';
+        const bool ends = p[length] == ' ' || p[length] == '\0';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+template <typename F>
+F glx_proc(const char* name) {
+    return reinterpret_cast<F>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+// Restores whatever GL context the host had current when our frame began: hosts draw their own
+// windows with GL on the same thread.
+class ScopedGlCurrent {
+public:
+    ScopedGlCurrent(Display* display, GLXDrawable drawable, GLXContext context)
+        : previous_display_(glXGetCurrentDisplay()), previous_drawable_(glXGetCurrentDrawable()),
+          previous_read_(glXGetCurrentReadDrawable()), previous_context_(glXGetCurrentContext()), display_(display),
+          ok_(glXMakeContextCurrent(display, drawable, drawable, context) == True) {}
+    ~ScopedGlCurrent() {
+        if (previous_context_ && previous_display_)
+            glXMakeContextCurrent(previous_display_, previous_drawable_, previous_read_, previous_context_);
+        else
+            glXMakeContextCurrent(display_, None, None, nullptr);
+    }
+    ScopedGlCurrent(const ScopedGlCurrent&) = delete;
+    ScopedGlCurrent& operator=(const ScopedGlCurrent&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    Display* previous_display_;
+    GLXDrawable previous_drawable_;
+    GLXDrawable previous_read_;
+    GLXContext previous_context_;
+    Display* display_;
+    bool ok_;
+};
+
+class X11EditorWindow final : public EditorWindow, private Surface {
+public:
+    X11EditorWindow(const HostServices& host, clapfw::EditorWindowState& state)
+        : host_(host), state_(state) {}
+    ~X11EditorWindow() override;
+
+    bool open(::Window parent, clapfw::WindowSize physical, double scale, EditorCallbacks callbacks);
+
+    void on_timer(clap::Id timer_id) override;
+    void on_fd(int fd, uint32_t flags) override;
+
+private:
+    bool create_window(::Window parent, clapfw::WindowSize physical);
+    bool create_context();
+    void disable_vsync();
+    // Reads every queued event into ImGui; true when any was input or asked for a redraw.
+    bool pump_events();
+    void draw();
+
+    // Surface
+    void resize_pixels(clapfw::WindowSize pixels) override;
+    void present() override;
+
+    HostServices host_;
+    clapfw::EditorWindowState& state_;
+    Display* display_ = nullptr;
+    std::optional<X11ErrorTrap> trap_;
+    XVisualInfo* visual_ = nullptr;
+    GLXFBConfig fb_config_ = nullptr;
+    Colormap colormap_ = 0;
+    ::Window window_ = 0;
+    GLXContext context_ = nullptr;
+    const char* glsl_version_ = "#version 130";
+    std::unique_ptr<FrameRunner> runner_;
+    std::optional<X11Input> input_;
+    std::optional<clap::Id> timer_;
+    std::optional<int> fd_;
+    std::chrono::steady_clock::time_point last_frame_{};
+};
+
+bool X11EditorWindow::create_window(::Window parent, clapfw::WindowSize physical) {
+    const int screen = DefaultScreen(display_);
+    const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+                              GLX_BLUE_SIZE, 8, GLX_DOUBLEBUFFER, True, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display_, screen, attributes, &count);
+    if (!configs) return false;
+    // The first match is the driver's best; prefer one without alpha so the window stays opaque
+    // where a compositor would blend it.
+    for (int i = 0; i < count && !visual_; ++i) {
+        XVisualInfo* candidate = glXGetVisualFromFBConfig(display_, configs[i]);
+        if (candidate && candidate->depth == 24) {
+            visual_ = candidate;
+            fb_config_ = configs[i];
+        } else if (candidate) {
+            XFree(candidate);
+        }
+    }
+    if (!visual_ && count > 0) {
+        visual_ = glXGetVisualFromFBConfig(display_, configs[0]);
+        fb_config_ = configs[0];
+    }
+    XFree(configs);
+    if (!visual_) return false;
+
+    colormap_ = XCreateColormap(display_, RootWindow(display_, visual_->screen), visual_->visual, AllocNone);
+    XSetWindowAttributes set{};
+    set.colormap = colormap_;
+    set.border_pixel = 0;
+    set.background_pixmap = None; // no flash of a background before the first frame
+    set.event_mask = event_mask;
+    window_ = XCreateWindow(display_, parent, 0, 0, physical.width, physical.height, 0, visual_->depth, InputOutput,
+                            visual_->visual, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &set);
+    XMapWindow(display_, window_);
+    return !trap_->sync_and_take_error();
+}
+
+bool X11EditorWindow::create_context() {
+    const int screen = visual_->screen;
+    if (has_extension(display_, screen, "GLX_ARB_create_context_profile")) {
+        if (const auto create = glx_proc<CreateContextAttribs>("glXCreateContextAttribsARB")) {
+            // 3.2 core: the oldest profile the renderer supports everywhere with GLSL 1.50.
+            const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 2,
+                                      GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+            context_ = create(display_, fb_config_, nullptr, True, attributes);
+            if (trap_->sync_and_take_error() && context_) {
+                glXDestroyContext(display_, context_);
+                context_ = nullptr;
+            }
+            if (context_) glsl_version_ = "#version 150";
+        }
+    }
+    if (!context_) {
+        // A legacy context is 3.0 or later on every driver that still ships; the renderer checks.
+        context_ = glXCreateNewContext(display_, fb_config_, GLX_RGBA_TYPE, nullptr, True);
+        if (trap_->sync_and_take_error() && context_) {
+            glXDestroyContext(display_, context_);
+            context_ = nullptr;
+        }
+        glsl_version_ = "#version 130";
+    }
+    return context_ != nullptr;
+}
+
+void X11EditorWindow::disable_vsync() {
+    // Waiting for the display's refresh would stall the host's GUI thread; the timer paces us.
+    const int screen = visual_->screen;
+    if (has_extension(display_, screen, "GLX_EXT_swap_control")) {
+        if (const auto set = glx_proc<SwapIntervalExt>("glXSwapIntervalEXT")) set(display_, window_, 0);
+    } else if (has_extension(display_, screen, "GLX_MESA_swap_control")) {
+        if (const auto set = glx_proc<SwapIntervalMesa>("glXSwapIntervalMESA")) set(0);
+    }
+    trap_->sync_and_take_error();
+}
+
+bool X11EditorWindow::open(::Window parent, clapfw::WindowSize physical, double scale, EditorCallbacks callbacks) {
+    if (!host_.timer_support || !host_.posix_fd_support || !host_.timer_support->register_timer ||
+        !host_.posix_fd_support->register_fd)
+        return false;
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return false;
+    trap_.emplace(display_);
+    if (!create_window(parent, physical) || !create_context()) return false;
+
+    {
+        const ScopedGlCurrent current(display_, window_, context_);
+        if (!current.ok()) return false;
+        disable_vsync();
+        runner_ = FrameRunner::create(std::move(callbacks), state_, host_resize_of(host_), state_.size(), scale,
+                                      glsl_version_);
+        if (!runner_) return false;
+    }
+    input_.emplace(display_, runner_->io(), scale);
+
+    clap::Id timer_id = 0;
+    if (!host_.timer_support->register_timer(host_.host, frame_period_ms, &timer_id)) return false;
+    timer_ = timer_id;
+    const int fd = ConnectionNumber(display_);
+    if (!host_.posix_fd_support->register_fd(host_.host, fd, clap::fd_read)) return false;
+    fd_ = fd;
+
+    draw();
+    return true;
+}
+
+X11EditorWindow::~X11EditorWindow() {
+    if (timer_ && host_.timer_support->unregister_timer) host_.timer_support->unregister_timer(host_.host, *timer_);
+    if (fd_ && host_.posix_fd_support->unregister_fd) host_.posix_fd_support->unregister_fd(host_.host, *fd_);
+    if (!display_) return;
+    if (runner_) {
+        // The renderer frees its GL objects in its own context.
+        const ScopedGlCurrent current(display_, window_, context_);
+        runner_.reset();
+    }
+    if (context_) glXDestroyContext(display_, context_);
+    // The host may have destroyed its window, and ours with it, already: the trap absorbs that.
+    if (window_) XDestroyWindow(display_, window_);
+    if (colormap_) XFreeColormap(display_, colormap_);
+    if (visual_) XFree(visual_);
+    if (trap_) trap_->sync_and_take_error();
+    trap_.reset();
+    XCloseDisplay(display_);
+}
+
+bool X11EditorWindow::pump_events() {
+    bool wants_frame = false;
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        XEvent next;
+        const bool has_next = XEventsQueued(display_, QueuedAlready) > 0;
+        if (has_next) XPeekEvent(display_, &next);
+        if (input_->needs_frame_before(event)) draw();
+        if (input_->apply(event, has_next ? &next : nullptr, runner_->io())) wants_frame = true;
+        if (event.type == Expose) wants_frame = true;
+    }
+    return wants_frame;
+}
+
+void X11EditorWindow::draw() {
+    const ScopedGlCurrent current(display_, window_, context_);
+    if (!current.ok()) return;
+    runner_->draw_frame(*this);
+    input_->frame_drawn();
+    last_frame_ = std::chrono::steady_clock::now();
+}
+
+void X11EditorWindow::on_timer(clap::Id timer_id) {
+    if (!timer_ || timer_id != *timer_) return;
+    // Xlib may hold events it read while waiting on replies; the descriptor says nothing of those.
+    pump_events();
+    draw();
+}
+
+void X11EditorWindow::on_fd(int fd, uint32_t) {
+    if (!fd_ || fd != *fd_) return;
+    if (pump_events() && std::chrono::steady_clock::now() - last_frame_ >= min_input_frame_interval) draw();
+}
+
+void X11EditorWindow::resize_pixels(clapfw::WindowSize pixels) {
+    XResizeWindow(display_, window_, pixels.width, pixels.height);
+}
+
+void X11EditorWindow::present() {
+    glXSwapBuffers(display_, window_);
+    // Round trip: the frame is on screen for anyone who reads the window next, and errors of this
+    // frame (say, a parent the host destroyed) land in the trap now.
+    trap_->sync_and_take_error();
+}
+
+} // namespace
+
+std::unique_ptr<EditorWindow> EditorWindow::open(const clap::Window& parent, clapfw::WindowSize physical, double scale,
+                                                 clapfw::EditorWindowState& state, const HostServices& host,
+                                                 EditorCallbacks callbacks) {
+    if (!parent.api || std::strcmp(parent.api, clap::window_api_x11) != 0 || !(scale > 0.0)) return nullptr;
+    auto window = std::make_unique<X11EditorWindow>(host, state);
+    if (!window->open(::Window(parent.x11), physical, scale, std::move(callbacks))) return nullptr;
+    return window;
+}
+
+} // namespace window
