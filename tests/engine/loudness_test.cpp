@@ -112,11 +112,11 @@ TEST(PartLoudness, HighpassAt20HzPassesThroughWithDirtyStates) {
     hp.design(150.0f, 48000.0f);
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    for (int i = 0; i < 1000; ++i) hp.process(0, noise(rng));
+    for (int i = 0; i < 1000; ++i) hp.process({noise(rng), noise(rng)});
     hp.design(20.0f, 48000.0f);
     for (int i = 0; i < 1000; ++i) {
-        const float x = noise(rng);
-        ASSERT_EQ(hp.process(0, x), x);
+        const StereoFrame x{noise(rng), noise(rng)};
+        ASSERT_EQ(hp.process(x), x);
     }
 }
 

@@ -5,17 +5,6 @@
 
 namespace stavel {
 
-int64_t floor_to_int64_saturating(double x) {
-    constexpr double two_63 = 9223372036854775808.0;
-    if (std::isnan(x)) return 0;
-    if (x >= two_63) return std::numeric_limits<int64_t>::max();
-    if (x <= -two_63) return std::numeric_limits<int64_t>::min();
-    // Truncate, then step down for negative fractions: floor without a library call.
-    int64_t t = static_cast<int64_t>(x);
-    if (static_cast<double>(t) > x) --t;
-    return t;
-}
-
 GridClock::GridClock(float sample_rate_hz, uint64_t span_frames)
     : sample_rate_hz_(sample_rate_hz),
       span_seconds_(static_cast<double>(span_frames) / static_cast<double>(sample_rate_hz)),

@@ -4,13 +4,27 @@
 // tracker span behind the input. Audio thread only; no allocation.
 
 #include <cstdint>
+#include <limits>
 
 #include "core/settings.h"
 
 namespace stavel {
 
 // floor(x) as a signed 64-bit integer, saturating at the ends; NaN gives 0.
-int64_t floor_to_int64_saturating(double x);
+inline int64_t floor_to_int64_saturating(double x) {
+    constexpr double two_63 = 9223372036854775808.0;
+    if (x >= two_63) return std::numeric_limits<int64_t>::max();
+    if (x <= -two_63) return std::numeric_limits<int64_t>::min();
+    if (!(x == x)) return 0; // NaN
+    // Truncate, then step down for negative fractions: floor without a library call.
+    int64_t t = static_cast<int64_t>(x);
+    if (static_cast<double>(t) > x) --t;
+    return t;
+}
+
+// Grid lines per beat. Beats per line are powers of two, so multiplying by this reciprocal
+// gives exactly the quotient position / beats per line.
+inline double lines_per_beat(Grid grid) { return 1.0 / beats_per_line(grid); }
 
 class GridClock {
 public:
@@ -22,13 +36,16 @@ public:
 
     // Once per frame in both segment modes: true when the frame lies in another grid line than
     // the previous frame.
-    bool advance(Grid grid) {
-        const int64_t line = floor_to_int64_saturating(position_beats_ / beats_per_line(grid));
+    bool advance() {
+        const int64_t line = floor_to_int64_saturating(position_beats_ * lines_per_beat_);
         position_beats_ += beats_per_frame_;
         const bool crossed = line != last_line_;
         last_line_ = line;
         return crossed;
     }
+
+    // The grid division in force from the next frame on.
+    void set_grid(Grid grid) { lines_per_beat_ = lines_per_beat(grid); }
 
     double tempo_bpm() const { return tempo_bpm_; }
     double position_beats() const { return position_beats_; }
@@ -40,6 +57,7 @@ private:
     double tempo_bpm_ = 120.0;
     double beats_per_frame_;  // tempo_bpm_ / 60 / sample rate, kept in step with the tempo
     double position_beats_ = 0.0;
+    double lines_per_beat_ = 1.0;
     int64_t last_line_ = 0;
     bool host_transport_ = false;
 };

@@ -64,6 +64,7 @@ const char* Leveller::apply_settings(const Settings& settings) {
         highpass_.design(settings.measure_from, sample_rate_hz_);
     }
     settings_ = settings;
+    clock_.set_grid(settings.grid);
     output_.set_targets(settings.output, settings.bypass, first_apply_);
     first_apply_ = false;
     return nullptr;
@@ -92,17 +93,14 @@ StereoFrame Leveller::process_frame(float left, float right) {
     const DelayTaps taps = delay_.push(left, right);
 
     // 3. Part boundaries. The grid clock runs in both segment modes.
-    const bool grid_line = clock_.advance(settings_.grid);
+    const bool grid_line = clock_.advance();
     const bool new_part = settings_.segment == Segment::Grid ? grid_line : new_note;
     if (new_part) begin_part();
 
     // 4. Measurement: the filters always run; the energy counts while a part is active.
-    double energy = 0.0;
-    for (uint32_t ch = 0; ch < channels_; ++ch) {
-        const int c = static_cast<int>(ch);
-        const float weighted = k_weighting_.process(c, highpass_.process(c, taps.measure[ch]));
-        energy += static_cast<double>(weighted) * static_cast<double>(weighted);
-    }
+    const StereoFrame weighted = k_weighting_.process(highpass_.process(taps.measure));
+    double energy = static_cast<double>(weighted[0]) * static_cast<double>(weighted[0]);
+    if (stereo) energy += static_cast<double>(weighted[1]) * static_cast<double>(weighted[1]);
     if (meter_.active() && meter_.add(energy)) close_part();
 
     // 5. Gain: start a due ramp, advance it, count the frame.

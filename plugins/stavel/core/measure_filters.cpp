@@ -7,7 +7,8 @@
 namespace stavel {
 
 void MeasureHighpass::design(float cutoff_hz, float sample_rate_hz) {
-    if (!(cutoff_hz > 20.0f)) {
+    pass_through_ = !(cutoff_hz > 20.0f);
+    if (pass_through_) {
         a1_ = 1.0f;
         a2_ = 0.0f;
         a3_ = 0.0f;

@@ -2,9 +2,18 @@
 // The filters the part measurement hears through: an optional 4th-order high-pass at
 // "Measure from" (single precision) followed by the BS.1770 K-weighting (double precision).
 // They filter the measurement tap only; the gain path never passes through them.
+// Both channels run side by side in one SSE2 register (a mono engine leaves the right lane at
+// zero); each lane computes exactly what the scalar formulas give, in the same order.
 // Audio thread only; no allocation.
 
-#include <array>
+#include "core/stereo_frame.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define STAVEL_MEASURE_SSE2 1
+#else
+#define STAVEL_MEASURE_SSE2 0
+#endif
 
 namespace stavel {
 
@@ -15,30 +24,20 @@ public:
     // range) the filter passes the signal through unchanged, whatever its states hold.
     void design(float cutoff_hz, float sample_rate_hz);
 
-    void clear() { state_ = {}; }
+    void clear();
 
-    float process(int channel, float x) {
-        Stage* stages = state_[static_cast<unsigned>(channel)].data();
-        return run_stage(stages[1], run_stage(stages[0], x));
-    }
+    StereoFrame process(StereoFrame x);
 
 private:
-    struct Stage {
-        float ic1 = 0.0f, ic2 = 0.0f;
-    };
-
-    float run_stage(Stage& s, float x) const {
-        const float v3 = x - s.ic2;
-        const float v1 = a1_ * s.ic1 + a2_ * v3;
-        const float v2 = s.ic2 + a2_ * s.ic1 + a3_ * v3;
-        s.ic1 = 2.0f * v1 - s.ic1;
-        s.ic2 = 2.0f * v2 - s.ic2;
-        return m0_ * x + m1_ * v1 + m2_ * v2;
-    }
-
-    // Pass-through until designed.
+    // With the pass-through coefficients a stage returns its input and leaves its states as they
+    // are (2 x ic - ic == ic), so that case skips the arithmetic.
+    bool pass_through_ = true;
     float a1_ = 1.0f, a2_ = 0.0f, a3_ = 0.0f, m0_ = 1.0f, m1_ = 0.0f, m2_ = 0.0f;
-    std::array<std::array<Stage, 2>, 2> state_{}; // [channel][stage]
+#if STAVEL_MEASURE_SSE2
+    __m128 ic1_[2] = {}, ic2_[2] = {}; // per stage, lanes = channels
+#else
+    float ic1_[2][2] = {}, ic2_[2][2] = {}; // [stage][channel]
+#endif
 };
 
 // BS.1770 K-weighting: a high shelf then a high-pass, transposed direct form II in doubles.
@@ -46,38 +45,123 @@ class KWeighting {
 public:
     explicit KWeighting(float sample_rate_hz);
 
-    void clear() { state_ = {}; }
+    void clear();
 
     // Input widened from the high-pass output; the result is rounded to single precision, as
     // the energy is formed from the 32-bit weighted sample.
-    float process(int channel, float x) {
-        auto& st = state_[static_cast<unsigned>(channel)];
-        const double y1 = run_biquad(shelf_, st[0], static_cast<double>(x));
-        const double y2 = run_biquad(highpass_, st[1], y1);
-        return static_cast<float>(y2);
-    }
+    StereoFrame process(StereoFrame x);
 
     struct Coefficients {
         double b0, b1, b2, a1, a2;
     };
-    const Coefficients& shelf() const { return shelf_; }
-    const Coefficients& highpass() const { return highpass_; }
 
 private:
-    struct State {
-        double z1 = 0.0, z2 = 0.0;
-    };
-
-    static double run_biquad(const Coefficients& c, State& s, double x) {
-        const double y = c.b0 * x + s.z1;
-        s.z1 = c.b1 * x - c.a1 * y + s.z2;
-        s.z2 = c.b2 * x - c.a2 * y;
-        return y;
-    }
-
     Coefficients shelf_;
     Coefficients highpass_;
-    std::array<std::array<State, 2>, 2> state_{}; // [channel][biquad]
+#if STAVEL_MEASURE_SSE2
+    __m128d z1_[2] = {}, z2_[2] = {}; // per biquad, lanes = channels
+#else
+    double z1_[2][2] = {}, z2_[2][2] = {}; // [biquad][channel]
+#endif
 };
+
+#if STAVEL_MEASURE_SSE2
+
+inline void MeasureHighpass::clear() {
+    for (int s = 0; s < 2; ++s) {
+        ic1_[s] = _mm_setzero_ps();
+        ic2_[s] = _mm_setzero_ps();
+    }
+}
+
+inline StereoFrame MeasureHighpass::process(StereoFrame in) {
+    if (pass_through_) return in;
+    const __m128 a1 = _mm_set1_ps(a1_), a2 = _mm_set1_ps(a2_), a3 = _mm_set1_ps(a3_);
+    const __m128 m0 = _mm_set1_ps(m0_), m1 = _mm_set1_ps(m1_), m2 = _mm_set1_ps(m2_);
+    const __m128 two = _mm_set1_ps(2.0f);
+    __m128 x = _mm_setr_ps(in[0], in[1], 0.0f, 0.0f);
+    for (int s = 0; s < 2; ++s) {
+        const __m128 ic1 = ic1_[s], ic2 = ic2_[s];
+        const __m128 v3 = _mm_sub_ps(x, ic2);
+        const __m128 v1 = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, v3));
+        const __m128 v2 = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, v3));
+        ic1_[s] = _mm_sub_ps(_mm_mul_ps(two, v1), ic1);
+        ic2_[s] = _mm_sub_ps(_mm_mul_ps(two, v2), ic2);
+        x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, x), _mm_mul_ps(m1, v1)), _mm_mul_ps(m2, v2));
+    }
+    alignas(16) float out[4];
+    _mm_store_ps(out, x);
+    return {out[0], out[1]};
+}
+
+inline void KWeighting::clear() {
+    for (int b = 0; b < 2; ++b) {
+        z1_[b] = _mm_setzero_pd();
+        z2_[b] = _mm_setzero_pd();
+    }
+}
+
+inline StereoFrame KWeighting::process(StereoFrame in) {
+    __m128d x = _mm_cvtps_pd(_mm_setr_ps(in[0], in[1], 0.0f, 0.0f));
+    const Coefficients* stages[2] = {&shelf_, &highpass_};
+    for (int b = 0; b < 2; ++b) {
+        const Coefficients& c = *stages[b];
+        const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(c.b0), x), z1_[b]);
+        z1_[b] = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(c.b1), x), _mm_mul_pd(_mm_set1_pd(c.a1), y)), z2_[b]);
+        z2_[b] = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(c.b2), x), _mm_mul_pd(_mm_set1_pd(c.a2), y));
+        x = y;
+    }
+    alignas(16) float out[4];
+    _mm_store_ps(out, _mm_cvtpd_ps(x));
+    return {out[0], out[1]};
+}
+
+#else
+
+inline void MeasureHighpass::clear() {
+    for (auto& s : ic1_) s[0] = s[1] = 0.0f;
+    for (auto& s : ic2_) s[0] = s[1] = 0.0f;
+}
+
+inline StereoFrame MeasureHighpass::process(StereoFrame in) {
+    if (pass_through_) return in;
+    for (int ch = 0; ch < 2; ++ch) {
+        float x = in[ch];
+        for (int s = 0; s < 2; ++s) {
+            float& ic1 = ic1_[s][ch];
+            float& ic2 = ic2_[s][ch];
+            const float v3 = x - ic2;
+            const float v1 = a1_ * ic1 + a2_ * v3;
+            const float v2 = ic2 + a2_ * ic1 + a3_ * v3;
+            ic1 = 2.0f * v1 - ic1;
+            ic2 = 2.0f * v2 - ic2;
+            x = m0_ * x + m1_ * v1 + m2_ * v2;
+        }
+        in[ch] = x;
+    }
+    return in;
+}
+
+inline void KWeighting::clear() {
+    for (int b = 0; b < 2; ++b) z1_[b][0] = z1_[b][1] = z2_[b][0] = z2_[b][1] = 0.0;
+}
+
+inline StereoFrame KWeighting::process(StereoFrame in) {
+    const Coefficients* stages[2] = {&shelf_, &highpass_};
+    for (int ch = 0; ch < 2; ++ch) {
+        double x = static_cast<double>(in[ch]);
+        for (int b = 0; b < 2; ++b) {
+            const Coefficients& c = *stages[b];
+            const double y = c.b0 * x + z1_[b][ch];
+            z1_[b][ch] = c.b1 * x - c.a1 * y + z2_[b][ch];
+            z2_[b][ch] = c.b2 * x - c.a2 * y;
+            x = y;
+        }
+        in[ch] = static_cast<float>(x);
+    }
+    return in;
+}
+
+#endif
 
 } // namespace stavel

@@ -20,6 +20,8 @@ public:
         active_ = true;
         start_frame_ = start_frame;
         measured_ = 0;
+        block_ = 0;
+        in_block_ = 0;
         blocks_ = {};
     }
 
@@ -28,17 +30,22 @@ public:
         active_ = false;
         start_frame_ = 0;
         measured_ = 0;
+        block_ = 0;
+        in_block_ = 0;
         blocks_ = {};
     }
 
     // Adds one frame's weighted energy to the active part; true when the measure length is in
     // and the part is due to close. Samples past the tenth block go into the tenth.
     bool add(double energy) {
-        uint64_t index = measured_ / block_frames_;
-        if (index > block_count - 1) index = block_count - 1;
-        blocks_[index].sum += energy;
-        blocks_[index].count += 1;
+        // block_ == min(measured_ / B, 9), kept by counting instead of dividing every frame.
+        blocks_[block_].sum += energy;
+        blocks_[block_].count += 1;
         measured_ += 1;
+        if (++in_block_ == block_frames_) {
+            in_block_ = 0;
+            if (block_ < block_count - 1) block_ += 1;
+        }
         return measured_ >= measure_frames_;
     }
 
@@ -60,6 +67,8 @@ private:
     bool active_ = false;
     uint64_t start_frame_ = 0;
     uint64_t measured_ = 0;
+    uint32_t block_ = 0;     // block the next sample goes to
+    uint64_t in_block_ = 0;  // samples in the current block, 0..B-1
     std::array<Block, block_count> blocks_{};
 };
 
