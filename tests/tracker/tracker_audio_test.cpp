@@ -24,8 +24,8 @@ constexpr float sr = 48000.0f;
 
 // First sample on which the pre-filtered input rises above the gate level (the onset gate opens).
 uint64_t gate_opens_at(const std::vector<float>& input, const dsp::PitchTracker& t, float gate_db = -42.0f) {
-    dsp::Biquad a{dsp::design_lowpass(1000.0f, sr)};
-    dsp::Biquad b{dsp::design_lowpass(1000.0f, sr)};
+    dsp::Biquad a; a.c = dsp::design_lowpass(1000.0f, sr);
+    dsp::Biquad b; b.c = dsp::design_lowpass(1000.0f, sr);
     dsp::OnsetGate gate(t.derived().release, t.derived().gate_hold);
     gate.set_level(gate_db);
     for (std::size_t n = 0; n < input.size(); ++n)

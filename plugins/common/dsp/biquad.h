@@ -32,9 +32,11 @@ struct Biquad {
     BiquadCoefficients c;
     float s1 = 0.0f, s2 = 0.0f;
 
+    // y = b0*x + s1; s1 = b1*x - a1*y + s2; s2 = b2*x - a2*y. The terms that do not depend on y
+    // are added first, so the recursion from one output to the next is one multiply and two adds.
     float process(float x) {
         const float y = c.b0 * x + s1;
-        s1 = c.b1 * x - c.a1 * y + s2;
+        s1 = (c.b1 * x + s2) - c.a1 * y;
         s2 = c.b2 * x - c.a2 * y;
         return y;
     }

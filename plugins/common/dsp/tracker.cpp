@@ -163,9 +163,7 @@ Detection PitchTracker::analyse() {
 
     // Silent when the oldest hop of the window is below the lower gate level.
     const uint32_t m = std::min(d_.window, d_.hop);
-    float sum = 0.0f;
-    for (uint32_t i = 0; i < m; ++i) sum += window_[i] * window_[i];
-    if (sum / static_cast<float>(m) < silence_power_) return Detection::silent();
+    if (sum_of_squares(window_.data(), m) / static_cast<float>(m) < silence_power_) return Detection::silent();
 
     const auto est = estimate_pitch(window_, lags_, d_.analysis_rate, config_.min_hz, config_.max_hz);
     // Written so that NaN (non-finite input) counts as unclear.

@@ -63,6 +63,24 @@ void yin_difference(const float* x, std::size_t integration, std::size_t first_l
     }
 }
 
+float sum_of_squares(const float* x, std::size_t n) {
+    std::size_t k = 0;
+    float sum = 0.0f;
+#if DSP_YIN_SSE2
+    // Four running sums, so the adds do not wait on each other.
+    __m128 s = _mm_setzero_ps();
+    for (; k + 4 <= n; k += 4) {
+        const __m128 v = _mm_loadu_ps(x + k);
+        s = _mm_add_ps(s, _mm_mul_ps(v, v));
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, s);
+    sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#endif
+    for (; k < n; ++k) sum += x[k] * x[k];
+    return sum;
+}
+
 float note_from_hz(float hz) { return 12.0f * std::log2(std::max(hz, 0.001f) / 440.0f) + 69.0f; }
 
 namespace {
@@ -121,8 +139,7 @@ std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::
     if (integration < tau_max) return std::nullopt;
 
     const float* x = window.data();
-    float energy = 0.0f;
-    for (std::size_t k = 0; k < integration; ++k) energy += x[k] * x[k];
+    const float energy = sum_of_squares(x, integration);
     if (energy < static_cast<float>(integration) * 1e-9f) return std::nullopt;
 
     NormalisedDifference dn(x, integration, tau_max + 1, lag_table.data());

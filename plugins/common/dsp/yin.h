@@ -32,6 +32,9 @@ std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::
 void yin_difference(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count,
                     float* out);
 
+// Sum of x[k]^2 for k < n (in an order of its own choosing).
+float sum_of_squares(const float* x, std::size_t n);
+
 // MIDI note number (69 = A 440 Hz) with its fraction.
 float note_from_hz(float hz);
 
