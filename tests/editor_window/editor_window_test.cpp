@@ -1,0 +1,154 @@
+// The editor window end to end: stavel.clap loaded with dlopen opens its editor in a real X11
+// window under Xvfb with Mesa's GL, and the test reads the pixels back.
+
+#include "window_fixture.h"
+
+#include <cmath>
+
+namespace editor_window_test {
+namespace {
+
+// The window backdrop's gradient ends and the accent of the knob arc.
+constexpr Rgb backdrop_top{20, 21, 24};
+constexpr Rgb backdrop_bottom{14, 15, 17};
+constexpr Rgb accent{255, 1, 96};
+// Half a point of the 8-bit gradient per row and GL's rounding: 1 step either way.
+constexpr int gradient_tolerance = 1;
+
+constexpr Size default_points{980, 660};
+constexpr double handle_half_pt = 8.0;
+
+Size pixels_of(Size points, double scale) {
+    return {uint32_t(std::lround(points.width * scale)), uint32_t(std::lround(points.height * scale))};
+}
+
+using EditorWindow = EditorWindowFixture;
+
+class EditorWindowAtScale : public EditorWindowFixture, public ::testing::WithParamInterface<double> {};
+
+// The backdrop runs from its top colour to its bottom colour over the whole window, and the
+// knob's value arc shows the accent, at the host's pixel density.
+TEST_P(EditorWindowAtScale, DrawsBackdropAndAccentAtPhysicalSize) {
+    const double scale = GetParam();
+    ASSERT_TRUE(open_editor(scale));
+    tick(3);
+
+    const Size expected = pixels_of(default_points, scale);
+    EXPECT_EQ(gui_size(), expected);
+    ASSERT_EQ(child_size(), expected);
+    const Image image = capture();
+    ASSERT_EQ(image.width, expected.width);
+
+    const std::string name = scale == 1.0 ? "editor_window.png" : "editor_window_scale" + std::to_string(int(scale * 100)) + ".png";
+    EXPECT_TRUE(image.save_png(std::string(STAVEL_ARTIFACT_DIR) + "/" + name));
+
+    // Mid-width, clear of the content on the left and the corner handle on the right.
+    const uint32_t x = image.width / 2;
+    EXPECT_TRUE(near(image.at(x, 0), backdrop_top, gradient_tolerance)) << image.at(x, 0);
+    EXPECT_TRUE(near(image.at(x, image.height - 1), backdrop_bottom, gradient_tolerance))
+        << image.at(x, image.height - 1);
+    // The value arc is 2.5 points wide and a few hundred long; its core is pure accent.
+    EXPECT_GT(image.count_near(accent, 2), std::size_t(100 * scale));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, EditorWindowAtScale, ::testing::Values(1.0, 1.5));
+
+// Opening registers one timer within the 40 ms frame bound and the X connection's descriptor;
+// closing unregisters both; a second opening works the same and draws again. This is also the
+// cycle the leak check runs under valgrind.
+TEST_F(EditorWindow, OpenCloseReopenRegistersAndUnregisters) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(open_editor(1.0));
+        ASSERT_EQ(host_.timers.size(), 1u);
+        EXPECT_LE(host_.timers.begin()->second, 40u);
+        ASSERT_EQ(host_.fds.size(), 1u);
+        EXPECT_EQ(host_.fds.begin()->second, uint32_t(clap::fd_read));
+        tick(2);
+        const Image image = capture();
+        ASSERT_EQ(image.width, default_points.width);
+        EXPECT_TRUE(near(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance));
+
+        close_editor();
+        EXPECT_TRUE(host_.timers.empty());
+        EXPECT_TRUE(host_.fds.empty());
+        EXPECT_EQ(child(), ::Window(0)) << "the child window is destroyed";
+    }
+}
+
+// Without any input, a timer tick repaints the whole window: paint over it from outside and the
+// next tick brings the backdrop back.
+TEST_F(EditorWindow, RedrawsOnTimerWithoutInput) {
+    ASSERT_TRUE(open_editor(1.0));
+    tick();
+    GC gc = XCreateGC(display_, child(), 0, nullptr);
+    XSetForeground(display_, gc, 0xff00ffUL);
+    XFillRectangle(display_, child(), gc, 0, 0, default_points.width, default_points.height);
+    XFreeGC(display_, gc);
+    const Rgb magenta{255, 0, 255};
+    ASSERT_TRUE(near(capture().at(default_points.width / 2, 0), magenta, 0)) << "the overpaint took";
+
+    tick();
+    const Image image = capture();
+    EXPECT_TRUE(near(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance)) << image.at(image.width / 2, 0);
+    EXPECT_EQ(image.count_near(magenta, 0), 0u);
+}
+
+struct DragCase {
+    const char* name;
+    double scale;
+    bool host_agrees;
+    int to_x_px, to_y_px; // where the pointer is dragged, inside the child window
+    Size asked_px;        // what the host is asked for
+    Size after_px;        // the editor's size afterwards, as get_size and the window report it
+};
+
+class HandleDrag : public EditorWindowFixture, public ::testing::WithParamInterface<DragCase> {};
+
+// Dragging the corner handle asks the host, in the next frame, for the pointer position plus half
+// the handle, at least 900 x 620 points, in pixels; the editor takes the size only when the host
+// agrees, and a refused request is not repeated while the pointer rests.
+TEST_P(HandleDrag, RequestsSizeFromThePointer) {
+    const DragCase& c = GetParam();
+    host_.accept_resize = c.host_agrees;
+    ASSERT_TRUE(open_editor(c.scale));
+    tick();
+
+    const int handle_x = int(std::lround((default_points.width - handle_half_pt) * c.scale));
+    const int handle_y = int(std::lround((default_points.height - handle_half_pt) * c.scale));
+    send_motion(handle_x, handle_y, false);
+    tick();
+    send_button(true, handle_x, handle_y);
+    tick();
+    send_motion(c.to_x_px, c.to_y_px, true);
+    tick(2); // the drag writes the request; the next frame carries it out
+    EXPECT_EQ(host_.calls.resize_requests, 1);
+    EXPECT_EQ((Size{host_.calls.last_resize_width, host_.calls.last_resize_height}), c.asked_px);
+
+    tick(3); // pointer at rest: nothing more is asked
+    send_button(false, c.to_x_px, c.to_y_px);
+    tick();
+    EXPECT_EQ(host_.calls.resize_requests, 1);
+
+    EXPECT_EQ(gui_size(), c.after_px);
+    EXPECT_EQ(child_size(), c.after_px);
+    const Image image = capture();
+    ASSERT_EQ((Size{image.width, image.height}), c.after_px);
+    // The frame fills the new size: the gradient reaches the new bottom edge.
+    EXPECT_TRUE(near(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance)) << image.at(image.width / 2, 0);
+    EXPECT_TRUE(near(image.at(image.width / 2, image.height - 1), backdrop_bottom, gradient_tolerance))
+        << image.at(image.width / 2, image.height - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandleDrag,
+    ::testing::Values(
+        DragCase{"TowardTopLeftStopsAtMinimum", 1.0, true, 10, 10, {900, 620}, {900, 620}},
+        DragCase{"MinimumAtScale150", 1.5, true, 10, 10, {1350, 930}, {1350, 930}},
+        // (1650, 1200) px at 1.5 is (1100, 800) points; plus half the handle: 1108 x 808.
+        DragCase{"LargerAtScale150", 1.5, true, 1650, 1200, {1662, 1212}, {1662, 1212}},
+        DragCase{"RefusedKeepsStoredSize", 1.0, false, 1100, 800, {1108, 808}, {980, 660}}),
+    [](const ::testing::TestParamInfo<DragCase>& test) { return std::string(test.param.name); });
+
+} // namespace
+} // namespace editor_window_test

@@ -1,0 +1,147 @@
+#include "window_fixture.h"
+
+#include <stb/stb_image_write.h>
+
+#include <filesystem>
+
+namespace editor_window_test {
+
+bool Image::save_png(const std::string& path) const {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return stbi_write_png(path.c_str(), int(width), int(height), 3, rgb.data(), int(width * 3)) != 0;
+}
+
+void EditorWindowFixture::SetUp() {
+    if (x_display().empty()) GTEST_SKIP() << "no X server could be started (Xvfb) or reached (DISPLAY)";
+    display_ = XOpenDisplay(x_display().c_str());
+    ASSERT_NE(display_, nullptr);
+    const int screen = DefaultScreen(display_);
+    parent_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, 1800, 1300, 0,
+                                  BlackPixel(display_, screen), BlackPixel(display_, screen));
+    XMapWindow(display_, parent_);
+    XSync(display_, False);
+
+    module_ = std::make_unique<clapfw::hosting::LoadedModule>(STAVEL_CLAP_PATH);
+    ASSERT_NE(module_->entry(), nullptr) << module_->error();
+    instance_ = std::make_unique<clapfw::hosting::PluginHandle>(module_->entry(), host_, plugin_id);
+    ASSERT_TRUE(*instance_);
+    gui_ = instance_->extension<clap::PluginGui>(clap::ext_gui);
+    timer_ = instance_->extension<clap::PluginTimerSupport>(clap::ext_timer_support);
+    fd_ = instance_->extension<clap::PluginPosixFdSupport>(clap::ext_posix_fd_support);
+    ASSERT_NE(gui_, nullptr);
+    ASSERT_NE(timer_, nullptr);
+    ASSERT_NE(fd_, nullptr);
+}
+
+void EditorWindowFixture::TearDown() {
+    instance_.reset(); // closes a window still open, while the host and the parent exist
+    module_.reset();
+    if (!display_) return;
+    XDestroyWindow(display_, parent_);
+    XCloseDisplay(display_);
+}
+
+bool EditorWindowFixture::open_editor(double scale) {
+    if (!gui_->create(plugin(), clap::window_api_x11, false)) return false;
+    if (!gui_->set_scale(plugin(), scale)) return false;
+    clap::Window parent{};
+    parent.api = clap::window_api_x11;
+    parent.x11 = parent_;
+    return gui_->set_parent(plugin(), &parent);
+}
+
+void EditorWindowFixture::close_editor() { gui_->destroy(plugin()); }
+
+void EditorWindowFixture::tick(int count) {
+    for (int i = 0; i < count; ++i) {
+        XSync(display_, False); // whatever this test sent has reached the plug-in's connection
+        const auto timers = host_.timers;
+        for (const auto& [id, period] : timers) timer_->on_timer(plugin(), id);
+        const auto fds = host_.fds;
+        for (const auto& [fd, flags] : fds) fd_->on_fd(plugin(), fd, clap::fd_read);
+    }
+}
+
+::Window EditorWindowFixture::child() const {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, parent_, &root, &parent, &children, &count)) return 0;
+    const ::Window first = count > 0 ? children[0] : 0;
+    if (children) XFree(children);
+    return count == 1 ? first : 0;
+}
+
+Size EditorWindowFixture::child_size() const {
+    XWindowAttributes attributes{};
+    const ::Window window = child();
+    if (!window || !XGetWindowAttributes(display_, window, &attributes)) return {};
+    return {uint32_t(attributes.width), uint32_t(attributes.height)};
+}
+
+Size EditorWindowFixture::gui_size() const {
+    Size size;
+    gui_->get_size(plugin(), &size.width, &size.height);
+    return size;
+}
+
+Image EditorWindowFixture::capture() const {
+    Image image;
+    const ::Window window = child();
+    const Size size = child_size();
+    if (!window) return image;
+    XSync(display_, False);
+    XImage* pixels = XGetImage(display_, window, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
+    if (!pixels) return image;
+    image.width = size.width;
+    image.height = size.height;
+    image.rgb.resize(std::size_t(size.width) * size.height * 3);
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return uint8_t(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
+    };
+    for (uint32_t y = 0; y < size.height; ++y) {
+        for (uint32_t x = 0; x < size.width; ++x) {
+            const unsigned long pixel = XGetPixel(pixels, int(x), int(y));
+            uint8_t* out = &image.rgb[(std::size_t(y) * size.width + x) * 3];
+            out[0] = channel(pixel, pixels->red_mask);
+            out[1] = channel(pixel, pixels->green_mask);
+            out[2] = channel(pixel, pixels->blue_mask);
+        }
+    }
+    XDestroyImage(pixels);
+    return image;
+}
+
+void EditorWindowFixture::send_button(bool press, int x_px, int y_px) {
+    XEvent event{};
+    event.xbutton.type = press ? ButtonPress : ButtonRelease;
+    event.xbutton.display = display_;
+    event.xbutton.window = child();
+    event.xbutton.root = DefaultRootWindow(display_);
+    event.xbutton.x = x_px;
+    event.xbutton.y = y_px;
+    event.xbutton.button = Button1;
+    event.xbutton.state = press ? 0 : Button1Mask;
+    event.xbutton.same_screen = True;
+    XSendEvent(display_, event.xbutton.window, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
+}
+
+void EditorWindowFixture::send_motion(int x_px, int y_px, bool button_held) {
+    XEvent event{};
+    event.xmotion.type = MotionNotify;
+    event.xmotion.display = display_;
+    event.xmotion.window = child();
+    event.xmotion.root = DefaultRootWindow(display_);
+    event.xmotion.x = x_px;
+    event.xmotion.y = y_px;
+    event.xmotion.state = button_held ? Button1Mask : 0;
+    event.xmotion.same_screen = True;
+    XSendEvent(display_, event.xmotion.window, False, PointerMotionMask, &event);
+}
+
+} // namespace editor_window_test

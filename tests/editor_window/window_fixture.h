@@ -1,0 +1,96 @@
+#pragma once
+// Hosts the built stavel.clap's editor in a real X11 window, as a Linux DAW does: the test owns a
+// parent window on its own display connection, opens the editor inside it through the gui
+// extension and drives the plug-in's frames itself through the timer and descriptor callbacks
+// that the plug-in registered with the test host.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosting/host.h"
+#include "x_server.h"
+
+namespace editor_window_test {
+
+inline constexpr char plugin_id[] = "com.ferrowick.stavel";
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+inline bool near(Rgb a, Rgb b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+inline std::ostream& operator<<(std::ostream& out, Rgb c) {
+    return out << '(' << c.r << ',' << c.g << ',' << c.b << ')';
+}
+
+struct Image {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb; // rows top to bottom, 3 bytes a pixel
+
+    Rgb at(uint32_t x, uint32_t y) const {
+        const std::size_t i = (std::size_t(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+    std::size_t count_near(Rgb colour, int tolerance) const {
+        std::size_t n = 0;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) n += near(at(x, y), colour, tolerance) ? 1 : 0;
+        return n;
+    }
+    // Writes a PNG; false when the file cannot be written.
+    bool save_png(const std::string& path) const;
+};
+
+struct Size {
+    uint32_t width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, Size s) { return out << s.width << 'x' << s.height; }
+
+class EditorWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // gui create("x11", embedded), set_scale, set_parent: true when all three succeed.
+    bool open_editor(double scale);
+    void close_editor();
+
+    // Drives `count` frames: every registered timer, then every registered descriptor.
+    void tick(int count = 1);
+
+    // The editor's child window inside the parent; 0 when there is none.
+    ::Window child() const;
+    Size child_size() const;
+    Size gui_size() const;
+    Image capture() const;
+
+    // Synthetic pointer events at pixel positions inside the child, as the server would send.
+    void send_button(bool press, int x_px, int y_px);
+    void send_motion(int x_px, int y_px, bool button_held);
+
+    const clap::Plugin* plugin() const { return instance_->plugin(); }
+
+    Display* display_ = nullptr;
+    ::Window parent_ = 0;
+    std::unique_ptr<clapfw::hosting::LoadedModule> module_;
+    clapfw::hosting::Host host_;
+    std::unique_ptr<clapfw::hosting::PluginHandle> instance_;
+    const clap::PluginGui* gui_ = nullptr;
+    const clap::PluginTimerSupport* timer_ = nullptr;
+    const clap::PluginPosixFdSupport* fd_ = nullptr;
+};
+
+} // namespace editor_window_test
