@@ -13,20 +13,27 @@
 namespace stavel::test {
 namespace {
 
-// A steady 997 Hz sine at full scale: -3.01 LUFS in one channel, 0.00 LUFS in two. The first
-// grid part (free-running clock, 120 BPM, quarters) begins after 0.5 s.
+// A steady 997 Hz sine at full scale: -3.01 LUFS in one channel, 0.00 LUFS in two. The
+// K-weighting is designed per rate from the analog prototype: exact at 48 kHz, 0.003 dB high at
+// 44.1 kHz and 0.017 dB low at 96 kHz (bilinear warping of the shelf). The first grid part
+// (free-running clock, 120 BPM, quarters) begins after 0.5 s.
 TEST(PartLoudness, FullScale997HzSineMonoAndStereo) {
     struct Case {
+        float rate;
         uint32_t channels;
         double lufs;
+        double tolerance;
     };
-    for (const Case c : {Case{1, -3.01}, Case{2, 0.00}}) {
-        SCOPED_TRACE(c.channels);
-        Leveller e = make_engine(48000.0f, c.channels);
-        const std::vector<float> sine = stepped_sine({{30000, 1.0f}});
+    const Case cases[] = {{48000.0f, 1, -3.01, 0.01}, {48000.0f, 2, 0.00, 0.01},
+                          {44100.0f, 1, -3.01, 0.01}, {96000.0f, 2, 0.00, 0.03}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+        Leveller e = make_engine(c.rate, c.channels);
+        const auto frames = static_cast<uint64_t>(0.65 * static_cast<double>(c.rate));
+        const std::vector<float> sine = stepped_sine({{frames, 1.0f}}, 997.0, c.rate);
         const RunResult r = run(e, sine, sine);
         ASSERT_EQ(r.last.part_count, 1u);
-        EXPECT_NEAR(r.last.history[0].loudness_in, c.lufs, 0.01);
+        EXPECT_NEAR(r.last.history[0].loudness_in, c.lufs, c.tolerance);
     }
 }
 
