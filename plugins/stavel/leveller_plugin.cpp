@@ -24,28 +24,34 @@ bool LevellerPlugin::initialize(const clapfw::AudioSetup& setup, std::optional<u
 
 void LevellerPlugin::reset() {
     if (engine_) engine_->reset();
-    held_keys_.reset();
+    held_count_ = 0;
     samples_since_snapshot_ = 0;
+}
+
+void LevellerPlugin::forget_key(uint8_t key) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < held_count_; ++i)
+        if (held_keys_[i] != key) held_keys_[kept++] = held_keys_[i];
+    held_count_ = kept;
 }
 
 void LevellerPlugin::handle_note(const clapfw::NoteMessage& note) {
     if (note.kind == clapfw::NoteKind::On && note.velocity > 0.0) {
         if (note.key < 0 || note.key > 127) return;
-        held_keys_.set(std::size_t(note.key));
-        engine_->note_on(uint8_t(note.key));
+        const auto key = uint8_t(note.key);
+        forget_key(key);
+        held_keys_[held_count_++] = key;
+        engine_->note_on(key);
         return;
     }
     if (note.key >= 0 && note.key <= 127) {
-        held_keys_.reset(std::size_t(note.key));
+        forget_key(uint8_t(note.key));
         engine_->note_off(uint8_t(note.key));
         return;
     }
-    // A wildcard off or choke releases every held key.
-    for (std::size_t key = 0; key < held_keys_.size(); ++key) {
-        if (!held_keys_.test(key)) continue;
-        held_keys_.reset(key);
-        engine_->note_off(uint8_t(key));
-    }
+    // A wildcard off or choke releases every held key, oldest first.
+    for (uint32_t i = 0; i < held_count_; ++i) engine_->note_off(held_keys_[i]);
+    held_count_ = 0;
 }
 
 void LevellerPlugin::set_transport(const clap::TransportEvent* t) {

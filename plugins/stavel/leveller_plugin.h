@@ -5,7 +5,7 @@
 // Threads: initialize runs on the main thread under the instance lock; reset and process on the
 // audio thread (reset also under the lock after a state load). The engine is touched only there.
 
-#include <bitset>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -41,7 +41,11 @@ private:
     std::shared_ptr<PluginParams> params_;
     std::shared_ptr<EditorBridge> bridge_;
     std::optional<Leveller> engine_;
-    std::bitset<128> held_keys_; // to release every held key on a wildcard note-off
+    // Keys held on the note input, oldest first: a wildcard note-off releases them oldest first,
+    // so the newest goes last and no earlier note sounds again.
+    std::array<uint8_t, 128> held_keys_{};
+    uint32_t held_count_ = 0;
+    void forget_key(uint8_t key);
     uint64_t samples_since_snapshot_ = 0;
     uint64_t snapshot_interval_ = 1600;
 };
