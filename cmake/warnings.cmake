@@ -5,9 +5,15 @@ target_compile_options(stavel_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor -Wcast-align
   -Wdouble-promotion -Wformat=2)
 
-if(STAVEL_SANITIZE)
+# STAVEL_SANITIZER=address (with undefined, the same as STAVEL_SANITIZE) or thread: every target,
+# libraries included, is built with that sanitizer.
+set(STAVEL_SANITIZER "" CACHE STRING "Sanitizer for every target: address or thread")
+if(STAVEL_SANITIZE OR STAVEL_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+elseif(STAVEL_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # Adds a GoogleTest binary: stavel_add_test(name SOURCES... LIBS ...)
