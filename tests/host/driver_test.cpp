@@ -1,0 +1,129 @@
+// The engine inside the host: latency reporting, the delayed signal, tail, and the gui
+// extension's host calls.
+
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace stavel_test {
+namespace {
+
+using Driver = HostFixture;
+
+constexpr uint32_t bypass_id = 773352680;
+
+TEST_F(Driver, LatencyIsReportedOnlyWhenItChanges) {
+    const auto* latency = plugin().extension<clap::PluginLatency>(clap::ext_latency);
+    EXPECT_FALSE(plugin().activate(7000)); // refused: no latency reported
+    EXPECT_EQ(host_.calls.latency_changed, 0);
+    EXPECT_EQ(latency->get(plugin().plugin()), 0u);
+    ASSERT_TRUE(plugin().activate(48000));
+    EXPECT_EQ(latency->get(plugin().plugin()), 8264u);
+    EXPECT_EQ(host_.calls.latency_changed, 1);
+    ASSERT_TRUE(plugin().activate(48000)); // same rate: nothing to report
+    EXPECT_EQ(host_.calls.latency_changed, 1);
+    ASSERT_TRUE(plugin().activate(44100));
+    EXPECT_EQ(latency->get(plugin().plugin()), 7592u);
+    EXPECT_EQ(host_.calls.latency_changed, 2);
+    EXPECT_EQ(host_.calls.request_restart, 0);
+}
+
+TEST_F(Driver, LatencyWithoutTheHostsExtension) {
+    clapfw::hosting::HostOptions options;
+    options.offer_latency = false;
+    clapfw::hosting::Host host(options);
+    clapfw::hosting::PluginHandle handle(module_.entry(), host, plugin_id);
+    ASSERT_TRUE(handle.activate(96000));
+    EXPECT_EQ(handle.extension<clap::PluginLatency>(clap::ext_latency)->get(handle.plugin()), 16528u);
+}
+
+// An impulse comes out exactly `latency` frames later: untouched before any part closes, and
+// untouched when bypassed.
+TEST_F(Driver, ImpulseIsDelayedByTheLatency) {
+    for (bool bypass : {false, true}) {
+        for (uint32_t config : {0u, 1u}) {
+            clapfw::hosting::PluginHandle handle(module_.entry(), host_, plugin_id);
+            handle.extension<clap::PluginAudioPortsConfig>(clap::ext_audio_ports_config)->select(handle.plugin(), config);
+            clapfw::hosting::InputEventList events;
+            events.add(clapfw::hosting::param_value_event(0, bypass_id, bypass ? 1.0 : 0.0));
+            handle.extension<clap::PluginParams>(clap::ext_params)->flush(handle.plugin(), events.clap_events(), nullptr);
+            ASSERT_TRUE(handle.activate(48000));
+            ASSERT_TRUE(handle.start_processing());
+            std::vector<std::vector<float>> audio(config == 0 ? 2 : 1, std::vector<float>(10000, 0.0f));
+            for (auto& c : audio) c[3] = 0.5f;
+            for (uint32_t at = 0; at < 10000; at += 1000) handle.process(audio, at, 1000);
+            for (const auto& c : audio)
+                for (uint32_t n = 0; n < c.size(); ++n) ASSERT_EQ(c[n], n == 8264 + 3 ? 0.5f : 0.0f) << n;
+        }
+    }
+}
+
+TEST_F(Driver, TailFollowsTheLastBlock) {
+    const auto* tail = plugin().extension<clap::PluginTail>(clap::ext_tail);
+    ASSERT_TRUE(plugin().activate(48000));
+    ASSERT_TRUE(plugin().start_processing());
+    EXPECT_EQ(tail->get(plugin().plugin()), 0u);
+    std::vector<std::vector<float>> audio(2, std::vector<float>(64));
+    EXPECT_EQ(plugin().process(audio, 0, 64), clap::process_continue);
+    EXPECT_EQ(tail->get(plugin().plugin()), UINT32_MAX);
+    plugin().stop_processing();
+    ASSERT_TRUE(plugin().start_processing());
+    EXPECT_EQ(tail->get(plugin().plugin()), 0u);
+}
+
+TEST_F(Driver, GuiHostCalls) {
+    const auto* gui = plugin().extension<clap::PluginGui>(clap::ext_gui);
+    ASSERT_NE(gui, nullptr);
+    const clap::Plugin* p = plugin().plugin();
+    EXPECT_TRUE(gui->is_api_supported(p, "x11", false));
+    EXPECT_FALSE(gui->is_api_supported(p, "x11", true));
+    EXPECT_FALSE(gui->is_api_supported(p, "win32", false));
+    EXPECT_FALSE(gui->is_api_supported(p, "wayland", false));
+    EXPECT_FALSE(gui->is_api_supported(p, nullptr, false));
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE(gui->get_preferred_api(p, &api, &floating));
+    EXPECT_STREQ(api, "x11");
+    EXPECT_FALSE(floating);
+    EXPECT_FALSE(gui->create(p, "x11", true));
+    EXPECT_FALSE(gui->create(p, "win32", false));
+
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(p, &w, &h));
+    EXPECT_EQ(w, 980u);
+    EXPECT_EQ(h, 660u);
+    EXPECT_TRUE(gui->set_scale(p, 1.5));
+    ASSERT_TRUE(gui->get_size(p, &w, &h));
+    EXPECT_EQ(w, 1470u);
+    EXPECT_EQ(h, 990u);
+    EXPECT_FALSE(gui->set_scale(p, 0.0));
+    EXPECT_FALSE(gui->can_resize(p));
+    EXPECT_TRUE(gui->set_size(p, 1470, 990));
+    EXPECT_FALSE(gui->set_size(p, 1471, 990));
+    EXPECT_FALSE(gui->set_size(p, 980, 660));
+    clap::GuiResizeHints hints{};
+    EXPECT_FALSE(gui->get_resize_hints(p, &hints));
+    EXPECT_FALSE(gui->adjust_size(p, &w, &h));
+    EXPECT_FALSE(gui->show(p));
+    EXPECT_FALSE(gui->hide(p));
+    EXPECT_TRUE(gui->create(p, "x11", false));
+    EXPECT_FALSE(gui->create(p, "x11", false)); // one editor at a time
+    gui->destroy(p);
+    EXPECT_TRUE(gui->create(p, "x11", false));
+    gui->destroy(p);
+}
+
+TEST_F(Driver, LinuxEditorNeedsTheHostsTimerAndDescriptorSupport) {
+    for (int missing = 0; missing < 2; ++missing) {
+        clapfw::hosting::HostOptions options;
+        (missing == 0 ? options.offer_timer_support : options.offer_posix_fd_support) = false;
+        clapfw::hosting::Host host(options);
+        clapfw::hosting::PluginHandle handle(module_.entry(), host, plugin_id);
+        const auto* gui = handle.extension<clap::PluginGui>(clap::ext_gui);
+        ASSERT_NE(gui, nullptr); // still offered
+        EXPECT_FALSE(gui->create(handle.plugin(), "x11", false));
+    }
+}
+
+} // namespace
+} // namespace stavel_test

@@ -1,0 +1,177 @@
+// The saved state through the host's stream interface: exact bytes, every load rule, failures
+// that change nothing.
+
+#include <cstring>
+#include <string>
+
+#include "host_fixture.h"
+
+namespace stavel_test {
+namespace {
+
+constexpr char fresh_document[] =
+    R"({"version":"0.2.0","params":{"amount":{"f32":100.0},"bypass":{"bool":false},"from":{"f32":20.0},)"
+    R"("gate":{"f32":-48.0},"grid":{"string":"1-4"},"output":{"f32":0.0},"range":{"f32":12.0},)"
+    R"("segment":{"string":"grid"},"source":{"string":"audio"},"target":{"f32":-14.0}},)"
+    R"("fields":{"editor":"{\"size\":[980,660]}"}})";
+
+std::vector<uint8_t> framed(const std::string& doc, uint64_t announced) {
+    std::vector<uint8_t> bytes(8 + doc.size());
+    for (int i = 0; i < 8; ++i) bytes[std::size_t(i)] = uint8_t(announced >> (8 * i));
+    if (!doc.empty()) std::memcpy(bytes.data() + 8, doc.data(), doc.size());
+    return bytes;
+}
+std::vector<uint8_t> framed(const std::string& doc) { return framed(doc, doc.size()); }
+
+// A document with only the given "params" members and "fields" members.
+std::string document(const std::string& params, const std::string& fields = "") {
+    return R"({"params":{)" + params + R"(},"fields":{)" + fields + "}}";
+}
+
+class State : public HostFixture {
+protected:
+    std::vector<uint8_t> saved() {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(plugin().save(bytes));
+        return bytes;
+    }
+    double value(uint32_t id) {
+        double v = -1;
+        EXPECT_TRUE(params()->get_value(plugin().plugin(), id, &v));
+        return v;
+    }
+    std::pair<uint32_t, uint32_t> editor_size() {
+        const auto* gui = plugin().extension<clap::PluginGui>(clap::ext_gui);
+        uint32_t w = 0, h = 0;
+        EXPECT_TRUE(gui && gui->get_size(plugin().plugin(), &w, &h));
+        return {w, h};
+    }
+};
+
+constexpr uint32_t target_id = 1266577809, grid_id = 3181382, bypass_id = 773352680, amount_id = 733630552;
+
+TEST_F(State, FreshInstanceSavesTheDocumentedBytes) {
+    EXPECT_EQ(saved(), framed(fresh_document));
+    std::vector<uint8_t> in_sevens;
+    ASSERT_TRUE(plugin().save(in_sevens, 7)); // a stream that takes 7 bytes per call
+    EXPECT_EQ(in_sevens, framed(fresh_document));
+}
+
+TEST_F(State, SaveLoadSaveIsIdentical) {
+    clapfw::hosting::InputEventList events;
+    events.add(clapfw::hosting::param_value_event(0, target_id, 0.3));
+    events.add(clapfw::hosting::param_value_event(0, grid_id, 4));
+    events.add(clapfw::hosting::param_value_event(0, bypass_id, 1));
+    params()->flush(plugin().plugin(), events.clap_events(), nullptr);
+    const auto bytes = saved();
+
+    clapfw::hosting::PluginHandle other(module_.entry(), host_, plugin_id);
+    ASSERT_TRUE(other.load(bytes, 7));
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(other.save(again));
+    EXPECT_EQ(again, bytes);
+
+    ASSERT_TRUE(plugin().load(framed(fresh_document)));
+    EXPECT_EQ(saved(), framed(fresh_document));
+}
+
+TEST_F(State, LoadRules) {
+    struct Case {
+        const char* what;
+        std::string doc;
+        uint32_t id;
+        double expected_host_value;
+    };
+    const Case cases[] = {
+        {"no version", document(R"("target":{"f32":-20.0})"), target_id, 0.5},
+        {"f32 as integer", document(R"("target":{"f32":-20})"), target_id, 0.5},
+        {"grid by id", document(R"("grid":{"string":"1-8"})"), grid_id, 3},
+        {"grid by index", document(R"("grid":{"i32":3})"), grid_id, 3},
+        {"unknown variant skipped", document(R"("grid":{"string":"1-32"})"), grid_id, 2},
+        {"wrong kind skipped", document(R"("bypass":{"f32":1.0})"), bypass_id, 0},
+        {"unknown id skipped", document(R"("volume":{"f32":1.0},"amount":{"f32":50.0})"), amount_id, 0.5},
+        {"other top-level keys", R"({"version":"9","x":[1],"params":{"bypass":{"bool":true}},"fields":{}})", bypass_id, 1},
+        {"trailing white space", document(R"("bypass":{"bool":true})") + " \n\t", bypass_id, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plugin().load(framed(fresh_document)));
+        ASSERT_TRUE(plugin().load(framed(c.doc))) << c.what;
+        EXPECT_NEAR(value(c.id), c.expected_host_value, 1e-6) << c.what;
+    }
+}
+
+TEST_F(State, UnmentionedParametersKeepTheirValues) {
+    clapfw::hosting::InputEventList events;
+    events.add(clapfw::hosting::param_value_event(0, amount_id, 0.25));
+    params()->flush(plugin().plugin(), events.clap_events(), nullptr);
+    ASSERT_TRUE(plugin().load(framed(document(R"("target":{"f32":-20.0})"))));
+    EXPECT_NEAR(value(target_id), 0.5, 1e-7);
+    EXPECT_NEAR(value(amount_id), 0.25, 1e-7);
+}
+
+TEST_F(State, EditorSizeField) {
+    ASSERT_TRUE(plugin().load(framed(document("", R"("editor":"{\"size\":[1200,800]}")"))));
+    EXPECT_EQ(editor_size(), std::make_pair(1200u, 800u));
+    for (const char* bad : {R"("editor":"{size")", R"("editor":"{\"size\":[-1,800]}")", R"("editor":"{\"size\":[1.5,2]}")",
+                            R"("editor":"{\"size\":[5000000000,2]}")", R"("other":"x")"}) {
+        ASSERT_TRUE(plugin().load(framed(document("", bad)))) << bad;
+        EXPECT_EQ(editor_size(), std::make_pair(1200u, 800u)) << bad;
+    }
+}
+
+TEST_F(State, BadStreamsAndDocumentsChangeNothing) {
+    ASSERT_TRUE(plugin().load(framed(document(R"("target":{"f32":-30.0})"))));
+    const auto before = saved();
+    const std::string valid = document(R"("target":{"f32":-20.0})");
+    const std::vector<std::vector<uint8_t>> bad = {
+        {},                                        // empty stream
+        {1, 0, 0},                                 // short length
+        framed(valid, valid.size() + 10),          // announces more than follows
+        framed(valid, UINT64_MAX),                 // absurd length
+        framed(valid + "x"),                       // trailing text
+        framed(R"({"params":{"target":{"f32":-20.0}}})"),   // no fields
+        framed(R"({"fields":{}})"),                // no params
+        framed(R"({"params":[],"fields":{}})"),    // params not an object
+        framed(document(R"("target":{"f32":-20.0})", R"("editor":7)")),       // field not a string
+        framed(document(R"("target":{"f32":-20.0},"amount":{"f64":1.0})")),   // unknown form
+        framed(document(R"("target":{"f32":-20.0},"amount":{"f32":"1"})")),   // wrong JSON type
+        framed(document(R"("target":{"f32":-20.0},"grid":{"i32":1.5})")),     // not an integer
+        framed(document(R"("target":{"f32":-20.0},"grid":{"i32":1,"f32":2})")), // two forms
+        framed(R"({"version":3,"params":{"target":{"f32":-20.0}},"fields":{}})"), // version not a string
+        framed(document(R"("target":{"f32":-20.0},"source":{"string":"\xff\xfe"})")), // invalid UTF-8
+        framed(std::string(100000, '[') + std::string(100000, ']')),         // deep nesting
+        framed("not json at all"),
+    };
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        EXPECT_FALSE(plugin().load(bad[i])) << "case " << i;
+        EXPECT_EQ(saved(), before) << "case " << i;
+    }
+}
+
+TEST_F(State, OutOfRangeValuesAreStoredAndRefusedByTheEngine) {
+    ASSERT_TRUE(plugin().load(framed(document(R"("target":{"f32":5.0},"grid":{"i32":9})"))));
+    const auto bytes = saved();
+    const std::string text(bytes.begin() + 8, bytes.end());
+    EXPECT_NE(text.find(R"("target":{"f32":5.0})"), std::string::npos);
+    EXPECT_NE(text.find(R"("grid":{"i32":9})"), std::string::npos);
+    EXPECT_FALSE(plugin().activate(48000)); // until the value is changed
+    ASSERT_TRUE(plugin().load(framed(document(R"("target":{"f32":-5.0})"))));
+    EXPECT_TRUE(plugin().activate(48000)); // grid index 9 runs as one bar
+}
+
+TEST_F(State, LoadWhileActiveKeepsLatencyAndReportsInitialize) {
+    ASSERT_TRUE(plugin().activate(48000));
+    ASSERT_TRUE(plugin().start_processing());
+    const auto* latency = plugin().extension<clap::PluginLatency>(clap::ext_latency);
+    EXPECT_EQ(latency->get(plugin().plugin()), 8264u);
+    const int changed = host_.calls.latency_changed, restarts = host_.calls.request_restart;
+    ASSERT_TRUE(plugin().load(framed(document(R"("target":{"f32":-20.0})"))));
+    EXPECT_EQ(latency->get(plugin().plugin()), 8264u);
+    EXPECT_EQ(host_.calls.latency_changed, changed);
+    EXPECT_EQ(host_.calls.request_restart, restarts);
+    EXPECT_FALSE(plugin().load(framed(document(R"("target":{"f32":-50.0})")))); // initialize refuses it
+    EXPECT_NEAR(value(target_id), 0.0, 1e-7); // but the loaded value stays
+}
+
+} // namespace
+} // namespace stavel_test
