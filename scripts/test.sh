@@ -6,3 +6,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh" -DSTAVEL_BUILD_TESTS=ON -DSTAVEL_BUILD_BENCH=ON
 cd "$top/build"
 ctest --output-on-failure -j"$(nproc)"
+# ThreadSanitizer over the threaded tests, and the fuzzers for a bounded time each.
+"$top/scripts/sanitizers.sh"
