@@ -103,6 +103,9 @@ struct DragCase {
     Size after_px;        // the editor's size afterwards, as get_size and the window report it
 };
 
+// Named in test output by its name alone (gtest would otherwise print the record's raw bytes).
+void PrintTo(const DragCase& c, std::ostream* out) { *out << c.name; }
+
 class HandleDrag : public EditorWindowFixture, public ::testing::WithParamInterface<DragCase> {};
 
 // Dragging the corner handle asks the host, in the next frame, for the pointer position plus half

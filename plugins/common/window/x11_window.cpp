@@ -247,7 +247,7 @@ bool X11EditorWindow::pump_events() {
         XEvent event;
         XNextEvent(display_, &event);
         XEvent next;
-        const bool has_next = XEventsQueued(display_, QueuedAlready) > 0;
+        const bool has_next = XEventsQueued(display_, QueuedAfterReading) > 0;
         if (has_next) XPeekEvent(display_, &next);
         if (input_->needs_frame_before(event)) draw();
         if (input_->apply(event, has_next ? &next : nullptr, runner_->io())) wants_frame = true;
