@@ -15,18 +15,26 @@ void MeasureHighpass::design(float cutoff_hz, float sample_rate_hz) {
         m0_ = 1.0f;
         m1_ = 0.0f;
         m2_ = 0.0f;
-        return;
+    } else {
+        constexpr float q = 0.70710677f;
+        const float r = std::clamp(cutoff_hz / sample_rate_hz, 0.000001f, 0.49f);
+        const float g = std::tan(std::numbers::pi_v<float> * r);
+        const float k = 1.0f / std::max(q, 0.001f);
+        a1_ = 1.0f / (1.0f + g * (g + k));
+        a2_ = g * a1_;
+        a3_ = g * a2_;
+        m0_ = 1.0f;
+        m1_ = -k;
+        m2_ = -1.0f;
     }
-    constexpr float q = 0.70710677f;
-    const float r = std::clamp(cutoff_hz / sample_rate_hz, 0.000001f, 0.49f);
-    const float g = std::tan(std::numbers::pi_v<float> * r);
-    const float k = 1.0f / std::max(q, 0.001f);
-    a1_ = 1.0f / (1.0f + g * (g + k));
-    a2_ = g * a1_;
-    a3_ = g * a2_;
-    m0_ = 1.0f;
-    m1_ = -k;
-    m2_ = -1.0f;
+#if STAVEL_MEASURE_SSE2
+    wa1_ = _mm_set1_ps(a1_);
+    wa2_ = _mm_set1_ps(a2_);
+    wa3_ = _mm_set1_ps(a3_);
+    wm0_ = _mm_set1_ps(m0_);
+    wm1_ = _mm_set1_ps(m1_);
+    wm2_ = _mm_set1_ps(m2_);
+#endif
 }
 
 KWeighting::KWeighting(float sample_rate_hz) {
@@ -52,6 +60,14 @@ KWeighting::KWeighting(float sample_rate_hz) {
         const double a0 = 1.0 + k / q + k * k;
         highpass_ = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
     }
+#if STAVEL_MEASURE_SSE2
+    const Coefficients* stages[2] = {&shelf_, &highpass_};
+    for (int b = 0; b < 2; ++b) {
+        const Coefficients& c = *stages[b];
+        wide_[b] = {_mm_set1_pd(c.b0), _mm_set1_pd(c.b1), _mm_set1_pd(c.b2), _mm_set1_pd(c.a1),
+                    _mm_set1_pd(c.a2)};
+    }
+#endif
 }
 
 } // namespace stavel

@@ -34,7 +34,10 @@ private:
     bool pass_through_ = true;
     float a1_ = 1.0f, a2_ = 0.0f, a3_ = 0.0f, m0_ = 1.0f, m1_ = 0.0f, m2_ = 0.0f;
 #if STAVEL_MEASURE_SSE2
-    __m128 ic1_[2] = {}, ic2_[2] = {}; // per stage, lanes = channels
+    // The coefficients in every lane, pass-through until designed.
+    __m128 wa1_ = _mm_set1_ps(1.0f), wa2_ = _mm_setzero_ps(), wa3_ = _mm_setzero_ps();
+    __m128 wm0_ = _mm_set1_ps(1.0f), wm1_ = _mm_setzero_ps(), wm2_ = _mm_setzero_ps();
+    __m128 ic1_[2] = {}, ic2_[2] = {};         // per stage, lanes = channels
 #else
     float ic1_[2][2] = {}, ic2_[2][2] = {}; // [stage][channel]
 #endif
@@ -59,6 +62,10 @@ private:
     Coefficients shelf_;
     Coefficients highpass_;
 #if STAVEL_MEASURE_SSE2
+    struct Broadcast {
+        __m128d b0, b1, b2, a1, a2;
+    };
+    Broadcast wide_[2]; // the coefficients of each biquad in both lanes
     __m128d z1_[2] = {}, z2_[2] = {}; // per biquad, lanes = channels
 #else
     double z1_[2][2] = {}, z2_[2][2] = {}; // [biquad][channel]
@@ -76,8 +83,7 @@ inline void MeasureHighpass::clear() {
 
 inline StereoFrame MeasureHighpass::process(StereoFrame in) {
     if (pass_through_) return in;
-    const __m128 a1 = _mm_set1_ps(a1_), a2 = _mm_set1_ps(a2_), a3 = _mm_set1_ps(a3_);
-    const __m128 m0 = _mm_set1_ps(m0_), m1 = _mm_set1_ps(m1_), m2 = _mm_set1_ps(m2_);
+    const __m128 a1 = wa1_, a2 = wa2_, a3 = wa3_, m0 = wm0_, m1 = wm1_, m2 = wm2_;
     const __m128 two = _mm_set1_ps(2.0f);
     __m128 x = _mm_setr_ps(in[0], in[1], 0.0f, 0.0f);
     for (int s = 0; s < 2; ++s) {
@@ -103,12 +109,11 @@ inline void KWeighting::clear() {
 
 inline StereoFrame KWeighting::process(StereoFrame in) {
     __m128d x = _mm_cvtps_pd(_mm_setr_ps(in[0], in[1], 0.0f, 0.0f));
-    const Coefficients* stages[2] = {&shelf_, &highpass_};
     for (int b = 0; b < 2; ++b) {
-        const Coefficients& c = *stages[b];
-        const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(c.b0), x), z1_[b]);
-        z1_[b] = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(c.b1), x), _mm_mul_pd(_mm_set1_pd(c.a1), y)), z2_[b]);
-        z2_[b] = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(c.b2), x), _mm_mul_pd(_mm_set1_pd(c.a2), y));
+        const Broadcast& c = wide_[b];
+        const __m128d y = _mm_add_pd(_mm_mul_pd(c.b0, x), z1_[b]);
+        z1_[b] = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c.b1, x), _mm_mul_pd(c.a1, y)), z2_[b]);
+        z2_[b] = _mm_sub_pd(_mm_mul_pd(c.b2, x), _mm_mul_pd(c.a2, y));
         x = y;
     }
     alignas(16) float out[4];

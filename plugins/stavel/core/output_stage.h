@@ -29,11 +29,14 @@ public:
 
     // One frame: glides, then the crossfade between the processed and the dry output tap.
     StereoFrame process(float dry_left, float dry_right, float part_gain_linear) {
-        gain_ += (target_gain_ - gain_) * k_;
-        // Toward 1 the single-precision glide stalls about 1.4e-5 short (the step falls under
-        // half a unit in the last place), so a glide that no longer moves ends on its target too.
-        const float mix = mix_ + (target_mix_ - mix_) * k_;
-        mix_ = (mix == mix_ || std::fabs(target_mix_ - mix) < 0.000001f) ? target_mix_ : mix;
+        // A settled glide would add exactly 0, so it is skipped.
+        if (gain_ != target_gain_) gain_ += (target_gain_ - gain_) * k_;
+        if (mix_ != target_mix_) {
+            // Toward 1 the single-precision glide stalls about 1.4e-5 short (the step falls under
+            // half a unit in the last place), so a glide that no longer moves ends on its target.
+            const float mix = mix_ + (target_mix_ - mix_) * k_;
+            mix_ = (mix == mix_ || std::fabs(target_mix_ - mix) < 0.000001f) ? target_mix_ : mix;
+        }
         if (!(mix_ < 1.0f)) return {dry_left, dry_right};
         const float wet_left = dry_left * part_gain_linear * gain_;
         const float wet_right = dry_right * part_gain_linear * gain_;
