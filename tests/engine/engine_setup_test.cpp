@@ -5,11 +5,17 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "engine_fixture.h"
 
 namespace stavel::test {
 namespace {
+
+// The driver keeps the engine in a std::optional and replaces it on re-activation.
+static_assert(std::is_nothrow_move_constructible_v<Leveller>);
+static_assert(std::is_move_assignable_v<Leveller>);
+static_assert(!std::is_copy_constructible_v<Leveller>);
 
 const float nan_f = std::numeric_limits<float>::quiet_NaN();
 const float inf_f = std::numeric_limits<float>::infinity();
