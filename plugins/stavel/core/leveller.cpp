@@ -130,6 +130,8 @@ void Leveller::close_part() {
     const float loudness = meter_.close();
     const GainDecision d = gain_.decide(loudness, settings_, start_frame);
     stats_.on_part_closed(loudness, d.gain_db, d.below_gate);
+    last_closed_part_ = {start_frame, loudness, d.gain_db, d.below_gate};
+    ++closed_part_count_;
 }
 
 Snapshot Leveller::snapshot() const {

@@ -70,6 +70,11 @@ public:
 
     Snapshot snapshot() const;
 
+    // Every closed part, for offline reports: poll the count after each frame. Start frames count
+    // frames since create or reset at the measurement tap, `lengths().span` behind the input.
+    uint64_t closed_part_count() const { return closed_part_count_; }
+    PartReport last_closed_part() const { return last_closed_part_; }
+
     // Clears the running state; keeps tempo, grid position and line, the learned value and
     // count, and the settings (applied again without glides).
     void reset();
@@ -100,6 +105,8 @@ private:
     GridClock clock_;
     PartStats stats_;
 
+    uint64_t closed_part_count_ = 0;
+    PartReport last_closed_part_{};
     uint64_t frame_counter_ = 0; // frames since create or reset; part start frames count in it
     Settings settings_;
     bool first_apply_ = true;

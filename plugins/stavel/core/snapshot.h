@@ -18,6 +18,14 @@ struct PartRecord {
 
 inline constexpr uint32_t history_capacity = 32;
 
+// One closed part with the frame it started on, for offline reports (not sent to the editor).
+struct PartReport {
+    uint64_t start_frame = 0; // engine frame counter when the part began
+    float loudness_in = 0.0f;
+    float gain_db = 0.0f;
+    bool below_gate = false;
+};
+
 struct Snapshot {
     uint64_t part_count = 0;       // valid history entries, 0..32
     double tempo_bpm = 120.0;      // grid tempo
