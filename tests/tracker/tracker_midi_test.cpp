@@ -164,25 +164,32 @@ TEST(TrackerMidi, NotesActOnlyWhileTheSourceIsMidi) {
 TEST(TrackerMidi, SourceSwitchDropsQueuedEventsAndHeldNotes) {
     Harness h(48000.0f, -42.0f, Source::Midi);
     h.tracker.note_on(40);
+    h.tracker.note_on(43);
     h.feed_silence(h.tracker.span() + 1);
-    ASSERT_EQ(h.starts.size(), 1u);
+    ASSERT_EQ(h.starts.size(), 1u); // both due on one sample
 
-    h.tracker.note_on(43); // queued, not yet due
+    h.tracker.note_on(45); // queued, not yet due
     h.feed_silence(10);
     h.tracker.set_settings(-42.0f, Source::Audio);
     h.tracker.set_settings(-42.0f, Source::Midi);
     EXPECT_EQ(h.tracker.state(), NoteState::Idle);
-    h.tracker.note_off(40); // 40 is no longer held: no return to it
     h.feed_silence(h.tracker.span() + 1);
-    EXPECT_EQ(h.starts.size(), 1u);
+    EXPECT_EQ(h.starts.size(), 1u); // the queued 45 is gone
+
+    // 40 and 43 are no longer held: releasing a new top note goes idle, not back to 43.
+    h.tracker.note_on(47);
+    h.feed_silence(1);
+    h.tracker.note_off(47);
+    h.feed_silence(h.tracker.span() + 1);
+    ASSERT_EQ(h.starts.size(), 2u);
     EXPECT_EQ(h.tracker.state(), NoteState::Idle);
 
     // Settings with the same source keep the queue.
-    h.tracker.note_on(45);
+    h.tracker.note_on(48);
     h.tracker.set_settings(-30.0f, Source::Midi);
     h.feed_silence(h.tracker.span() + 1);
-    ASSERT_EQ(h.starts.size(), 2u);
-    EXPECT_EQ(h.starts[1].note, 45.0f);
+    ASSERT_EQ(h.starts.size(), 3u);
+    EXPECT_EQ(h.starts[2].note, 48.0f);
 }
 
 TEST(TrackerMidi, ResetDiscardsQueuedEventsAndKeepsTheDelay) {

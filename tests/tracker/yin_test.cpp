@@ -52,6 +52,16 @@ TEST(YinEstimate, AgreesWithTheDirectReference) {
     for (float hz : {30.0f, 31.7f, 44.0f, 55.0f, 61.7f, 98.0f, 146.8f, 220.0f, 330.0f, 499.0f})
         windows.push_back(fixtures::sine(hz, fe, window_size, 0.4, 0.7));
     for (float hz : {41.2f, 55.0f, 87.3f}) windows.push_back(fixtures::bass_tone(hz, fe, window_size));
+    // Weaker and weaker odd harmonics: the dip at half the period deepens through 0.35 and 0.15.
+    for (double f1 = 0.2; f1 < 0.42; f1 += 0.01)
+        windows.push_back(fixtures::harmonic_tone(60.0, fe, window_size, {{f1, 0}, {1.0, 0}, {f1 * 0.5, 0}}));
+    // Noisier and noisier sines: the deepest dip rises through 0.15 and 0.35.
+    for (float level = 0.2f; level < 0.6f; level += 0.025f) {
+        auto w = fixtures::sine(80.0, fe, window_size);
+        const auto n = fixtures::noise(window_size, level, 3);
+        for (std::size_t k = 0; k < window_size; ++k) w[k] += n[k];
+        windows.push_back(w);
+    }
     for (uint32_t seed : {1u, 2u, 3u}) windows.push_back(fixtures::noise(window_size, 0.3f, seed));
     windows.push_back(fixtures::silence(window_size));
     windows.push_back(fixtures::sine(110.0, fe, window_size, 1e-6)); // under the energy floor
