@@ -228,9 +228,12 @@ int32_t PluginInstance::process(const clap::Process* p) {
     if (audio_ok) copy_input_to_output(input, output, frames);
 
     if (!lock_.try_lock()) {
-        // The main thread is rebuilding the plug-in: this block passes through untouched.
+        // The main thread is rebuilding the plug-in (a state load while active). The rebuilt
+        // plug-in starts from silence anyway, so this block is silent rather than out of step.
+        if (audio_ok)
+            for (uint32_t c = 0; c < output->channel_count; ++c) std::memset(output->data32[c], 0, sizeof(float) * frames);
         for (uint32_t i = 0; i < event_count; ++i) apply_param_event(in->get(in, i));
-        return clap::process_continue_if_not_quiet;
+        return clap::process_continue;
     }
     if (reset_pending_.load(std::memory_order_relaxed)) run_reset_locked();
 
