@@ -21,7 +21,7 @@ constexpr float release_48k = 0.9993058f;
 constexpr uint64_t hold_48k = 960;
 
 TEST(OnsetGate, ThresholdsDecideAsTheLevelComparisonsWould) {
-    dsp::OnsetGate gate(release_48k, hold_48k);
+    dsp::OnsetGate gate(release_48k, hold_48k, -42.0f);
     std::vector<float> levels;
     for (float db = -60.0f; db <= -20.0f; db += 0.37f) levels.push_back(db);
     for (float db : {-42.0f, -60.0f, -20.0f, -48.5f, -100.0f, -179.0f, -190.0f, 0.0f, 12.0f}) levels.push_back(db);
@@ -40,7 +40,7 @@ TEST(OnsetGate, ThresholdsDecideAsTheLevelComparisonsWould) {
 }
 
 TEST(OnsetGate, NaNLevelNeitherOpensNorCloses) {
-    dsp::OnsetGate gate(release_48k, 0);
+    dsp::OnsetGate gate(release_48k, 0, -42.0f);
     gate.process(1.0f);
     ASSERT_TRUE(gate.is_open());
     gate.set_level(std::nanf(""));
@@ -50,7 +50,7 @@ TEST(OnsetGate, NaNLevelNeitherOpensNorCloses) {
 }
 
 TEST(OnsetGate, LevelsInsideTheHysteresisBandChangeNothing) {
-    dsp::OnsetGate gate(release_48k, hold_48k);
+    dsp::OnsetGate gate(release_48k, hold_48k, -42.0f);
     const float in_band = db_to_linear(-45.0f); // gate -42 dB, lower level -48 dB
     for (int i = 0; i < 480000; ++i) ASSERT_EQ(gate.process(in_band), Change::None) << "closed gate opened";
     ASSERT_EQ(gate.process(db_to_linear(-41.0f)), Change::Opened);
@@ -62,7 +62,7 @@ TEST(OnsetGate, LevelsInsideTheHysteresisBandChangeNothing) {
 // open on the first sample above the gate level while closed; close on the (hold + 1)-th sample
 // below the lower level counted since the last sample above the gate level.
 void check_against_rules(const std::vector<float>& input, uint64_t hold, int expected_closes) {
-    dsp::OnsetGate gate(release_48k, hold);
+    dsp::OnsetGate gate(release_48k, hold, -42.0f);
     bool open = false;
     uint64_t below_since_above = 0;
     int closes = 0;
@@ -106,7 +106,7 @@ TEST(OnsetGate, HoldCountsOnlySamplesBelowTheLowerLevel) {
 }
 
 TEST(OnsetGate, ClosesAfterExactlyTheHoldPlusOneBelowSamples) {
-    dsp::OnsetGate gate(release_48k, hold_48k);
+    dsp::OnsetGate gate(release_48k, hold_48k, -42.0f);
     ASSERT_EQ(gate.process(db_to_linear(-40.0f)), Change::Opened);
     uint64_t below = 0;
     for (int n = 0; n < 10000; ++n) {

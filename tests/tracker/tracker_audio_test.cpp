@@ -26,8 +26,7 @@ constexpr float sr = 48000.0f;
 uint64_t gate_opens_at(const std::vector<float>& input, const dsp::PitchTracker& t, float gate_db = -42.0f) {
     dsp::Biquad a; a.c = dsp::design_lowpass(1000.0f, sr);
     dsp::Biquad b; b.c = dsp::design_lowpass(1000.0f, sr);
-    dsp::OnsetGate gate(t.derived().release, t.derived().gate_hold);
-    gate.set_level(gate_db);
+    dsp::OnsetGate gate(t.derived().release, t.derived().gate_hold, gate_db);
     for (std::size_t n = 0; n < input.size(); ++n)
         if (gate.process(b.process(a.process(input[n]))) == dsp::OnsetGate::Change::Opened) return n;
     return std::numeric_limits<uint64_t>::max();

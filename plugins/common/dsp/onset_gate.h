@@ -18,8 +18,8 @@ public:
     enum class Change : uint8_t { None, Opened, Closed };
 
     // `release`: envelope factor per sample; `hold_samples`: samples below the lower level that
-    // are tolerated before closing (the gate closes on the one after them).
-    OnsetGate(float release, uint64_t hold_samples);
+    // are tolerated before closing (the gate closes on the one after them); `gate_db`: level.
+    OnsetGate(float release, uint64_t hold_samples, float gate_db);
 
     // Works out the thresholds for a gate level in dBFS (a few log10 calls; skipped when unchanged).
     void set_level(float gate_db);

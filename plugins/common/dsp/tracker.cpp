@@ -50,7 +50,7 @@ PitchTracker::PitchTracker(float sample_rate_hz, const TrackerConfig& config, co
     : config_(config),
       d_(derived),
       silence_power_(silence_power_for(gate_db_)),
-      gate_(derived.release, derived.gate_hold),
+      gate_(derived.release, derived.gate_hold, gate_db_),
       ring_(derived.window, 0.0f),
       window_(derived.window, 0.0f),
       lags_(static_cast<std::size_t>(derived.longest_lag) + 4, 0.0f),
@@ -58,7 +58,6 @@ PitchTracker::PitchTracker(float sample_rate_hz, const TrackerConfig& config, co
     const BiquadCoefficients c = design_lowpass(config.prefilter_hz, sample_rate_hz);
     section1_.c = c;
     section2_.c = c;
-    gate_.set_level(gate_db_);
 }
 
 uint64_t PitchTracker::span() const { return d_.span; }
