@@ -76,5 +76,24 @@ TEST(BadInput, NoSubnormalOutput) {
     EXPECT_EQ(r.right.back(), 0.0f);
 }
 
+// Huge finite samples (a broken host or plug-in upstream) are limited at the input, so no filter
+// or tracker state overflows: a normal burst afterwards is still found and measured.
+TEST(BadInput, HugeSamplesDoNotPoisonTheStates) {
+    Settings s = audio_notes();
+    s.measure_from = 80.0f; // the measurement high-pass runs too
+    Leveller e = make_engine(48000.0f, 2, s);
+    std::vector<float> left(48000 * 2, 0.0f);
+    for (size_t n = 4800; n < 9600; ++n) left[n] = (n < 7200 ? 3.0e38f : (n % 2 ? 1.0f : -1.0f) * 3.0e38f);
+    for (size_t n = 0; n < 14400; ++n)
+        left[48000 + n] = 0.1f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 55.0 * double(n) / 48000.0));
+    std::vector<float> right = left;
+    const RunResult r = run(e, left, right);
+    for (size_t n = 0; n < r.left.size(); ++n) ASSERT_TRUE(std::isfinite(r.left[n]) && std::isfinite(r.right[n])) << n;
+    ASSERT_GE(r.last.part_count, 1u);
+    const PartRecord& newest = r.last.history[r.last.part_count - 1];
+    EXPECT_TRUE(std::isfinite(newest.loudness_in));
+    EXPECT_TRUE(std::isfinite(r.last.gain_now_db));
+}
+
 } // namespace
 } // namespace stavel::test

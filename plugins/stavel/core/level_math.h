@@ -34,4 +34,12 @@ inline float clean_sample(float x) {
     return (a >= FLT_MIN && a <= FLT_MAX) ? x : 0.0f; // NaN fails both tests
 }
 
+// Input samples: cleaned as above, and limited to +-1e6 (+120 dBFS), far beyond any real signal,
+// so that squared levels and filter states stay finite in 32-bit floats whatever a host sends.
+inline constexpr float max_input_magnitude = 1.0e6f;
+inline float clean_input_sample(float x) {
+    const float clean = clean_sample(x);
+    return clean > max_input_magnitude ? max_input_magnitude : clean < -max_input_magnitude ? -max_input_magnitude : clean;
+}
+
 } // namespace stavel

@@ -82,8 +82,8 @@ void Leveller::note_off(uint8_t note) { tracker_.note_off(note); }
 
 StereoFrame Leveller::process_frame(float left, float right) {
     const bool stereo = channels_ == 2;
-    left = clean_sample(left);
-    right = stereo ? clean_sample(right) : 0.0f;
+    left = clean_input_sample(left);
+    right = stereo ? clean_input_sample(right) : 0.0f;
 
     // 1. Tracker on the mono sum; halves before the sum so two huge samples cannot overflow.
     const float mono = stereo ? left * 0.5f + right * 0.5f : left;
