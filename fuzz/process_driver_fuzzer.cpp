@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "abi/gui.h"
@@ -68,7 +69,9 @@ private:
 };
 
 double fuzzed_double(FuzzedDataProvider& in) {
-    static const double specials[] = {0.0, 1.0, -1.0, 0.5, NAN, INFINITY, -INFINITY, 1e300, -1e300, 1e-310, 120.0};
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    static const double specials[] = {0.0, 1.0,   -1.0,  0.5,    std::numeric_limits<double>::quiet_NaN(),
+                                      inf, -inf, 1e300, -1e300, 1e-310, 120.0};
     return in.ConsumeBool() ? in.ConsumeFloatingPoint<double>() : specials[in.ConsumeIntegralInRange<size_t>(0, 10)];
 }
 
@@ -161,7 +164,7 @@ float fuzzed_sample(FuzzedDataProvider& in, int kind, uint32_t i) {
     case 1: return (i / 64) % 2 ? 1.0f : -1.0f;
     case 2: return float(int32_t(i * 2654435761u)) / 2147483648.0f; // noise
     case 3: return 1e-41f * float(i % 5);                            // subnormal
-    case 4: return i % 7 == 0 ? NAN : (i % 11 == 0 ? INFINITY : 0.25f);
+    case 4: return i % 7 == 0 ? std::numeric_limits<float>::quiet_NaN() : (i % 11 == 0 ? std::numeric_limits<float>::infinity() : 0.25f);
     default: return in.ConsumeFloatingPoint<float>();
     }
 }
@@ -209,8 +212,10 @@ private:
 
     void activate() {
         if (active_) return;
-        static const double rates[] = {44100.0, 48000.0, 8000.0, 96000.0, 192000.0, 384000.0, 22050.0,
-                                       7999.0,  384001.0, 0.0,   -48000.0, NAN,     INFINITY, 1e12};
+        static const double rates[] = {44100.0, 48000.0,  8000.0, 96000.0,  192000.0,
+                                       384000.0, 22050.0, 7999.0, 384001.0, 0.0,
+                                       -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::infinity(), 1e12};
         const double rate = in_.ConsumeBool() ? rates[in_.ConsumeIntegralInRange<size_t>(0, 13)] : in_.ConsumeFloatingPoint<double>();
         const uint32_t min_frames = in_.ConsumeIntegralInRange<uint32_t>(1, 64);
         max_frames_ = std::max(min_frames, in_.ConsumeIntegralInRange<uint32_t>(1, 16384));
@@ -263,6 +268,19 @@ private:
         p.audio_inputs_count = 1;
         p.audio_outputs_count = 1;
         p.in_events = events.finish();
+        if (!contract) {
+            // Missing ports, missing buffers, a missing channel.
+            switch (in_.ConsumeIntegralInRange<int>(0, 5)) {
+            case 0: p.audio_inputs_count = 0; break;
+            case 1: p.audio_outputs_count = 0; break;
+            case 2: in_buffer.data32 = nullptr; break;
+            case 3: out_buffer.data32 = nullptr; break;
+            case 4:
+                if (channels) out_ptrs[channels - 1] = nullptr;
+                break;
+            default: p.in_events = nullptr; break;
+            }
+        }
         stavel_robustness::CountingOutputEvents out;
         p.out_events = &out.events;
         const int32_t status = inst_.plugin()->process(inst_.plugin(), &p);
