@@ -172,6 +172,28 @@ void Param::publish() {
     }
 }
 
+// The normalized value whose plain value is `plain` (clamped into the range), or the closest
+// there is. The 32-bit mapping is not exactly invertible: a skewed parameter's normalize then
+// denormalize can land one float away, which shows as another last digit in the host's text.
+float Param::normalized_showing(float plain) const {
+    const float v = std::clamp(std::isnan(plain) ? spec_.min : plain, spec_.min, spec_.max);
+    float best = normalize(v);
+    float best_error = std::fabs(denormalize(best) - v);
+    float down = best, up = best;
+    for (int step = 0; step < 4 && best_error > 0.0f; ++step) {
+        down = std::nextafter(down, 0.0f);
+        up = std::nextafter(up, 1.0f);
+        for (const float candidate : {down, up}) {
+            const float error = std::fabs(denormalize(candidate) - v);
+            if (error < best_error) {
+                best = candidate;
+                best_error = error;
+            }
+        }
+    }
+    return best;
+}
+
 std::string Param::text_for(float normalized) const {
     switch (spec_.kind) {
     case ParamKind::FloatLinear:
@@ -195,7 +217,7 @@ std::optional<float> Param::normalized_for(std::string_view text) const {
             text.remove_suffix(unit.size());
         const auto number = parse_decimal(text);
         if (!number) return std::nullopt;
-        return normalize(static_cast<float>(std::clamp(*number, -1e30, 1e30)));
+        return normalized_showing(static_cast<float>(std::clamp(*number, -1e30, 1e30)));
     }
     case ParamKind::Enum:
         for (std::size_t i = 0; i < spec_.variants.size(); ++i)

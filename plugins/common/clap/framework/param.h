@@ -81,11 +81,14 @@ public:
 
     // Text shown by the host for a normalized value, with the unit.
     std::string text_for(float normalized) const;
-    // Normalized value for typed text, or nothing when the text does not convert.
+    // Normalized value for typed text, or nothing when the text does not convert. For a float,
+    // the normalized value whose plain value the text names, so that text -> value -> text gives
+    // the same text.
     std::optional<float> normalized_for(std::string_view text) const;
 
 private:
     float snap(float normalized) const;
+    float normalized_showing(float plain) const;
     void publish(); // recomputes the current values from the unmodulated ones and the offset
 
     ParamSpec spec_;
