@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "abi/gui.h"
@@ -123,6 +124,37 @@ TEST_F(RobustFixture, HostWithoutExtensions) {
 #if !defined(_WIN32)
         EXPECT_FALSE(gui->create(inst.plugin(), "x11", false)); // no timer or fd support to run it
 #endif
+    }
+}
+
+} // namespace
+} // namespace stavel_robustness
+
+namespace stavel_robustness {
+namespace {
+
+// Value to text, text to value and back to text gives the same text, for every parameter and any
+// value in its host range, as the validator checks it.
+TEST_F(RobustFixture, ValueTextRoundTripsForAnyValue) {
+    Instance inst;
+    const clap::PluginParams* params = inst.params();
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (const HostParam& p : inst.host_params()) {
+        const double max = p.steps ? double(p.steps) : 1.0;
+        uint32_t mismatches = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const double value = i == 0 ? 0.0 : i == 1 ? max : i == 2 ? std::nextafter(max, 0.0) : unit(rng) * max;
+            char first[128], second[128];
+            ASSERT_TRUE(params->value_to_text(inst.plugin(), p.id, value, first, sizeof(first))) << p.id << " " << value;
+            double back = -1.0;
+            ASSERT_TRUE(params->text_to_value(inst.plugin(), p.id, first, &back)) << p.id << " '" << first << "'";
+            ASSERT_TRUE(params->value_to_text(inst.plugin(), p.id, back, second, sizeof(second)));
+            if (std::string(first) != second && mismatches++ < 5)
+                ADD_FAILURE() << "parameter " << p.id << ": " << value << " reads '" << first << "', typed back "
+                              << back << " reads '" << second << "'";
+        }
+        EXPECT_EQ(mismatches, 0u) << p.id;
     }
 }
 
