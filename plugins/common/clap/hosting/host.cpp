@@ -105,6 +105,13 @@ PluginHandle::PluginHandle(const clap::PluginEntry* entry, Host& host, const cha
     }
 }
 
+PluginHandle::PluginHandle(const clap::Plugin* created, Host& host) : host_(host), plugin_(created) {
+    if (plugin_ && !plugin_->init(plugin_)) {
+        plugin_->destroy(plugin_);
+        plugin_ = nullptr;
+    }
+}
+
 PluginHandle::~PluginHandle() {
     if (!plugin_) return;
     if (processing_) stop_processing();

@@ -73,6 +73,9 @@ class PluginHandle {
 public:
     // Loads nothing: takes an entry already initialised.
     PluginHandle(const clap::PluginEntry* entry, Host& host, const char* plugin_id);
+    // Adopts a plug-in the caller created (for example in-process, without a module) and runs its
+    // init; a plug-in whose init fails is destroyed and the handle stays empty.
+    PluginHandle(const clap::Plugin* created, Host& host);
     ~PluginHandle();
     PluginHandle(const PluginHandle&) = delete;
     PluginHandle& operator=(const PluginHandle&) = delete;

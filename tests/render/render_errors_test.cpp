@@ -1,0 +1,92 @@
+// Bad input through the command line: a clear message, a non-zero exit status, and no output file
+// (an existing one is left as it was, and no temporary file is left behind).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "render_fixture.h"
+#include "run_tool.h"
+
+namespace {
+
+using namespace stavel_test;
+using stavel::render::SampleFormat;
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args; // "IN", "OUT" and "DIR/" stand for paths in the test's folder
+    int status;
+    const char* message;
+};
+
+class RenderErrors : public ScratchFolder, public ::testing::WithParamInterface<ErrorCase> {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        write_clip(path("in.wav"), make_clip(switch_up_notes(0.5, 2, 1), 1.2, 48000, 2));
+        write_clip(path("four-k.wav"), make_clip({}, 0.5, 4000, 1));
+        write_clip(path("three.wav"), make_clip({}, 0.5, 48000, 3));
+        std::ofstream(path("text.wav")) << "this is not audio\n";
+        std::ofstream(path("not-a-plugin.clap")) << "this is not a plug-in\n";
+        std::ofstream(path("bad.mid")) << "RIFF....";
+        std::ofstream(path("out.wav")) << "earlier output";
+    }
+    std::string expand(const std::string& arg) const {
+        if (arg.rfind("DIR/", 0) == 0) return path(arg.substr(4));
+        return arg;
+    }
+};
+
+TEST_P(RenderErrors, FailCleanly) {
+    const ErrorCase& c = GetParam();
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(expand(a));
+    const auto before = files();
+    const ToolRun run = run_tool(args, folder_);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(files(), before);                            // nothing new, no temporary left
+    EXPECT_EQ(read_text(path("out.wav")), "earlier output"); // the old output untouched
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, RenderErrors,
+    ::testing::Values(
+        ErrorCase{"missingInput", {"DIR/nothing.wav", "DIR/out.wav"}, 1, "no such file"},
+        ErrorCase{"unreadableInput", {"DIR/text.wav", "DIR/out.wav"}, 1, "cannot read"},
+        ErrorCase{"threeChannels", {"DIR/three.wav", "DIR/out.wav"}, 1, "unsupported channel count"},
+        ErrorCase{"sampleRateTooLow", {"DIR/four-k.wav", "DIR/out.wav"}, 1, "unsupported sample rate"},
+        ErrorCase{"unknownParameter", {"--set", "loudness=-3", "DIR/in.wav", "DIR/out.wav"}, 1, "unknown parameter id 'loudness'"},
+        ErrorCase{"valueNotANumber", {"--set", "target=loud", "DIR/in.wav", "DIR/out.wav"}, 1, "'loud' is not a value of Target"},
+        ErrorCase{"unitWithoutItsSpace", {"--set", "target=-12LUFS", "DIR/in.wav", "DIR/out.wav"}, 1, "is not a value of Target"},
+        ErrorCase{"variantInWrongCase", {"--set", "grid=1 BAR", "DIR/in.wav", "DIR/out.wav"}, 1, "one of 1 bar, 1/2"},
+        ErrorCase{"notAPlugin", {"--plugin", "DIR/not-a-plugin.clap", "DIR/in.wav", "DIR/out.wav"}, 1, "as a CLAP plug-in"},
+        ErrorCase{"missingPlugin", {"--plugin", "DIR/none.clap", "DIR/in.wav", "DIR/out.wav"}, 1, "as a CLAP plug-in"},
+        ErrorCase{"badMidi", {"--midi", "DIR/bad.mid", "DIR/in.wav", "DIR/out.wav"}, 1, "not a Standard MIDI File"},
+        ErrorCase{"missingMidi", {"--midi", "DIR/none.mid", "DIR/in.wav", "DIR/out.wav"}, 1, "cannot open MIDI file"},
+        ErrorCase{"unknownOutputType", {"DIR/in.wav", "DIR/out.mp3"}, 1, "unknown file type '.mp3'"},
+        ErrorCase{"floatInFlac", {"--format", "float", "DIR/in.wav", "DIR/out.flac"}, 1, "FLAC holds 16-bit or 24-bit"},
+        ErrorCase{"missingFolder", {"DIR/in.wav", "DIR/no/such/folder/out.wav"}, 1, "cannot create"},
+        ErrorCase{"reportInMissingFolder", {"--report-json", "DIR/no/parts.json", "DIR/in.wav", "DIR/out.wav"}, 1, "cannot create"},
+        ErrorCase{"badTempo", {"--tempo", "0", "DIR/in.wav", "DIR/out.wav"}, 2, "--tempo takes"},
+        ErrorCase{"unknownOption", {"--louder", "DIR/in.wav", "DIR/out.wav"}, 2, "unknown option '--louder'"},
+        ErrorCase{"oneFileOnly", {"DIR/in.wav"}, 2, "one input file and one output file"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+class RenderCommand : public ScratchFolder {};
+
+TEST_F(RenderCommand, PrintsThePartTableTheSpreadAndWhereTheFilesAre) {
+    write_clip(path("in.wav"), make_clip(switch_up_notes(0.5, 6, 4), 3.5, 48000, 1), SampleFormat::Int16);
+    const ToolRun run = run_tool({"--set", "segment=Notes", "--chart", path("chart.svg"), path("in.wav"), path("out.wav")}, folder_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("loudness in"), std::string::npos);
+    EXPECT_NE(run.out.find("spread before"), std::string::npos);
+    EXPECT_NE(run.out.find("levelled file: " + path("out.wav")), std::string::npos);
+    EXPECT_NE(run.out.find("chart: " + path("chart.svg")), std::string::npos);
+    EXPECT_NE(run.out.find("16-bit"), std::string::npos); // the input's own sample format
+    EXPECT_EQ(run.err, "");                               // no progress bar when stderr is no terminal
+    EXPECT_EQ(files(), (std::vector<std::string>{"chart.svg", "in.wav", "out.wav"}));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "command_line.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "plugin_session.h"
+
+namespace stavel::render {
+
+namespace {
+
+double parse_tempo(const std::string& text) {
+    char* end = nullptr;
+    const double bpm = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(bpm) || bpm <= 0.0 || bpm > 999.0)
+        throw UsageError("--tempo takes beats per minute above 0 and up to 999, not '" + text + "'");
+    return bpm;
+}
+
+SampleFormat parse_format(const std::string& text) {
+    if (text == "16") return SampleFormat::Int16;
+    if (text == "24") return SampleFormat::Int24;
+    if (text == "float" || text == "32f") return SampleFormat::Float32;
+    throw UsageError("--format takes 16, 24 or float, not '" + text + "'");
+}
+
+} // namespace
+
+std::string usage_text() {
+    return "usage: stavel-render [options] INPUT OUTPUT\n"
+           "\n"
+           "Levels every note or switch-up of a bass recording to one loudness with a single gain each,\n"
+           "with the Stavel plug-in's own engine. Reads WAV, FLAC, AIFF (and what else libsndfile reads),\n"
+           "mono or stereo at the file's own rate; writes .wav, .flac, .aif or .aiff, lined up sample for\n"
+           "sample with the input (the plug-in's lookahead is compensated).\n"
+           "\n"
+           "options:\n"
+           "  --set ID=TEXT       set a parameter as a host would type it; repeatable\n"
+           "                      ids: " + known_parameter_ids() + "\n"
+           "                      e.g. --set target=-16 --set segment=Notes --set source=MIDI\n"
+           "  --midi FILE.mid     note input from a Standard MIDI File (format 0 or 1)\n"
+           "  --tempo BPM         grid tempo (default: the MIDI file's first tempo, else 120)\n"
+           "  --playing           the host plays from beat 0 at the start of the file, so grid lines\n"
+           "                      fall on the beats; without it the grid runs free, as in a stopped host\n"
+           "  --format 16|24|float  output samples (default: those of the input, float as 24-bit in FLAC)\n"
+           "  --report-csv FILE   write the part report as CSV\n"
+           "  --report-json FILE  write the part report as JSON\n"
+           "  --chart FILE.svg    draw every part before (bar) and after (mark) levelling\n"
+           "  --plugin FILE.clap  render through this CLAP plug-in file, as a DAW would; the report\n"
+           "                      comes from the built-in engine run beside it\n"
+           "  --quiet             print no part table and no progress bar\n"
+           "  -h, --help          show this help\n"
+           "  --version           show the version\n";
+}
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+    CommandLine cl;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool has_value = false;
+        if (arg.rfind("--", 0) == 0) {
+            const std::size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                has_value = true;
+            }
+        }
+        const auto take_value = [&]() -> std::string {
+            if (has_value) return value;
+            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "-h" || arg == "--help") {
+            cl.help = true;
+        } else if (arg == "--version") {
+            cl.version = true;
+        } else if (arg == "--quiet") {
+            cl.quiet = true;
+        } else if (arg == "--playing") {
+            cl.render.playing = true;
+        } else if (arg == "--set") {
+            const std::string setting = take_value();
+            const std::size_t eq = setting.find('=');
+            if (eq == std::string::npos || eq == 0)
+                throw UsageError("--set takes ID=TEXT, for example --set target=-16, not '" + setting + "'");
+            cl.render.settings.emplace_back(setting.substr(0, eq), setting.substr(eq + 1));
+        } else if (arg == "--midi") {
+            cl.render.midi_path = take_value();
+        } else if (arg == "--tempo") {
+            cl.render.tempo_bpm = parse_tempo(take_value());
+        } else if (arg == "--format") {
+            cl.render.format = parse_format(take_value());
+        } else if (arg == "--report-csv") {
+            cl.render.report_csv = take_value();
+        } else if (arg == "--report-json") {
+            cl.render.report_json = take_value();
+        } else if (arg == "--chart") {
+            cl.render.chart_svg = take_value();
+        } else if (arg == "--plugin") {
+            cl.render.plugin_path = take_value();
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw UsageError("unknown option '" + arg + "'");
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (cl.help || cl.version) return cl;
+    if (files.size() != 2) throw UsageError("give one input file and one output file");
+    cl.render.input = files[0];
+    cl.render.output = files[1];
+    return cl;
+}
+
+} // namespace stavel::render

@@ -1,0 +1,139 @@
+#include "part_report.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+namespace stavel::render {
+
+namespace {
+
+// Loudness of a silent part: the measurement's power floor.
+constexpr float silent_below_lufs = -150.0f;
+
+// Shortest text that reads back to the same float.
+std::string shortest(float value) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, r.ptr);
+}
+
+std::string shortest(double value) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, r.ptr);
+}
+
+// A float as the double its shortest text names, so that JSON writes it short and it reads back
+// as the same float.
+double json_float(float value) { return std::strtod(shortest(value).c_str(), nullptr); }
+
+double start_seconds(const RenderResult& r, const PartRow& p) { return double(p.start_frame) / double(r.sample_rate); }
+
+std::string loudness_text(float lufs) {
+    if (lufs < silent_below_lufs) return "silent";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f LUFS", double(lufs));
+    return text;
+}
+
+std::string spread_text(double spread_db) {
+    if (std::isnan(spread_db)) return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f dB", spread_db);
+    return text;
+}
+
+} // namespace
+
+std::string format_clock(double seconds) {
+    const bool negative = seconds < 0.0;
+    const auto ms = static_cast<long long>(std::llround(std::fabs(seconds) * 1000.0));
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%lld:%02lld.%03lld", negative ? "-" : "", ms / 60000, (ms / 1000) % 60, ms % 1000);
+    return text;
+}
+
+std::string report_table(const RenderResult& r) {
+    std::string out;
+    char line[160];
+    std::snprintf(line, sizeof line, "%6s  %10s  %12s  %9s  %12s  %s\n", "part", "start", "loudness in", "gain", "out", "");
+    out += line;
+    std::size_t index = 0;
+    for (const PartRow& p : r.parts) {
+        ++index;
+        const std::string out_text = p.below_gate ? std::string("-") : loudness_text(p.loudness_out());
+        std::snprintf(line, sizeof line, "%6zu  %10s  %12s  %+6.1f dB  %12s  %s\n", index,
+                      format_clock(start_seconds(r, p)).c_str(), loudness_text(p.loudness_in).c_str(),
+                      double(p.gain_db), out_text.c_str(), p.below_gate ? "below the gate" : "");
+        out += line;
+    }
+    return out;
+}
+
+std::string report_summary(const RenderResult& r) {
+    std::string out;
+    std::string settings;
+    for (const ParameterText& p : r.parameters) settings += (settings.empty() ? "" : ", ") + p.name + " " + p.text;
+    out += "settings: " + settings + "\n";
+    char line[256];
+    std::snprintf(line, sizeof line, "%zu parts, %zu over the gate; spread before %s, after %s\n", r.parts.size(),
+                  r.spread.parts_over_gate, spread_text(r.spread.before).c_str(), spread_text(r.spread.after).c_str());
+    out += line;
+    return out;
+}
+
+std::string report_csv(const RenderResult& r) {
+    std::string out = "part,start_seconds,start_frame,loudness_in_lufs,gain_db,loudness_out_lufs,below_gate\n";
+    std::size_t index = 0;
+    for (const PartRow& p : r.parts) {
+        out += std::to_string(++index) + "," + shortest(start_seconds(r, p)) + "," + std::to_string(p.start_frame) + "," +
+               shortest(p.loudness_in) + "," + shortest(p.gain_db) + "," + shortest(p.loudness_out()) + "," +
+               (p.below_gate ? "true" : "false") + "\n";
+    }
+    return out;
+}
+
+std::string report_json(const RenderResult& r) {
+    using Json = nlohmann::ordered_json;
+    const auto number_or_null = [](double v) { return std::isnan(v) ? Json(nullptr) : Json(v); };
+    Json doc;
+    doc["input"] = r.input;
+    doc["output"] = r.output;
+    doc["plugin"] = r.plugin_path ? Json(*r.plugin_path) : Json(nullptr);
+    doc["sample_rate"] = r.sample_rate;
+    doc["channels"] = r.channels;
+    doc["frames"] = r.frames;
+    doc["format"] = sample_format_name(r.format);
+    doc["latency_samples"] = r.latency_samples;
+    doc["span_samples"] = r.span_samples;
+    doc["tempo_bpm"] = r.tempo_bpm;
+    doc["playing"] = r.playing;
+    Json params = Json::object();
+    for (const ParameterText& p : r.parameters) params[p.id] = p.text;
+    doc["parameters"] = params;
+    doc["target_lufs"] = r.target_lufs;
+    doc["parts_over_gate"] = r.spread.parts_over_gate;
+    doc["spread_before_db"] = number_or_null(r.spread.before);
+    doc["spread_after_db"] = number_or_null(r.spread.after);
+    Json parts = Json::array();
+    std::size_t index = 0;
+    for (const PartRow& p : r.parts) {
+        Json part;
+        part["part"] = ++index;
+        part["start_seconds"] = start_seconds(r, p);
+        part["start_frame"] = p.start_frame;
+        part["loudness_in_lufs"] = json_float(p.loudness_in);
+        part["gain_db"] = json_float(p.gain_db);
+        part["loudness_out_lufs"] = json_float(p.loudness_out());
+        part["below_gate"] = p.below_gate;
+        parts.push_back(std::move(part));
+    }
+    doc["parts"] = std::move(parts);
+    return doc.dump(2) + "\n";
+}
+
+} // namespace stavel::render

@@ -1,0 +1,183 @@
+#include "plugin_session.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <variant>
+
+#include "abi/ports.h"
+#include "abi/small_extensions.h"
+#include "core/leveller.h"
+#include "framework/host_id.h"
+#include "framework/plugin_instance.h"
+#include "leveller_plugin.h"
+#include "plugin_params.h"
+#include "render_error.h"
+
+namespace stavel::render {
+
+using clapfw::hosting::Host;
+using clapfw::hosting::InputEventList;
+using clapfw::hosting::LoadedModule;
+using clapfw::hosting::OutputEventList;
+using clapfw::hosting::PluginHandle;
+
+namespace {
+
+// The built-in parameter set: names, ranges and units for messages.
+const PluginParams& reference_params() {
+    static const PluginParams params;
+    return params;
+}
+
+const clapfw::Param* reference_param(const std::string& id) { return reference_params().set().find_by_id(id); }
+
+std::string format_number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
+}
+
+// What the parameter takes, for a message about a text that did not convert.
+std::string accepted_values(const clapfw::Param& param) {
+    const clapfw::ParamSpec& spec = param.spec();
+    if (param.is_float())
+        return "a number from " + format_number(spec.min) + " to " + format_number(spec.max) +
+               (spec.unit.empty() ? "" : ", optionally followed by '" + spec.unit.substr(1) + "'");
+    if (spec.kind == clapfw::ParamKind::Enum) {
+        std::string names;
+        for (const auto& v : spec.variants) names += (names.empty() ? "" : ", ") + v.name;
+        return "one of " + names + " (letter case counts)";
+    }
+    return "on or off";
+}
+
+} // namespace
+
+std::string known_parameter_ids() {
+    std::string ids;
+    const clapfw::ParamSet& set = reference_params().set();
+    for (std::size_t i = 0; i < set.size(); ++i) ids += (i ? ", " : "") + set.at(i).spec().id;
+    return ids;
+}
+
+PluginSession::PluginSession() : host_(std::make_unique<Host>()), in_process_(true) {
+    auto* instance = new clapfw::PluginInstance(clapfw::plugin_definition(), host_->clap_host());
+    handle_ = std::make_unique<PluginHandle>(instance->clap_plugin(), *host_);
+    if (!*handle_) throw RenderError("the built-in plug-in failed to initialise");
+}
+
+PluginSession::PluginSession(const std::string& clap_path) : host_(std::make_unique<Host>()) {
+    module_ = std::make_unique<LoadedModule>(clap_path);
+    if (!module_->entry()) throw RenderError("cannot load '" + clap_path + "' as a CLAP plug-in: " + module_->error());
+    const clap::PluginFactory* factory = module_->factory();
+    if (!factory) throw RenderError("'" + clap_path + "' is not a CLAP plug-in: it offers no plug-in factory");
+    const char* wanted = clapfw::plugin_definition().descriptor->id;
+    bool found = false;
+    const uint32_t count = factory->get_plugin_count ? factory->get_plugin_count(factory) : 0;
+    for (uint32_t i = 0; i < count && !found; ++i) {
+        const clap::PluginDescriptor* d = factory->get_plugin_descriptor(factory, i);
+        found = d && d->id && std::strcmp(d->id, wanted) == 0;
+    }
+    if (!found) throw RenderError("'" + clap_path + "' holds no Stavel plug-in (" + wanted + ")");
+    handle_ = std::make_unique<PluginHandle>(module_->entry(), *host_, wanted);
+    if (!*handle_) throw RenderError("the plug-in in '" + clap_path + "' failed to initialise");
+}
+
+PluginSession::~PluginSession() = default;
+
+const clap::PluginParams& PluginSession::params_extension() const {
+    const auto* params = handle_->extension<clap::PluginParams>(clap::ext_params);
+    if (!params) throw RenderError("the plug-in has no parameters extension");
+    return *params;
+}
+
+uint32_t PluginSession::host_id_of_known(const std::string& id) const {
+    const clap::PluginParams& params = params_extension();
+    const uint32_t wanted = clapfw::host_id_of(id);
+    const uint32_t count = params.count(handle_->plugin());
+    for (uint32_t i = 0; i < count; ++i) {
+        clap::ParamInfo info{};
+        if (params.get_info(handle_->plugin(), i, &info) && info.id == wanted && reference_param(id)) return wanted;
+    }
+    throw RenderError("unknown parameter id '" + id + "' (the ids are " + known_parameter_ids() + ")");
+}
+
+void PluginSession::set_parameter(const std::string& id, const std::string& text) {
+    const uint32_t host_id = host_id_of_known(id);
+    const clap::PluginParams& params = params_extension();
+    double value = 0.0;
+    if (!params.text_to_value(handle_->plugin(), host_id, text.c_str(), &value))
+        throw RenderError("'" + text + "' is not a value of " + reference_param(id)->spec().name + " (" + id +
+                          "): it takes " + accepted_values(*reference_param(id)));
+    InputEventList events;
+    events.add(clapfw::hosting::param_value_event(0, host_id, value));
+    OutputEventList sink;
+    params.flush(handle_->plugin(), events.clap_events(), sink.clap_events());
+}
+
+std::vector<ParameterText> PluginSession::parameters() const {
+    const clap::PluginParams& params = params_extension();
+    std::vector<ParameterText> out;
+    const clapfw::ParamSet& set = reference_params().set();
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        const clapfw::ParamSpec& spec = set.at(i).spec();
+        double value = 0.0;
+        char text[256] = {};
+        const uint32_t host_id = clapfw::host_id_of(spec.id);
+        if (!params.get_value(handle_->plugin(), host_id, &value) ||
+            !params.value_to_text(handle_->plugin(), host_id, value, text, sizeof text))
+            continue;
+        out.push_back({spec.id, spec.name, text});
+    }
+    return out;
+}
+
+double PluginSession::plain_value(const std::string& id) const {
+    for (const ParameterText& p : parameters())
+        if (p.id == id) return std::strtod(p.text.c_str(), nullptr);
+    throw RenderError("unknown parameter id '" + id + "'");
+}
+
+void PluginSession::activate(uint32_t sample_rate, uint32_t channels, uint32_t max_block_frames) {
+    const auto* configs = handle_->extension<clap::PluginAudioPortsConfig>(clap::ext_audio_ports_config);
+    bool selected = false;
+    const uint32_t count = configs ? configs->count(handle_->plugin()) : 0;
+    for (uint32_t i = 0; i < count && !selected; ++i) {
+        clap::AudioPortsConfig config{};
+        if (configs->get(handle_->plugin(), i, &config) && config.has_main_input &&
+            config.main_input_channel_count == channels)
+            selected = configs->select(handle_->plugin(), config.id);
+    }
+    if (!selected)
+        throw RenderError("the plug-in offers no layout with " + std::to_string(channels) +
+                          " channels: unsupported channel count");
+
+    if (!handle_->activate(double(sample_rate), 1, max_block_frames)) {
+        // The engine's own words for the refusal; the .clap is the same engine.
+        LevellerOrError probe = Leveller::create(float(sample_rate), channels);
+        const char* const* reason = std::get_if<const char*>(&probe);
+        const std::string why = reason ? *reason : "activation failed";
+        throw RenderError("the plug-in refused to start at " + std::to_string(sample_rate) + " Hz with " +
+                          std::to_string(channels) + (channels == 1 ? " channel: " : " channels: ") + why +
+                          (why == "unsupported sample rate" ? " (the engine runs at 8000 to 384000 Hz)" : ""));
+    }
+    if (!handle_->start_processing()) throw RenderError("the plug-in refused to start processing");
+}
+
+uint32_t PluginSession::latency_samples() const {
+    const auto* latency = handle_->extension<clap::PluginLatency>(clap::ext_latency);
+    return latency ? latency->get(handle_->plugin()) : 0;
+}
+
+void PluginSession::process(std::vector<std::vector<float>>& channels, uint32_t frames, const InputEventList& events,
+                            const clap::TransportEvent& transport) {
+    handle_->process(channels, 0, frames, &events, nullptr, &transport);
+}
+
+const Leveller* PluginSession::engine() const {
+    if (!in_process_) return nullptr;
+    auto& plugin = dynamic_cast<LevellerPlugin&>(clapfw::PluginInstance::from(handle_->plugin())->hooks());
+    return plugin.engine() ? &*plugin.engine() : nullptr;
+}
+
+} // namespace stavel::render

@@ -1,0 +1,79 @@
+#pragma once
+// Levels one audio file with Stavel: reads it block by block, runs the plug-in over it (and, with
+// a .clap file, that plug-in too, side by side), drops the lookahead at the start and flushes it
+// with silence at the end so that the output lines up sample for sample with the input, and
+// writes the levelled file and the optional report and chart.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio_file.h"
+#include "plugin_session.h"
+
+namespace stavel::render {
+
+struct RenderOptions {
+    std::string input;
+    std::string output;
+    std::vector<std::pair<std::string, std::string>> settings; // id, value text; applied in order
+    std::optional<std::string> midi_path;
+    std::optional<double> tempo_bpm; // else the MIDI file's first tempo, else 120
+    bool playing = false;            // the host transport plays from beat 0 at the file's start
+    std::optional<SampleFormat> format; // else the input's own, when the writer offers it
+    std::optional<std::string> report_csv;
+    std::optional<std::string> report_json;
+    std::optional<std::string> chart_svg;
+    std::optional<std::string> plugin_path; // render through this .clap instead of the built-in plug-in
+};
+
+// One closed part, in input time.
+struct PartRow {
+    int64_t start_frame = 0; // input frame of the part's first sample; negative: before the file
+    float loudness_in = 0.0f; // LUFS over the part's first 100 ms
+    float gain_db = 0.0f;     // gain given; for a part below the gate, the kept previous gain
+    bool below_gate = false;
+    float loudness_out() const { return loudness_in + gain_db; }
+};
+
+// Population standard deviation of the parts over the gate, before and after levelling (dB);
+// NaN under two parts.
+struct Spread {
+    double before;
+    double after;
+    std::size_t parts_over_gate = 0;
+};
+Spread spread_of(const std::vector<PartRow>& parts);
+
+struct RenderResult {
+    std::string input, output;
+    uint32_t sample_rate = 0;
+    uint32_t channels = 0;
+    uint64_t frames = 0;
+    SampleFormat format = SampleFormat::Float32;
+    uint32_t latency_samples = 0; // compensated
+    uint32_t span_samples = 0;    // the tracker span: how far the measurement lags the input
+    double tempo_bpm = 120.0;
+    bool playing = false;
+    std::size_t midi_notes = 0;
+    std::vector<ParameterText> parameters; // in force while rendering
+    double target_lufs = -14.0;
+    std::vector<PartRow> parts;
+    Spread spread;
+    uint64_t clipped_samples = 0;
+    std::optional<std::string> plugin_path;
+    uint64_t differing_samples = 0; // with a .clap: output samples that differ from the built-in plug-in
+    std::vector<std::string> warnings;
+};
+
+// Called after every block, with the frames handed to the plug-in and the frames it will take in
+// all (the file and the flushed lookahead).
+using ProgressFn = std::function<void(uint64_t frames_done, uint64_t frames_total, uint32_t sample_rate)>;
+
+// Throws RenderError; on any error no output file (audio, report or chart) is left behind.
+RenderResult render_file(const RenderOptions& options, const ProgressFn& progress = {});
+
+} // namespace stavel::render
