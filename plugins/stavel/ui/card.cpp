@@ -1,0 +1,66 @@
+#include "card.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "ui/gradient_mesh.h"
+#include "ui/palette.h"
+
+namespace stavel {
+namespace {
+
+constexpr ImU32 card_top = IM_COL32(34, 36, 41, 255);
+constexpr ImU32 card_bottom = IM_COL32(25, 27, 31, 255);
+constexpr ImU32 card_highlight = IM_COL32(255, 255, 255, 16); // white at alpha 16
+constexpr int background_channel = 0;
+constexpr int contents_channel = 1;
+
+} // namespace
+
+CardStart begin_card(float content_width) {
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->ChannelsSplit(2);
+    painter->ChannelsSetCurrent(contents_channel);
+
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    CardStart start;
+    start.min = ImGui::GetCursorScreenPos();
+    start.content_width = content_width;
+    start.saved_work_right = window->WorkRect.Max.x;
+    start.saved_content_right = window->ContentRegionRect.Max.x;
+    ImGui::BeginGroup(); // the whole card, margins included
+    ImGui::SetCursorScreenPos(ImVec2(start.min.x + card_margin_pt, start.min.y + card_margin_pt));
+    ImGui::BeginGroup(); // the contents
+
+    // Tables and centred groups inside fill the promised width, not the window's.
+    const float right = start.min.x + card_margin_pt + content_width;
+    window->WorkRect.Max.x = right;
+    window->ContentRegionRect.Max.x = right;
+    return start;
+}
+
+ImRect end_card(const CardStart& start) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->WorkRect.Max.x = start.saved_work_right;
+    window->ContentRegionRect.Max.x = start.saved_content_right;
+
+    ImGui::EndGroup();
+    const ImVec2 contents_max = ImGui::GetItemRectMax();
+    const ImVec2 max(std::max(contents_max.x, start.min.x + card_margin_pt + start.content_width) + card_margin_pt,
+                     contents_max.y + card_margin_pt);
+    ImGui::SetCursorScreenPos(start.min);
+    ImGui::Dummy(ImVec2(max.x - start.min.x, max.y - start.min.y));
+    ImGui::EndGroup();
+
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->ChannelsSetCurrent(background_channel);
+    ui::add_mesh(*painter, ui::vertical_gradient(start.min, max, card_top, card_bottom));
+    painter->AddRect(start.min, max, ui::palette::border, 0.0f, 0, 1.0f);
+    painter->ChannelsMerge();
+    painter->AddLine(ImVec2(start.min.x + 1.0f, start.min.y + 1.0f), ImVec2(max.x - 1.0f, start.min.y + 1.0f),
+                     card_highlight, 1.0f);
+    return ImRect(start.min, max);
+}
+
+} // namespace stavel

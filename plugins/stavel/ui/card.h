@@ -1,0 +1,39 @@
+#pragma once
+// A card: a framed panel with a vertical gradient behind its contents, a 1-point border and a
+// faint highlight just inside its top edge. The contents are laid out top to bottom inside an
+// inner margin of 14 points; the card is as wide as `content_width` or its contents, whichever is
+// wider, and as tall as its contents.
+//
+// The background has to lie beneath contents that are drawn before the card knows its size, so
+// the card splits the window's draw list in two channels (background, contents) and merges them
+// when it ends; cards do not nest.
+
+#include <utility>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace stavel {
+
+inline constexpr float card_margin_pt = 14.0f;
+
+struct CardStart {
+    ImVec2 min;                       // card's top-left corner, screen points
+    float content_width = 0.0f;       // width promised to the contents
+    float saved_work_right = 0.0f;    // the layout's width limit outside the card
+    float saved_content_right = 0.0f;
+};
+
+CardStart begin_card(float content_width);
+// Returns the card's rectangle.
+ImRect end_card(const CardStart& start);
+
+// Draws `contents()` in a card at the cursor; the cursor moves below it as after one item.
+template <typename Contents>
+void draw_card(float content_width, Contents&& contents) {
+    const CardStart start = begin_card(content_width);
+    std::forward<Contents>(contents)();
+    end_card(start);
+}
+
+} // namespace stavel

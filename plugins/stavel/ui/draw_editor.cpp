@@ -1,0 +1,53 @@
+#include "draw_editor.h"
+
+#include <algorithm>
+
+#include "controls_card.h"
+#include "header.h"
+#include "history_card.h"
+#include "layout.h"
+#include "status_card.h"
+#include "ui/fonts.h"
+#include "ui/palette.h"
+#include "ui/widgets.h"
+
+namespace stavel {
+namespace {
+
+constexpr float target_min_lufs = -40.0f;
+constexpr float target_max_lufs = 0.0f;
+constexpr float card_gap_pt = 4.0f;
+
+bool any_pointer_button_down() {
+    const ImGuiIO& io = ImGui::GetIO();
+    return std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
+}
+
+} // namespace
+
+void draw_editor(Settings& settings, EditorState& state) {
+    ui::window_backdrop();
+    state.hint = intro_text;
+    state.pointer_down = any_pointer_button_down();
+    if (state.pending_target) {
+        settings.target = std::clamp(*state.pending_target, target_min_lufs, target_max_lufs);
+        state.pending_target.reset();
+    }
+
+    ui::vertical_space(2.0f);
+    draw_header(settings);
+    ui::vertical_space(6.0f);
+
+    // Both cards read the same copy, whatever arrives while they draw.
+    const Snapshot snapshot = state.snapshot;
+    draw_status_card(settings, state, snapshot);
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + card_gap_pt);
+    draw_history_card(settings, snapshot);
+    ui::vertical_space(6.0f);
+
+    draw_controls_card(settings, state);
+    horizontal_separator();
+    ui::text(state.hint, ui::body_text_size_pt, ui::palette::text_muted);
+}
+
+} // namespace stavel

@@ -1,0 +1,18 @@
+#pragma once
+// The header's right-hand group, laid out from the right edge leftwards: BYPASS, then (in notes
+// mode) where notes come from, then where parts come from. Changes bypass, source and segment
+// of the edited settings.
+
+#include "core/settings.h"
+#include "layout.h"
+
+namespace stavel {
+
+inline constexpr const char* bypass_tooltip_text = "Crossfade to the delayed dry signal.";
+
+void draw_header_controls(CentredRow& row, Settings& settings);
+
+// Height the group needs in its row.
+float header_controls_height();
+
+} // namespace stavel

@@ -1,0 +1,111 @@
+#include "layout.h"
+
+#include "ui/fonts.h"
+#include "ui/palette.h"
+#include "ui/theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace stavel {
+
+ImVec2 selectable_label_size(const char* text) {
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    const ImVec2 label = ui::text_size(text, button_text_size_pt);
+    return ImVec2(label.x + 2.0f * padding.x, label.y + 2.0f * padding.y);
+}
+
+ButtonResult selectable_label(const char* id, const char* text, bool selected) {
+    ButtonResult result;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems)
+        return result;
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+
+    const ImGuiID item_id = window->GetID(id);
+    const ImVec2 size = selectable_label_size(text);
+    const ImVec2 at = window->DC.CursorPos;
+    const ImRect bounds(at, ImVec2(at.x + size.x, at.y + size.y));
+    ImGui::ItemSize(bounds);
+    // Never the item a newly shown window focuses by itself: focus follows the user.
+    ImGui::PushItemFlag(ImGuiItemFlags_NoNavDefaultFocus, true);
+    const bool visible = ImGui::ItemAdd(bounds, item_id);
+    ImGui::PopItemFlag();
+    if (!visible)
+        return result;
+
+    bool hovered = false;
+    bool held = false;
+    result.clicked = ImGui::ButtonBehavior(bounds, item_id, &hovered, &held);
+    result.hovered = hovered;
+    result.focused = g.NavId == item_id && g.NavWindow == window;
+
+    ImDrawList& painter = *window->DrawList;
+    const float radius = ui::widget_corner_radius_pt;
+    ImU32 fill = 0;
+    ImU32 outline = 0;
+    if (held && hovered) {
+        fill = ui::palette::pressed_fill;
+        outline = ui::palette::accent;
+    } else if (selected) {
+        fill = ui::palette::selection_fill;
+        outline = ui::palette::accent;
+    } else if (hovered) {
+        fill = ui::palette::hover_fill;
+        outline = ui::palette::hover_border;
+    }
+    if (fill != 0) {
+        painter.AddRectFilled(bounds.Min, bounds.Max, fill, radius);
+        painter.AddRect(bounds.Min, bounds.Max, outline, radius, 0, 1.0f);
+    }
+    ImGui::RenderNavHighlight(bounds, item_id);
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    ui::paint_text(&painter, ImVec2(bounds.Min.x + padding.x, bounds.Min.y + padding.y), text, button_text_size_pt, ui::palette::text_strong);
+    return result;
+}
+
+float text_height(float text_size_pt) { return ui::text_size("Ag", text_size_pt).y; }
+
+CentredRow::CentredRow(float height) : height_(height) {
+    start_ = ImGui::GetCursorScreenPos();
+    top_ = start_.y;
+    left_x_ = start_.x;
+    right_x_ = start_.x + ImGui::GetContentRegionAvail().x;
+}
+
+CentredRow::~CentredRow() {
+    ImGui::SetCursorScreenPos(start_);
+    ImGui::Dummy(ImVec2(std::max(0.0f, right_x_ - start_.x), height_));
+}
+
+ImVec2 CentredRow::place_left(ImVec2 size) {
+    const ImVec2 at(left_x_, std::floor(top_ + 0.5f * (height_ - size.y)));
+    left_x_ += size.x + ImGui::GetStyle().ItemSpacing.x;
+    ImGui::SetCursorScreenPos(at);
+    return at;
+}
+
+ImVec2 CentredRow::place_right(ImVec2 size) {
+    right_x_ -= size.x;
+    const ImVec2 at(right_x_, std::floor(top_ + 0.5f * (height_ - size.y)));
+    right_x_ -= ImGui::GetStyle().ItemSpacing.x;
+    ImGui::SetCursorScreenPos(at);
+    return at;
+}
+
+void vertical_separator_right(CentredRow& row) {
+    const ImVec2 at = row.place_right(ImVec2(separator_spacing_pt, row.height()));
+    const float x = std::floor(at.x + 0.5f * separator_spacing_pt); // AddLine centres it on the pixel
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(x, row.top()), ImVec2(x, row.top() + row.height()),
+                                       ui::palette::border, 1.0f);
+}
+
+void horizontal_separator() {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    const float y = std::floor(at.y + 0.5f * separator_spacing_pt);
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, y), ImVec2(at.x + width, y), ui::palette::border, 1.0f);
+    ImGui::Dummy(ImVec2(width, separator_spacing_pt));
+}
+
+} // namespace stavel

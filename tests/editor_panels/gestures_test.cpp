@@ -1,0 +1,201 @@
+// Edits made with the pointer reach the host as the gestures a host expects: one gesture over a
+// whole knob drag, complete gestures for buttons, nothing for a pointer at rest.
+
+#include "editor_harness.h"
+
+#include "controls_card.h"
+#include "header_controls.h"
+#include "layout.h"
+
+namespace editor_panels_test {
+namespace {
+
+using stavel::param_amount;
+using stavel::param_bypass;
+using stavel::param_grid;
+using stavel::param_segment;
+
+constexpr float knob_label_pt = 12.0f;
+constexpr float button_pt = stavel::button_text_size_pt;
+
+class Gestures : public ::testing::Test {
+protected:
+    stavel::PluginParams params;
+    stavel::EditorBridge bridge;
+    stavel::EditorState state = stavel::create_editor_state();
+    EditorHarness editor{params, bridge, state};
+
+    void SetUp() override { editor.frame(); }
+
+    // The centre of a knob: above its label, one item spacing and half a knob up.
+    ImVec2 knob_centre(const char* label) const {
+        const std::optional<ImRect> box = editor.find_text(label, knob_label_pt);
+        EXPECT_TRUE(box.has_value()) << label;
+        if (!box) return {};
+        const float label_top = std::floor(box->Min.y) - 2.0f; // glyph boxes start below the line top
+        return ImVec2(box->GetCenter().x, label_top - ImGui::GetStyle().ItemSpacing.y - 0.5f * stavel::knob_size_pt);
+    }
+
+    std::vector<Call> calls_for(uint32_t param) const {
+        std::vector<Call> out;
+        for (const Call& call : editor.calls())
+            if (call.param == param) out.push_back(call);
+        return out;
+    }
+
+    std::vector<Call> complete_gesture(stavel::ParamIndex param, float normalized, int frame) const {
+        return {{Step::Begin, index_of(param), 0.0f, frame},
+                {Step::Set, index_of(param), normalized, frame},
+                {Step::End, index_of(param), 0.0f, frame}};
+    }
+};
+
+// Dragging Amount from 100 down to 60 over twenty frames: one begin, a value in each frame the
+// knob moved, one end in the first frame without a held button.
+TEST_F(Gestures, AmountDragIsOneGestureSpanningTheDrag) {
+    const ImVec2 from = knob_centre("Amount");
+    const int before = editor.frame_count();
+    editor.drag(from, ImVec2(from.x, from.y + 72.0f), 20);
+    const std::vector<Call>& calls = editor.calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().step, Step::Begin);
+    EXPECT_EQ(calls.back().step, Step::End);
+    EXPECT_EQ(calls_for(index_of(param_amount)).size(), calls.size()) << "only Amount is touched";
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const Call& c) { return c.step == Step::Begin; }), 1);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const Call& c) { return c.step == Step::End; }), 1);
+
+    // One set per moving frame, in consecutive frames, each lower (ImGui moves the pointer in
+    // whole points, so the steps are 3 or 4 points: 1.67 or 2.22 %).
+    std::vector<Call> sets;
+    for (const Call& call : calls)
+        if (call.step == Step::Set) sets.push_back(call);
+    ASSERT_EQ(sets.size(), 20u);
+    for (std::size_t i = 1; i < sets.size(); ++i) {
+        EXPECT_EQ(sets[i].frame, sets[i - 1].frame + 1) << i;
+        EXPECT_LT(sets[i].normalized, sets[i - 1].normalized) << i;
+    }
+    EXPECT_NEAR(sets.back().normalized, 0.6f, 1e-4f);
+    EXPECT_EQ(calls.front().frame, sets.front().frame) << "begun with the first value";
+    EXPECT_EQ(calls.back().frame, sets.back().frame + 1) << "ended in the release frame";
+    EXPECT_EQ(calls.back().frame, editor.frame_count());
+    EXPECT_GT(calls.front().frame, before);
+    EXPECT_NEAR(params[param_amount].value(), 60.0f, 1e-3f);
+    EXPECT_FALSE(state.gesture_open[1]);
+}
+
+TEST_F(Gestures, PointerHeldStillOnAKnobBeginsNothing) {
+    editor.ui().move_mouse(knob_centre("Amount"));
+    editor.frames(40); // past the double-click time
+    editor.ui().mouse_down(true);
+    editor.frames(30);
+    EXPECT_TRUE(state.pointer_down);
+    editor.ui().mouse_down(false);
+    editor.frames(2);
+    EXPECT_TRUE(editor.calls().empty());
+    EXPECT_EQ(state.gesture_open, (std::array<bool, stavel::knob_count>{}));
+}
+
+// A grid button is a complete gesture in the click's frame: "1/8" is index 3 of 5 variants.
+TEST_F(Gestures, ClickOnOneEighthSendsThreeQuarters) {
+    ASSERT_EQ(params[param_grid].index(), 2) << "1/4 to begin with";
+    editor.click(editor.centre_of("1/8", button_pt));
+    EXPECT_EQ(editor.calls(), complete_gesture(param_grid, 0.75f, editor.frame_count()));
+    EXPECT_EQ(params[param_grid].index(), 3);
+}
+
+// GRID in notes mode: "Parts from" goes out in that frame; the header's NOTES FROM group was
+// already drawn in that frame and goes from the next one, while the controls card and the status
+// line, drawn after the click, show grid mode at once.
+TEST_F(Gestures, ClickOnGridSwitchesModeFromTheCardsDownInTheSameFrame) {
+    params[param_segment].set_normalized(0.0f); // notes
+    editor.frame();
+    ASSERT_TRUE(editor.find_text("NOTES FROM", 11.0f));
+    ASSERT_FALSE(editor.find_text("ONE PART EVERY", 11.0f));
+
+    const ImVec2 grid = editor.centre_of("GRID", button_pt);
+    editor.ui().move_mouse(grid);
+    editor.frame();
+    editor.ui().mouse_down(true);
+    editor.frame();
+    editor.ui().mouse_down(false);
+    editor.frame(); // the click lands here
+    EXPECT_EQ(editor.calls(), complete_gesture(param_segment, 1.0f, editor.frame_count()));
+    EXPECT_TRUE(editor.find_text("NOTES FROM", 11.0f)) << "drawn before the click in this frame";
+    EXPECT_TRUE(editor.find_text("ONE PART EVERY", 11.0f));
+    EXPECT_TRUE(editor.find_text("0 ms lookahead \xC2\xB7 grid at 120.0 BPM, free running", 12.0f));
+
+    editor.frame();
+    EXPECT_FALSE(editor.find_text("NOTES FROM", 11.0f));
+    EXPECT_TRUE(editor.find_text("ONE PART EVERY", 11.0f));
+    EXPECT_EQ(editor.calls().size(), 3u);
+}
+
+TEST_F(Gestures, BypassTwiceIsTwoCompleteGesturesOnThenOff) {
+    const ImVec2 bypass = editor.centre_of("BYPASS", button_pt);
+    editor.click(bypass);
+    const int first = editor.frame_count();
+    EXPECT_TRUE(params[param_bypass].on());
+    editor.ui().move_mouse(ImVec2(560.0f, 18.0f));
+    editor.frames(40);
+    editor.click(bypass);
+    std::vector<Call> expected = complete_gesture(param_bypass, 1.0f, first);
+    const std::vector<Call> off = complete_gesture(param_bypass, 0.0f, editor.frame_count());
+    expected.insert(expected.end(), off.begin(), off.end());
+    EXPECT_EQ(editor.calls(), expected);
+    EXPECT_FALSE(params[param_bypass].on());
+}
+
+// Hovering BYPASS shows its help as a tooltip and leaves the hint line alone.
+TEST_F(Gestures, BypassHelpIsATooltip) {
+    editor.hover(editor.centre_of("BYPASS", button_pt));
+    EXPECT_STREQ(state.hint, stavel::intro_text);
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_TRUE(tooltip->Active);
+    EXPECT_TRUE(editor.calls().empty());
+}
+
+struct HintCase {
+    const char* name;
+    const char* target_text; // what the pointer goes to
+    float text_pt;
+    bool is_knob_label;
+    const char* hint;
+};
+
+void PrintTo(const HintCase& c, std::ostream* out) { *out << c.name; }
+
+class Hints : public Gestures, public ::testing::WithParamInterface<HintCase> {};
+
+// The hint line shows the help of the control under the pointer in the same frame, and the
+// intro text again as soon as the pointer is over nothing with help.
+TEST_P(Hints, HintLineFollowsThePointer) {
+    const HintCase& c = GetParam();
+    const ImVec2 at = c.is_knob_label ? knob_centre(c.target_text) : editor.centre_of(c.target_text, c.text_pt);
+    editor.hover(at);
+    EXPECT_STREQ(state.hint, c.hint);
+    EXPECT_TRUE(editor.find_text(c.hint, ui::body_text_size_pt)) << "the hint line shows it";
+
+    editor.hover(ImVec2(560.0f, 18.0f));
+    EXPECT_STREQ(state.hint, stavel::intro_text);
+    EXPECT_TRUE(editor.find_text(stavel::intro_text, ui::body_text_size_pt));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, Hints,
+    ::testing::Values(
+        HintCase{"Target", "Target", knob_label_pt, true, "Loudness every part lands at, over its first 100 ms."},
+        HintCase{"Amount", "Amount", knob_label_pt, true,
+                 "Share of the correction. 50 % halves the differences between parts."},
+        HintCase{"MeasureFrom", "Measure from", knob_label_pt, true,
+                 "The measurement hears only what is above this. Set it to Harrow's Split when Harrow makes the sub; "
+                 "the gain still applies to the whole signal."},
+        HintCase{"Output", "Output", knob_label_pt, true, "Output trim."},
+        HintCase{"GridButton", "1/16", button_pt, false, stavel::grid_help_text},
+        HintCase{"Learn", "LEARN", button_pt, false,
+                 "Takes the loudness of the next part over the gate as the target. Press it just before the "
+                 "switch-up that sits right in the mix."}),
+    [](const ::testing::TestParamInfo<HintCase>& test) { return std::string(test.param.name); });
+
+} // namespace
+} // namespace editor_panels_test
