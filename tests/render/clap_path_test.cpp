@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "render_fixture.h"
@@ -16,6 +17,13 @@ using namespace stavel_test;
 using stavel::render::RenderOptions;
 
 class ClapPath : public ScratchFolder {};
+
+// Bit for bit, sample by sample (the files' headers carry a time stamp of their own).
+bool same_samples(const std::string& a, const std::string& b) {
+    const Clip x = read_clip(a), y = read_clip(b);
+    return x.channels == y.channels && x.interleaved.size() == y.interleaved.size() &&
+           std::memcmp(x.interleaved.data(), y.interleaved.data(), x.interleaved.size() * sizeof(float)) == 0;
+}
 
 TEST_F(ClapPath, GivesBitIdenticalAudioToTheBuiltInPlugin) {
     write_clip(path("in.wav"), make_clip(switch_up_notes(0.4, 10, 21), 4.6, 48000, 2));
@@ -47,7 +55,7 @@ TEST_F(ClapPath, GivesBitIdenticalAudioToTheBuiltInPlugin) {
         const auto through_clap = stavel::render::render_file(o);
         EXPECT_EQ(through_clap.differing_samples, 0u);
         EXPECT_EQ(through_clap.latency_samples, built_in.latency_samples);
-        EXPECT_EQ(read_text(path("clap.wav")), read_text(path("built-in.wav")));
+        EXPECT_TRUE(same_samples(path("clap.wav"), path("built-in.wav")));
         EXPECT_FALSE(built_in.parts.empty());
     }
 
@@ -57,7 +65,7 @@ TEST_F(ClapPath, GivesBitIdenticalAudioToTheBuiltInPlugin) {
     ASSERT_EQ(direct.status, 0) << direct.err;
     ASSERT_EQ(clap.status, 0) << clap.err;
     EXPECT_NE(clap.out.find("bit-identical"), std::string::npos);
-    EXPECT_EQ(read_text(path("via-clap.wav")), read_text(path("direct.wav")));
+    EXPECT_TRUE(same_samples(path("via-clap.wav"), path("direct.wav")));
 }
 
 } // namespace

@@ -131,6 +131,9 @@ AudioWriter::AudioWriter(const std::string& path, uint32_t channels, uint32_t sa
     if (!file_) throw RenderError("cannot create '" + path + "': " + sf_strerror(nullptr));
     // Beyond full scale, integer formats clip rather than wrap around.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // No PEAK chunk: it carries a time stamp, and the same input and settings should give the
+    // same file, byte for byte.
+    sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 AudioWriter::~AudioWriter() {

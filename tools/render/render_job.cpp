@@ -156,7 +156,11 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     std::size_t next_note = 0;
     InputEventList events;
     const uint32_t ch = result.channels;
-    std::vector<float> interleaved(std::size_t(block) * ch);
+    // The file is read and written in chunks of many blocks: libsndfile's cost per call is not
+    // small next to a 10 ms block.
+    const uint64_t chunk_frames = uint64_t(block) * 64;
+    std::vector<float> in_chunk(chunk_frames * ch), out_chunk(chunk_frames * ch);
+    uint64_t in_chunk_start = 0, in_chunk_frames = 0, out_chunk_frames = 0;
 
     uint64_t input_frames = result.frames; // corrected if the file ends early
     uint32_t max_latency = 0;
@@ -167,15 +171,18 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         const auto frames = uint32_t(std::min<uint64_t>(block, input_frames + max_latency - position));
 
         // Input: the file, then silence that flushes the lookahead out.
-        uint64_t got = 0;
-        if (position < input_frames) {
-            const uint64_t wanted = std::min<uint64_t>(frames, input_frames - position);
-            got = reader.read(interleaved.data(), wanted);
-            if (got < wanted) input_frames = position + got;
+        if (position >= in_chunk_start + in_chunk_frames && position < input_frames) {
+            in_chunk_start = position;
+            const uint64_t wanted = std::min(chunk_frames, input_frames - position);
+            in_chunk_frames = reader.read(in_chunk.data(), wanted);
+            if (in_chunk_frames < wanted) input_frames = position + in_chunk_frames;
         }
+        const uint64_t offset = position - in_chunk_start;
+        const uint64_t got = position < input_frames ? std::min<uint64_t>(frames, in_chunk_frames - offset) : 0;
+        const float* in = in_chunk.data() + offset * ch;
         for (Lane& lane : lanes)
             for (uint32_t c = 0; c < ch; ++c)
-                for (uint32_t i = 0; i < frames; ++i) lane.channels[c][i] = i < got ? interleaved[i * ch + c] : 0.0f;
+                for (uint32_t i = 0; i < frames; ++i) lane.channels[c][i] = i < got ? in[i * ch + c] : 0.0f;
 
         events.clear();
         add_note_events(events, notes, next_note, position, frames);
@@ -199,18 +206,20 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
                         std::memcmp(&lanes[0].channels[c][i], &lanes[1].channels[c][i], sizeof(float)) != 0;
 
         // Output: plug-in frame f carries input frame f - latency.
-        uint64_t out_count = 0;
         for (uint32_t i = 0; i < frames; ++i) {
             const uint64_t f = position + i;
             if (f < written.latency || f >= written.latency + input_frames) continue;
-            for (uint32_t c = 0; c < ch; ++c) interleaved[out_count * ch + c] = written.channels[c][i];
-            ++out_count;
+            for (uint32_t c = 0; c < ch; ++c) out_chunk[out_chunk_frames * ch + c] = written.channels[c][i];
+            if (++out_chunk_frames == chunk_frames) {
+                writer.write(out_chunk.data(), out_chunk_frames);
+                out_chunk_frames = 0;
+            }
         }
-        if (out_count) writer.write(interleaved.data(), out_count);
 
         position += frames;
         if (progress) progress(position, input_frames + max_latency, result.sample_rate);
     }
+    if (out_chunk_frames) writer.write(out_chunk.data(), out_chunk_frames);
     reader.close();
     result.frames = input_frames;
 
