@@ -27,13 +27,13 @@ protected:
 
     void SetUp() override { editor.frame(); }
 
-    // The centre of a knob: above its label, one item spacing and half a knob up.
+    // About the centre of a knob: half a knob above its label's glyphs, plus the few points
+    // between the knob and its label.
     ImVec2 knob_centre(const char* label) const {
         const std::optional<ImRect> box = editor.find_text(label, knob_label_pt);
         EXPECT_TRUE(box.has_value()) << label;
         if (!box) return {};
-        const float label_top = std::floor(box->Min.y) - 2.0f; // glyph boxes start below the line top
-        return ImVec2(box->GetCenter().x, label_top - ImGui::GetStyle().ItemSpacing.y - 0.5f * stavel::knob_size_pt);
+        return ImVec2(box->GetCenter().x, box->Min.y - 6.0f - 0.5f * stavel::knob_size_pt);
     }
 
     std::vector<Call> calls_for(uint32_t param) const {

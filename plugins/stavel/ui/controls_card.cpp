@@ -12,30 +12,6 @@
 namespace stavel {
 namespace {
 
-struct KnobSpec {
-    const char* label;
-    float Settings::*field;
-    ui::KnobRange range;
-    float reset;
-    const char* unit;
-    const char* help;
-};
-
-// Left to right; ranges and resets are the parameters' ranges and defaults.
-constexpr std::array<KnobSpec, 6> knobs{{
-    {"Target", &Settings::target, {-40.0f, 0.0f}, -14.0f, " LUFS",
-     "Loudness every part lands at, over its first 100 ms."},
-    {"Amount", &Settings::amount, {0.0f, 100.0f}, 100.0f, " %",
-     "Share of the correction. 50 % halves the differences between parts."},
-    {"Range", &Settings::range, {0.0f, 24.0f}, 12.0f, " dB", "Most boost or cut a part gets."},
-    {"Measure from", &Settings::measure_from, {20.0f, 300.0f}, 20.0f, " Hz",
-     "The measurement hears only what is above this. Set it to Harrow's Split when Harrow makes the sub; the gain "
-     "still applies to the whole signal."},
-    {"Gate", &Settings::gate, {-60.0f, -20.0f}, -48.0f, " dB",
-     "Note-start threshold, and the loudness under which a part keeps the last gain."},
-    {"Output", &Settings::output, {-12.0f, 12.0f}, 0.0f, " dB", "Output trim."},
-}};
-
 struct GridButton {
     const char* text;
     Grid division;
@@ -50,6 +26,7 @@ constexpr std::array<GridButton, 5> grid_buttons{{
 }};
 
 constexpr const char* grid_label = "ONE PART EVERY";
+constexpr float knob_stack_spacing_pt = 4.0f;
 
 void draw_grid_row(Settings& settings, EditorState& state) {
     {
@@ -66,17 +43,20 @@ void draw_grid_row(Settings& settings, EditorState& state) {
                 state.hint = grid_help_text;
         }
     }
-    ui::vertical_space(8.0f);
+    // The separator follows at the item spacing alone: with 8 more points the grid-mode layout
+    // would run 13 points past the bottom of the smallest window (900 x 620).
     horizontal_separator();
 }
 
 // Six equal columns: the available width less the item spacing between them, divided by six.
+// Knob, label and field stack 4 points apart instead of 8, which the smallest window needs.
 void draw_knob_row(Settings& settings, EditorState& state) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(0.5f * spacing, 0.0f));
-    if (ImGui::BeginTable("##knobs", static_cast<int>(knobs.size()),
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing, knob_stack_spacing_pt));
+    if (ImGui::BeginTable("##knobs", static_cast<int>(knob_specs.size()),
                           ImGuiTableFlags_SizingStretchSame | ImGuiTableFlags_NoPadOuterX)) {
-        for (const KnobSpec& knob : knobs) {
+        for (const KnobSpec& knob : knob_specs) {
             ImGui::TableNextColumn();
             const ui::Interaction response = ui::labelled_knob(knob.label, settings.*knob.field, knob.range, knob.reset,
                                                                knob.unit, knob_size_pt, ui::palette::accent);
@@ -85,7 +65,7 @@ void draw_knob_row(Settings& settings, EditorState& state) {
         }
         ImGui::EndTable();
     }
-    ImGui::PopStyleVar();
+    ImGui::PopStyleVar(2);
 }
 
 } // namespace

@@ -1,0 +1,162 @@
+// The parts history graph, checked on what it paints: with anti-aliasing off every shape is its
+// exact polygon, so bars, out marks and the target line can be read back from the vertices by
+// colour.
+
+#include "editor_harness.h"
+
+#include "history_card.h"
+
+#include <algorithm>
+#include <map>
+
+namespace editor_panels_test {
+namespace {
+
+using stavel::PartRecord;
+using stavel::Snapshot;
+
+const ImRect plot(ImVec2(100.0f, 50.0f), ImVec2(740.0f, 350.0f)); // 640 x 300
+// Derived from the plot: left 44, right 12, top 30 and bottom 12 points in.
+constexpr float x0 = 144.0f, x1 = 728.0f, top = 80.0f, y0 = 338.0f;
+constexpr float slot_w = (x1 - x0) / 32.0f;
+constexpr float h = y0 - top;
+
+constexpr ImU32 bar_over_gate = IM_COL32(184, 191, 204, 115);  // premultiplied (83, 86, 92, 115)
+constexpr ImU32 bar_below_gate = IM_COL32(70, 73, 82, 153);    // premultiplied (42, 44, 49, 153)
+constexpr ImU32 target_line = IM_COL32(255, 1, 96, 128);       // premultiplied (128, 1, 48, 128)
+
+// Untextured shapes of one colour, each slot's vertices as one box.
+std::map<int, ImRect> boxes_by_slot(const ImDrawList& painter, ImU32 colour) {
+    const ImVec2 white = ImGui::GetDrawListSharedData()->TexUvWhitePixel;
+    std::map<int, ImRect> boxes;
+    for (const ImDrawVert& v : painter.VtxBuffer) {
+        if (v.col != colour || v.uv.x != white.x || v.uv.y != white.y) continue;
+        const int slot = static_cast<int>(std::floor((v.pos.x - x0) / slot_w));
+        auto [it, inserted] = boxes.try_emplace(slot, v.pos, v.pos);
+        if (!inserted) it->second.Add(v.pos);
+    }
+    return boxes;
+}
+
+class HistoryGraph : public ::testing::Test {
+protected:
+    ui::test::UiFixture ui;
+
+    void SetUp() override {
+        ImGuiStyle& style = ImGui::GetStyle();
+        style.AntiAliasedLines = false;
+        style.AntiAliasedFill = false;
+        style.AntiAliasedLinesUseTex = false;
+    }
+
+    const ImDrawList& paint(float target_lufs, const Snapshot& snapshot) {
+        ui.frame([&] { stavel::paint_history(*ImGui::GetWindowDrawList(), plot, target_lufs, snapshot); });
+        return ui.window_draw_list();
+    }
+};
+
+Snapshot parts(std::vector<PartRecord> records) {
+    Snapshot s;
+    s.part_count = records.size();
+    std::copy(records.begin(), records.end(), s.history.begin());
+    return s;
+}
+
+float y_of(float lufs) { return y0 - std::clamp((lufs + 42.0f) / 42.0f, 0.0f, 1.0f) * h; }
+
+TEST_F(HistoryGraph, GeometryOfThePlot) {
+    const stavel::HistoryGeometry g = stavel::history_geometry(plot);
+    EXPECT_FLOAT_EQ(g.x0, x0);
+    EXPECT_FLOAT_EQ(g.x1, x1);
+    EXPECT_FLOAT_EQ(g.top, top);
+    EXPECT_FLOAT_EQ(g.y0, y0);
+    EXPECT_FLOAT_EQ(g.y(-42.0f), y0);
+    EXPECT_FLOAT_EQ(g.y(0.0f), top);
+    EXPECT_FLOAT_EQ(g.y(-50.0f), y0) << "quieter stays at the bottom";
+    EXPECT_FLOAT_EQ(g.y(3.0f), top) << "louder stays at the top";
+    EXPECT_FLOAT_EQ(g.slot_x(0, 1), x0 + 31.0f * slot_w) << "one part: the rightmost slot";
+    EXPECT_FLOAT_EQ(g.slot_x(0, 32), x0) << "full: the oldest at the left";
+}
+
+TEST_F(HistoryGraph, NoPartsLeavesScaleAndTargetOnly) {
+    const ImDrawList& painter = paint(-14.0f, parts({}));
+    EXPECT_TRUE(boxes_by_slot(painter, bar_over_gate).empty());
+    EXPECT_TRUE(boxes_by_slot(painter, bar_below_gate).empty());
+    EXPECT_TRUE(boxes_by_slot(painter, ui::palette::accent).empty()) << "no out marks";
+    EXPECT_FALSE(boxes_by_slot(painter, target_line).empty());
+    EXPECT_FALSE(boxes_by_slot(painter, IM_COL32(32, 35, 40, 255)).empty()) << "scale lines";
+}
+
+// One part: a bar from its loudness down to the bottom line over the middle 60 % of the rightmost
+// slot, and a 3-point out mark at its loudness plus gain over the middle 80 %.
+TEST_F(HistoryGraph, OnePartSitsInTheRightmostSlot) {
+    const ImDrawList& painter = paint(-14.0f, parts({{-20.0f, 6.0f, false}}));
+    const auto bars = boxes_by_slot(painter, bar_over_gate);
+    ASSERT_EQ(bars.size(), 1u);
+    ASSERT_EQ(bars.begin()->first, 31);
+    const ImRect bar = bars.begin()->second;
+    const float x = x0 + 31.0f * slot_w;
+    EXPECT_NEAR(bar.Min.x, x + 0.2f * slot_w, 0.01f);
+    EXPECT_NEAR(bar.Max.x, x + 0.8f * slot_w, 0.01f);
+    EXPECT_NEAR(bar.Min.y, y_of(-20.0f), 0.01f);
+    EXPECT_NEAR(bar.Max.y, y0, 0.01f);
+
+    const auto marks = boxes_by_slot(painter, ui::palette::accent);
+    ASSERT_EQ(marks.size(), 1u);
+    const ImRect mark = marks.at(31);
+    // ImGui strokes lines through pixel centres: half a point right and down.
+    EXPECT_NEAR(mark.Min.x, x + 0.1f * slot_w + 0.5f, 0.01f);
+    EXPECT_NEAR(mark.Max.x, x + 0.9f * slot_w + 0.5f, 0.01f);
+    EXPECT_NEAR(mark.GetCenter().y, y_of(-14.0f) + 0.5f, 0.01f);
+    EXPECT_NEAR(mark.GetHeight(), 3.0f, 0.01f);
+}
+
+// Thirty-two parts fill every slot, oldest at the left; a part below the gate gets the darker
+// bar and no out mark; loudness beyond the scale stays at its edges.
+TEST_F(HistoryGraph, FullHistoryOldestFirst) {
+    std::vector<PartRecord> records;
+    for (int k = 0; k < 32; ++k) records.push_back({-40.0f + float(k), 2.0f, false});
+    records[5] = {-55.0f, 1.0f, true}; // below the gate
+    records[6] = {-50.0f, 0.0f, false}; // under the scale: a bar of no height
+    records[7] = {3.0f, -1.0f, false};  // over it: up to the top line
+    const ImDrawList& painter = paint(-14.0f, parts(records));
+
+    const auto bars = boxes_by_slot(painter, bar_over_gate);
+    const auto dark = boxes_by_slot(painter, bar_below_gate);
+    const auto marks = boxes_by_slot(painter, ui::palette::accent);
+    ASSERT_EQ(bars.size(), 31u);
+    ASSERT_EQ(dark.size(), 1u);
+    ASSERT_EQ(marks.size(), 31u);
+    EXPECT_EQ(dark.begin()->first, 5);
+    EXPECT_EQ(marks.count(5), 0u) << "no mark for a part below the gate";
+    EXPECT_NEAR(dark.at(5).Min.y, y0, 0.01f);
+    EXPECT_NEAR(bars.at(6).Min.y, y0, 0.01f);
+    EXPECT_NEAR(bars.at(6).Max.y, y0, 0.01f);
+    EXPECT_NEAR(bars.at(7).Min.y, top, 0.01f);
+    for (int k : {0, 12, 31}) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(bars.at(k).Min.x, x0 + (float(k) + 0.2f) * slot_w, 0.01f);
+        EXPECT_NEAR(bars.at(k).Min.y, y_of(records[k].loudness_in), 0.01f);
+        EXPECT_NEAR(marks.at(k).GetCenter().y, y_of(records[k].loudness_in + 2.0f) + 0.5f, 0.01f);
+    }
+}
+
+// "Target" at −40 LUFS: the line lies 2/42 of the plot height above the bottom line, across the
+// plot, at half the accent's opacity.
+TEST_F(HistoryGraph, TargetLineAtItsHeight) {
+    for (const float target : {-40.0f, -14.0f, 0.0f}) {
+        SCOPED_TRACE(target);
+        const ImDrawList& painter = paint(target, parts({}));
+        const auto pieces = boxes_by_slot(painter, target_line);
+        ASSERT_FALSE(pieces.empty());
+        ImRect line = pieces.begin()->second;
+        for (const auto& [slot, box] : pieces) line.Add(box);
+        EXPECT_NEAR(line.GetCenter().y, y0 - (target + 42.0f) / 42.0f * h + 0.5f, 0.01f);
+        EXPECT_NEAR(line.Min.x, x0 + 0.5f, 0.01f);
+        EXPECT_NEAR(line.Max.x, x1 + 0.5f, 0.01f);
+    }
+    EXPECT_NEAR(y_of(-40.0f), y0 - 2.0f / 42.0f * h, 1e-4f);
+}
+
+} // namespace
+} // namespace editor_panels_test
