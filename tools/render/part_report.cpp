@@ -80,7 +80,7 @@ std::string report_summary(const RenderResult& r) {
     for (const ParameterText& p : r.parameters) settings += (settings.empty() ? "" : ", ") + p.name + " " + p.text;
     out += "settings: " + settings + "\n";
     char line[256];
-    std::snprintf(line, sizeof line, "%zu parts, %zu over the gate; spread before %s, after %s\n", r.parts.size(),
+    std::snprintf(line, sizeof line, "%zu parts (%zu over the gate); spread before levelling %s, after %s\n", r.parts.size(),
                   r.spread.parts_over_gate, spread_text(r.spread.before).c_str(), spread_text(r.spread.after).c_str());
     out += line;
     return out;
