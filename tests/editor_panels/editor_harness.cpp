@@ -55,34 +55,55 @@ void EditorHarness::hover(ImVec2 at) {
     frame();
 }
 
-std::optional<ImRect> EditorHarness::find_text(const char* text, float size_pt, ui::FontFamily family) const {
-    const ImFont* font = ui::find_font(family, size_pt);
-    if (font == nullptr) return std::nullopt;
-    // The atlas coordinates of the text's visible glyphs, in order: a glyph quad's first vertex
-    // carries its top-left texture corner.
-    std::vector<ImVec2> glyph_uvs;
+namespace {
+
+// The glyphs ImGui paints for `text` in `font`, in order (spaces have none).
+std::vector<const ImFontGlyph*> visible_glyphs(const ImFont& font, const char* text) {
+    std::vector<const ImFontGlyph*> glyphs;
     for (const char* p = text; *p != '\0';) {
         unsigned int c = 0;
         p += ImTextCharFromUtf8(&c, p, nullptr);
-        const ImFontGlyph* glyph = font->FindGlyph(static_cast<ImWchar>(c));
-        if (glyph != nullptr && glyph->Visible) glyph_uvs.emplace_back(glyph->U0, glyph->V0);
+        const ImFontGlyph* glyph = font.FindGlyph(static_cast<ImWchar>(c));
+        if (glyph != nullptr && glyph->Visible) glyphs.push_back(glyph);
     }
-    if (glyph_uvs.empty()) return std::nullopt;
+    return glyphs;
+}
 
+} // namespace
+
+std::optional<EditorHarness::TextSpan> EditorHarness::find_text_span(const char* text, float size_pt,
+                                                                    ui::FontFamily family) const {
+    const ImFont* font = ui::find_font(family, size_pt);
+    if (font == nullptr) return std::nullopt;
+    const std::vector<const ImFontGlyph*> glyphs = visible_glyphs(*font, text);
+    if (glyphs.empty()) return std::nullopt;
+    // A glyph quad's first vertex carries the glyph's top-left corner in the atlas.
     const ImVector<ImDrawVert>& vertices = draw_list().VtxBuffer;
-    const int span = 4 * static_cast<int>(glyph_uvs.size());
-    for (int i = 0; i + span <= vertices.Size; ++i) {
+    const int count = 4 * static_cast<int>(glyphs.size());
+    for (int i = 0; i + count <= vertices.Size; ++i) {
         bool match = true;
-        for (std::size_t k = 0; k < glyph_uvs.size() && match; ++k) {
+        for (std::size_t k = 0; k < glyphs.size() && match; ++k) {
             const ImDrawVert& v = vertices[i + 4 * static_cast<int>(k)];
-            match = v.uv.x == glyph_uvs[k].x && v.uv.y == glyph_uvs[k].y;
+            match = v.uv.x == glyphs[k]->U0 && v.uv.y == glyphs[k]->V0;
         }
-        if (!match) continue;
-        ImRect box(vertices[i].pos, vertices[i].pos);
-        for (int j = i; j < i + span; ++j) box.Add(vertices[j].pos);
-        return box;
+        if (match) return TextSpan{i, count};
     }
     return std::nullopt;
+}
+
+std::optional<ImRect> EditorHarness::find_text(const char* text, float size_pt, ui::FontFamily family) const {
+    const std::optional<TextSpan> span = find_text_span(text, size_pt, family);
+    if (!span) return std::nullopt;
+    const ImVector<ImDrawVert>& vertices = draw_list().VtxBuffer;
+    ImRect box(vertices[span->first].pos, vertices[span->first].pos);
+    for (int j = span->first; j < span->first + span->count; ++j) box.Add(vertices[j].pos);
+    return box;
+}
+
+std::optional<ImU32> EditorHarness::text_colour(const char* text, float size_pt, ui::FontFamily family) const {
+    const std::optional<TextSpan> span = find_text_span(text, size_pt, family);
+    if (!span) return std::nullopt;
+    return draw_list().VtxBuffer[span->first].col;
 }
 
 ImVec2 EditorHarness::centre_of(const char* text, float size_pt, ui::FontFamily family) const {

@@ -51,6 +51,13 @@ public:
     int frame = 0;
 
 private:
+    // The vertices of `text`'s glyphs in the window's draw list: four a glyph.
+    struct TextSpan {
+        int first;
+        int count;
+    };
+    std::optional<TextSpan> find_text_span(const char* text, float size_pt, ui::FontFamily family) const;
+
     stavel::PluginParams& params_;
 };
 
@@ -85,6 +92,9 @@ public:
     // Where `text` was painted in the last frame in `family` at `size_pt`: the box of its glyphs.
     std::optional<ImRect> find_text(const char* text, float size_pt,
                                     ui::FontFamily family = ui::FontFamily::Proportional) const;
+    // The colour `text` was painted in, if it was.
+    std::optional<ImU32> text_colour(const char* text, float size_pt,
+                                     ui::FontFamily family = ui::FontFamily::Proportional) const;
     // The centre of find_text, failing the test when the text is not on screen.
     ImVec2 centre_of(const char* text, float size_pt, ui::FontFamily family = ui::FontFamily::Proportional) const;
 
@@ -92,6 +102,13 @@ public:
     ImVec2 content_max() const;
 
 private:
+    // The vertices of `text`'s glyphs in the window's draw list: four a glyph.
+    struct TextSpan {
+        int first;
+        int count;
+    };
+    std::optional<TextSpan> find_text_span(const char* text, float size_pt, ui::FontFamily family) const;
+
     stavel::PluginParams& params_;
     stavel::EditorBridge& bridge_;
     stavel::EditorState& state_;

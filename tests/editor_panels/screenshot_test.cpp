@@ -1,0 +1,164 @@
+// The editor as a user sees it: stavel.clap loaded with dlopen levels a generated bass line,
+// then opens its editor in a real X11 window under Xvfb; the screenshots go to artifacts/ in
+// the build tree and their pixels are checked for the parts history's out marks and target line.
+
+#include "window_fixture.h"
+
+#include "bass_line.h"
+#include "framework/host_id.h"
+#include "hosting/event_lists.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace editor_window_test {
+namespace {
+
+using editor_panels_test::render_bass_line;
+using editor_panels_test::switch_up_bass_line;
+
+constexpr double sample_rate = 48000.0;
+constexpr uint32_t block_frames = 512;
+constexpr double host_tempo_bpm = 128.0;
+
+constexpr Rgb accent{255, 1, 96};
+constexpr Rgb plot_fill{9, 10, 11};
+// The target line is the accent at half opacity over the plot's fill.
+constexpr Rgb target_line_on_plot{132, 6, 54};
+
+struct ScreenshotCase {
+    const char* name;
+    bool grid_mode;
+    Size points;
+};
+
+void PrintTo(const ScreenshotCase& c, std::ostream* out) { *out << c.name; }
+
+struct Box {
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0; // inclusive
+    uint32_t width() const { return x1 - x0 + 1; }
+    uint32_t height() const { return y1 - y0 + 1; }
+};
+
+// The parts history plot: the largest block of the plot's fill, found from its widest row.
+std::optional<Box> find_plot(const Image& image) {
+    uint32_t best_row = 0, best_len = 0, best_x = 0;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        uint32_t run = 0;
+        for (uint32_t x = 0; x < image.width; ++x) {
+            run = near(image.at(x, y), plot_fill, 1) ? run + 1 : 0;
+            if (run > best_len) best_len = run, best_row = y, best_x = x + 1 - run;
+        }
+    }
+    if (best_len < 200) return std::nullopt;
+    Box box{best_x, best_row, best_x + best_len - 1, best_row};
+    const uint32_t mid = best_x + best_len / 2;
+    // Up and down along a column near the plot's left edge, clear of bars and text.
+    const uint32_t probe = best_x + 4;
+    (void)mid;
+    while (box.y0 > 0 && near(image.at(probe, box.y0 - 1), plot_fill, 1)) --box.y0;
+    while (box.y1 + 1 < image.height && near(image.at(probe, box.y1 + 1), plot_fill, 1)) ++box.y1;
+    return box;
+}
+
+// Horizontal runs of accent pixels inside `box` at least `min_len` long: the out marks.
+int count_marks(const Image& image, const Box& box, uint32_t min_len, uint32_t max_len) {
+    int marks = 0;
+    for (uint32_t y = box.y0; y <= box.y1; ++y) {
+        uint32_t run = 0;
+        for (uint32_t x = box.x0; x <= box.x1 + 1; ++x) {
+            const bool on = x <= box.x1 && near(image.at(x, y), accent, 12);
+            if (on) {
+                ++run;
+                continue;
+            }
+            // A mark is 3 points tall: count it on the row where it starts.
+            if (run >= min_len && run <= max_len && (y == box.y0 || !near(image.at(x - run / 2 - 1, y - 1), accent, 12)))
+                ++marks;
+            run = 0;
+        }
+    }
+    return marks;
+}
+
+class EditorScreenshot : public EditorWindowFixture, public ::testing::WithParamInterface<ScreenshotCase> {
+protected:
+    // Activates the plug-in, sets where parts come from, and processes the bass line in
+    // 512-frame blocks with the host transport playing at 128 BPM.
+    void level_bass_line(bool grid_mode) {
+        ASSERT_TRUE(instance_->activate(sample_rate, 1, block_frames));
+        ASSERT_TRUE(instance_->start_processing());
+        const std::vector<float> mono = render_bass_line(switch_up_bass_line(), sample_rate);
+        std::vector<std::vector<float>> channels(2, std::vector<float>(block_frames));
+        clapfw::hosting::InputEventList events;
+        for (std::size_t start = 0; start + block_frames <= mono.size(); start += block_frames) {
+            for (auto& channel : channels) std::copy_n(mono.begin() + long(start), block_frames, channel.begin());
+            events.clear();
+            if (start == 0)
+                events.add(clapfw::hosting::param_value_event(0, clapfw::host_id_of("segment"), grid_mode ? 1.0 : 0.0));
+            const double beats = double(start) / sample_rate * host_tempo_bpm / 60.0;
+            const clap::TransportEvent transport = clapfw::hosting::transport_event(0, host_tempo_bpm, true, beats);
+            ASSERT_EQ(instance_->process(channels, 0, block_frames, &events, nullptr, &transport),
+                      clap::process_continue);
+        }
+        instance_->stop_processing();
+    }
+
+    // Drags the corner handle toward the top-left: the editor asks for, and gets, 900 x 620.
+    void shrink_to_smallest() {
+        const int corner_x = int(child_size().width) - 8, corner_y = int(child_size().height) - 8;
+        send_motion(corner_x, corner_y, false);
+        tick();
+        send_button(true, corner_x, corner_y);
+        tick();
+        send_motion(10, 10, true);
+        tick(2);
+        send_button(false, 10, 10);
+        tick(2);
+    }
+};
+
+TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
+    const ScreenshotCase& c = GetParam();
+    level_bass_line(c.grid_mode);
+    ASSERT_TRUE(open_editor(1.0));
+    tick(3);
+    if (c.points.width != 980) shrink_to_smallest();
+    // Away from every control, so nothing is hovered in the picture.
+    send_motion(int(c.points.width) / 2, 12, false);
+    tick(3);
+
+    ASSERT_EQ(child_size(), c.points);
+    const Image image = capture();
+    ASSERT_EQ(image.width, c.points.width);
+    EXPECT_TRUE(image.save_png(std::string(STAVEL_ARTIFACT_DIR) + "/" + c.name + ".png"));
+
+    const std::optional<Box> plot = find_plot(image);
+    ASSERT_TRUE(plot.has_value()) << "no parts history plot";
+    EXPECT_EQ(plot->height(), 300u) << "the plot keeps its 300-point height";
+
+    // Out marks: accent strokes over 80 % of a slot, one for each part over the gate.
+    const float slot = float(plot->width() - 44 - 12) / 32.0f;
+    const int marks = count_marks(image, *plot, uint32_t(0.8f * slot) - 2, uint32_t(0.8f * slot) + 3);
+    EXPECT_GE(marks, 20) << "out marks in the accent colour";
+
+    // The target line at −14 LUFS: 14/42 of the plot height below its top, across the plot.
+    const uint32_t plot_top = plot->y0 + 30, plot_bottom = plot->y1 - 12;
+    const auto line_y = uint32_t(std::lround(plot_top + (plot_bottom - plot_top) * 14.0 / 42.0));
+    std::size_t on_line = 0;
+    for (uint32_t x = plot->x0 + 44; x <= plot->x1 - 12; ++x)
+        on_line += near(image.at(x, line_y), target_line_on_plot, 6) ? 1 : 0;
+    EXPECT_GT(on_line, (plot->width() - 56) / 3) << "the target line at row " << line_y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, EditorScreenshot,
+    ::testing::Values(ScreenshotCase{"editor_notes_980x660", false, {980, 660}},
+                      ScreenshotCase{"editor_grid_980x660", true, {980, 660}},
+                      ScreenshotCase{"editor_notes_900x620", false, {900, 620}},
+                      ScreenshotCase{"editor_grid_900x620", true, {900, 620}}),
+    [](const ::testing::TestParamInfo<ScreenshotCase>& test) { return std::string(test.param.name); });
+
+} // namespace
+} // namespace editor_window_test

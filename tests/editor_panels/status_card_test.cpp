@@ -1,0 +1,122 @@
+// The status card: its value texts, the spread's placeholder, and LEARN reaching the bridge.
+
+#include "editor_harness.h"
+
+#include "layout.h"
+#include "status_texts.h"
+
+#include <limits>
+
+namespace editor_panels_test {
+namespace {
+
+using stavel::Segment;
+using stavel::Settings;
+using stavel::Snapshot;
+using stavel::Source;
+
+constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
+
+struct StatusCase {
+    Segment segment;
+    Source source;
+    uint32_t latency_samples;
+    float sample_rate;
+    double tempo_bpm;
+    bool host_transport;
+    const char* expected;
+};
+
+TEST(StatusTexts, StatusLine) {
+    const StatusCase cases[] = {
+        {Segment::Notes, Source::Audio, 8264, 48000.0f, 120.0, false, "172 ms lookahead \xC2\xB7 parts at detected notes"},
+        {Segment::Notes, Source::Midi, 8264, 48000.0f, 120.0, true, "172 ms lookahead \xC2\xB7 parts at MIDI notes"},
+        {Segment::Grid, Source::Midi, 8264, 48000.0f, 128.0, true,
+         "172 ms lookahead \xC2\xB7 grid at 128.0 BPM, host transport"},
+        // The placeholder snapshot in grid mode.
+        {Segment::Grid, Source::Audio, 0, 48000.0f, 120.0, false, "0 ms lookahead \xC2\xB7 grid at 120.0 BPM, free running"},
+        // A sample rate of 0 divides by 1 instead.
+        {Segment::Notes, Source::Audio, 3, 0.0f, 120.0, false, "3000 ms lookahead \xC2\xB7 parts at detected notes"},
+    };
+    for (const StatusCase& c : cases) {
+        Settings settings;
+        settings.segment = c.segment;
+        settings.source = c.source;
+        Snapshot snapshot = stavel::placeholder_snapshot();
+        snapshot.latency_samples = c.latency_samples;
+        snapshot.sample_rate = c.sample_rate;
+        snapshot.tempo_bpm = c.tempo_bpm;
+        snapshot.host_transport = c.host_transport;
+        char text[stavel::status_text_capacity];
+        stavel::format_status_line(settings, snapshot, text);
+        EXPECT_STREQ(text, c.expected);
+    }
+}
+
+TEST(StatusTexts, SpreadGainAndTarget) {
+    char text[stavel::status_text_capacity];
+    Snapshot snapshot = stavel::placeholder_snapshot();
+    EXPECT_FALSE(stavel::format_spread(snapshot, text)) << "no spread under two parts";
+    snapshot.spread_in = 1.84f;
+    snapshot.spread_out = 0.6f;
+    ASSERT_TRUE(stavel::format_spread(snapshot, text));
+    EXPECT_STREQ(text, "1.8 \xC2\xB7 0.6 dB");
+
+    const std::pair<float, const char*> gains[] = {{2.5f, "+2.5 dB"}, {-1.0f, "-1.0 dB"}, {0.0f, "+0.0 dB"}};
+    for (const auto& [gain, expected] : gains) {
+        stavel::format_gain_now(gain, text);
+        EXPECT_STREQ(text, expected);
+    }
+    stavel::format_target(-14.0f, text);
+    EXPECT_STREQ(text, "-14.0 LUFS");
+}
+
+class StatusCard : public ::testing::Test {
+protected:
+    stavel::PluginParams params;
+    stavel::EditorBridge bridge;
+    stavel::EditorState state = stavel::create_editor_state();
+    EditorHarness editor{params, bridge, state};
+};
+
+// Before any snapshot: no parts, a dash for the spread in the track colour, +0.0 dB, 0 ms.
+TEST_F(StatusCard, PlaceholderBeforeTheFirstSnapshot) {
+    editor.frame();
+    EXPECT_EQ(editor.text_colour("\xE2\x80\x94", 34.0f, ui::FontFamily::Medium), ui::palette::track);
+    EXPECT_TRUE(editor.find_text("+0.0 dB", 13.0f));
+    EXPECT_TRUE(editor.find_text("-14.0 LUFS", 13.0f));
+    EXPECT_TRUE(editor.find_text("0 ms lookahead \xC2\xB7 grid at 120.0 BPM, free running", 12.0f));
+
+    Snapshot snapshot = stavel::placeholder_snapshot();
+    snapshot.spread_in = 3.0f;
+    snapshot.spread_out = 0.0f;
+    bridge.snapshot_ring.push(snapshot);
+    editor.frame();
+    EXPECT_EQ(editor.text_colour("3.0 \xC2\xB7 0.0 dB", 34.0f, ui::FontFamily::Medium), ui::palette::text_strong);
+}
+
+// LEARN sets the bridge's request at the end of the frame; while the engine is armed the button
+// reads LISTENING, and a click on it asks again.
+TEST_F(StatusCard, LearnClickReachesTheBridge) {
+    editor.frame();
+    editor.click(editor.centre_of("LEARN", stavel::button_text_size_pt));
+    EXPECT_TRUE(bridge.learn_request.exchange(false));
+    EXPECT_FALSE(state.learn_requested);
+    editor.frames(2);
+    EXPECT_FALSE(bridge.learn_request.load()) << "one click, one request";
+
+    Snapshot armed = stavel::placeholder_snapshot();
+    armed.learn_armed = true;
+    bridge.snapshot_ring.push(armed);
+    editor.frame();
+    EXPECT_FALSE(editor.find_text("LEARN", stavel::button_text_size_pt));
+    editor.ui().move_mouse(ImVec2(560.0f, 18.0f));
+    editor.frames(30);
+    editor.click(editor.centre_of("LISTENING", stavel::button_text_size_pt));
+    EXPECT_TRUE(bridge.learn_request.load());
+    EXPECT_TRUE(editor.find_text("LISTENING", stavel::button_text_size_pt));
+    EXPECT_TRUE(editor.calls().empty());
+}
+
+} // namespace
+} // namespace editor_panels_test
