@@ -7,9 +7,13 @@ the sections change playing style and level the way a bass player's switch-ups d
 eighths, a loud slap fill, quiet muted notes, a fingered groove with uneven velocities, a
 picked fill and a long low note. Python's standard library only.
 
-usage: make_example.py [FOLDER]   (default: examples/ next to this script's folder)
+usage: make_example.py [--hour] [FOLDER]   (default: examples/ next to this script's folder)
+
+--hour also writes bass_line_hour.wav: the line at 48 kHz stereo, 16-bit, repeated for one hour,
+for measuring how fast stavel-render levels an hour of audio.
 """
 
+import array
 import math
 import os
 import random
@@ -64,21 +68,21 @@ def key_to_hz(key):
     return 440.0 * 2.0 ** ((key - 69) / 12.0)
 
 
-def render_note(out, start, length, key, level_db, style):
+def render_note(out, start, length, key, level_db, style, rate=RATE):
     count, tilt, decay0, decay_k = STYLES[style]
     f0 = key_to_hz(key)
     peak = 10.0 ** (level_db / 20.0)
-    n = int(length * RATE * 0.92)  # a short gap before the next note
-    attack = int(0.003 * RATE)
-    release = int(0.012 * RATE)
+    n = int(length * rate * 0.92)  # a short gap before the next note
+    attack = int(0.003 * rate)
+    release = int(0.012 * rate)
     partials = []
     norm = sum(k ** -tilt for k in range(1, count + 1))
     for k in range(1, count + 1):
         f = f0 * k * (1.0 + 0.0004 * k * k)  # a string's slight inharmonicity
-        if f >= RATE * 0.45:
+        if f >= rate * 0.45:
             break
-        partials.append((2.0 * math.pi * f / RATE, peak * k ** -tilt / norm * 2.2,
-                         math.exp(-(decay0 + decay_k * k) / RATE)))
+        partials.append((2.0 * math.pi * f / rate, peak * k ** -tilt / norm * 2.2,
+                         math.exp(-(decay0 + decay_k * k) / rate)))
     for p, (step, amp, fall) in enumerate(partials):
         phase = p * 0.7
         env = amp
@@ -133,20 +137,54 @@ def write_midi(path, notes):
         f.write(b"MTrk" + struct.pack(">I", len(track)) + bytes(track))
 
 
+def render_line(notes, rate, seconds):
+    samples = [0.0] * int(seconds * rate)
+    for bar, beat, length, key, level_db, style in notes:
+        render_note(samples, int((bar * 4 + beat) * BEAT * rate), length * BEAT, key, level_db, style, rate)
+    return samples
+
+
+def write_hour(path, notes):
+    """One hour of stereo 48 kHz 16-bit audio: the eight bars over and over, the right channel a
+    slightly quieter copy."""
+    rate = 48000
+    loop = render_line(notes, rate, 8 * 4 * BEAT)
+    frames = array.array("h")
+    for x in loop:
+        left = max(-32767, min(32767, int(round(x * 32767.0))))
+        frames.append(left)
+        frames.append(int(left * 0.85))
+    loop_bytes = frames.tobytes()
+    total_bytes = 3600 * rate * 4
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        written = 0
+        while written < total_bytes:
+            chunk = loop_bytes[: total_bytes - written]
+            w.writeframes(chunk)
+            written += len(chunk)
+
+
 def main():
+    args = sys.argv[1:]
+    hour = "--hour" in args
+    args = [a for a in args if a != "--hour"]
     here = os.path.dirname(os.path.abspath(__file__))
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "examples")
+    folder = args[0] if args else os.path.join(here, "..", "examples")
     os.makedirs(folder, exist_ok=True)
     notes = score()
-    total = int((8 * 4 * BEAT + 0.5) * RATE)
-    samples = [0.0] * total
-    for bar, beat, length, key, level_db, style in notes:
-        render_note(samples, int((bar * 4 + beat) * BEAT * RATE), length * BEAT, key, level_db, style)
+    samples = render_line(notes, RATE, 8 * 4 * BEAT + 0.5)
     wav = os.path.join(folder, "bass_line.wav")
     mid = os.path.join(folder, "bass_line.mid")
     write_wav(wav, samples)
     write_midi(mid, notes)
     print(wav)
+    if hour:
+        long_wav = os.path.join(folder, "bass_line_hour.wav")
+        write_hour(long_wav, notes)
+        print(long_wav)
 
 
 if __name__ == "__main__":

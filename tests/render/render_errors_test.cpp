@@ -27,6 +27,7 @@ protected:
         write_clip(path("in.wav"), make_clip(switch_up_notes(0.5, 2, 1), 1.2, 48000, 2));
         write_clip(path("four-k.wav"), make_clip({}, 0.5, 4000, 1));
         write_clip(path("three.wav"), make_clip({}, 0.5, 48000, 3));
+        write_clip(path("empty.wav"), make_clip({}, 0.0, 48000, 2));
         std::ofstream(path("text.wav")) << "this is not audio\n";
         std::ofstream(path("not-a-plugin.clap")) << "this is not a plug-in\n";
         std::ofstream(path("bad.mid")) << "RIFF....";
@@ -55,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"missingInput", {"DIR/nothing.wav", "DIR/out.wav"}, 1, "no such file"},
         ErrorCase{"unreadableInput", {"DIR/text.wav", "DIR/out.wav"}, 1, "cannot read"},
+        ErrorCase{"emptyInput", {"DIR/empty.wav", "DIR/out.wav"}, 1, "holds no audio"},
         ErrorCase{"threeChannels", {"DIR/three.wav", "DIR/out.wav"}, 1, "unsupported channel count"},
         ErrorCase{"sampleRateTooLow", {"DIR/four-k.wav", "DIR/out.wav"}, 1, "unsupported sample rate"},
         ErrorCase{"unknownParameter", {"--set", "loudness=-3", "DIR/in.wav", "DIR/out.wav"}, 1, "unknown parameter id 'loudness'"},

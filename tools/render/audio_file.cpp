@@ -45,6 +45,10 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
     case SF_FORMAT_PCM_24: natural_format_ = SampleFormat::Int24; break;
     default: natural_format_ = SampleFormat::Float32; break;
     }
+    if (frames_ == 0) {
+        close();
+        throw RenderError("'" + path + "' holds no audio");
+    }
     if (channels_ != 1 && channels_ != 2) {
         close();
         throw RenderError("'" + path + "' has " + std::to_string(channels_) +

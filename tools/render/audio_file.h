@@ -17,7 +17,9 @@ const char* sample_format_name(SampleFormat format); // "16-bit", "24-bit", "flo
 
 class AudioReader {
 public:
-    explicit AudioReader(const std::string& path); // throws RenderError
+    // Throws RenderError for a missing or unreadable file, one with no frames, or one that is
+    // neither mono nor stereo.
+    explicit AudioReader(const std::string& path);
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;

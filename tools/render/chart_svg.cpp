@@ -96,7 +96,7 @@ std::string chart_svg(const RenderResult& r) {
     svg += fmt("<text x=\"%.0f\" y=\"42\" font-size=\"12\" fill=\"%s\">%s</text>\n", x0, accent, spread.c_str());
     if (per_column > 1)
         svg += fmt("<text x=\"%.0f\" y=\"42\" font-size=\"11\" fill=\"%s\" text-anchor=\"end\">each column holds %zu parts: "
-                   "bar to the loudest in, darker to the quietest; mark from the quietest out to the loudest</text>\n",
+                   "bar to the loudest in, brighter up to the quietest; mark from the quietest out to the loudest</text>\n",
                    x1, text_muted, per_column);
 
     // Plot background and scale.
@@ -153,6 +153,12 @@ std::string chart_svg(const RenderResult& r) {
 
     // Time axis: the start time of the part under a few evenly spaced ticks.
     if (columns > 0) {
+        // Milliseconds only while they tell something: past a minute, whole seconds.
+        const bool long_run = double(r.parts.back().start_frame) / double(r.sample_rate) >= 60.0;
+        const auto label = [&](double seconds) {
+            std::string text = format_clock(long_run ? std::round(seconds) : seconds);
+            return long_run ? text.substr(0, text.size() - 4) : text;
+        };
         const std::size_t ticks = std::min<std::size_t>(columns, 8);
         for (std::size_t t = 0; t < ticks; ++t) {
             const std::size_t c = ticks == 1 ? 0 : t * (columns - 1) / (ticks - 1);
@@ -160,10 +166,10 @@ std::string chart_svg(const RenderResult& r) {
             const PartRow& p = r.parts[c * per_column];
             svg += fmt("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1\"/>\n", x, y0, x,
                        y0 + 5.0, scale_label);
+            const char* anchor = ticks > 1 && t == 0 ? "start" : ticks > 1 && t + 1 == ticks ? "end" : "middle";
             svg += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" font-family=\"monospace\" fill=\"%s\" "
-                       "text-anchor=\"middle\">%s</text>\n",
-                       x, y0 + 18.0, text_muted,
-                       format_clock(double(p.start_frame) / double(r.sample_rate)).c_str());
+                       "text-anchor=\"%s\">%s</text>\n",
+                       x, y0 + 18.0, text_muted, anchor, label(double(p.start_frame) / double(r.sample_rate)).c_str());
         }
         svg += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\" text-anchor=\"end\">part start</text>\n", x1,
                    y0 + 34.0, scale_label);

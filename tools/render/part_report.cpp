@@ -59,16 +59,17 @@ std::string format_clock(double seconds) {
 
 std::string report_table(const RenderResult& r) {
     std::string out;
+    if (r.parts.empty()) return out;
     char line[160];
-    std::snprintf(line, sizeof line, "%6s  %10s  %12s  %9s  %12s  %s\n", "part", "start", "loudness in", "gain", "out", "");
+    std::snprintf(line, sizeof line, "%6s  %10s  %12s  %9s  %12s\n", "part", "start", "loudness in", "gain", "out");
     out += line;
     std::size_t index = 0;
     for (const PartRow& p : r.parts) {
         ++index;
         const std::string out_text = p.below_gate ? std::string("-") : loudness_text(p.loudness_out());
-        std::snprintf(line, sizeof line, "%6zu  %10s  %12s  %+6.1f dB  %12s  %s\n", index,
+        std::snprintf(line, sizeof line, "%6zu  %10s  %12s  %+6.1f dB  %12s%s\n", index,
                       format_clock(start_seconds(r, p)).c_str(), loudness_text(p.loudness_in).c_str(),
-                      double(p.gain_db), out_text.c_str(), p.below_gate ? "below the gate" : "");
+                      double(p.gain_db), out_text.c_str(), p.below_gate ? "  below the gate" : "");
         out += line;
     }
     return out;

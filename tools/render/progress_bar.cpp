@@ -22,15 +22,16 @@ void ProgressBar::update(uint64_t done, uint64_t total) {
     bar.append(std::size_t(width - filled), '.');
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double audio_seconds = double(done) / double(sample_rate_);
-    const double speed = elapsed > 0.0 ? audio_seconds / elapsed : 0.0;
-    std::fprintf(stderr, "\r  levelling [%s] %3d%%  %.0fx real time ", bar.c_str(), int(share * 100.0), speed);
+    char speed[48] = "";
+    if (elapsed > 0.5) std::snprintf(speed, sizeof speed, "%.0fx real time", audio_seconds / elapsed);
+    std::fprintf(stderr, "\r  levelling [%s] %3d%%  %-20s", bar.c_str(), int(share * 100.0), speed);
     std::fflush(stderr);
     drawn_ = true;
 }
 
 void ProgressBar::finish() {
     if (!drawn_) return;
-    std::fprintf(stderr, "\r%72s\r", "");
+    std::fprintf(stderr, "\r%80s\r", "");
     std::fflush(stderr);
     drawn_ = false;
 }
