@@ -111,12 +111,26 @@ float Param::snap(float normalized) const {
 
 void Param::set_normalized(float normalized) {
     const float n = snap(normalized);
-    unmod_normalized_.store(n, std::memory_order_relaxed);
     switch (spec_.kind) {
     case ParamKind::FloatLinear:
-    case ParamKind::FloatSkewed: unmod_plain_.store(denormalize(n), std::memory_order_relaxed); break;
-    case ParamKind::Enum: unmod_index_.store(index_from_normalized(n), std::memory_order_relaxed); break;
-    case ParamKind::Bool: unmod_on_.store(n > 0.5f, std::memory_order_relaxed); break;
+    case ParamKind::FloatSkewed: {
+        // The plain value is what the engine uses and the state saves; the normalized value the
+        // host reads back is taken from it, as a state load takes it, so that the host reads the
+        // same value before saving and after loading. (Many normalized floats share one plain
+        // float, so the host's own value cannot always survive that trip.)
+        const float plain = denormalize(n);
+        unmod_plain_.store(plain, std::memory_order_relaxed);
+        unmod_normalized_.store(normalize(plain), std::memory_order_relaxed);
+        break;
+    }
+    case ParamKind::Enum:
+        unmod_normalized_.store(n, std::memory_order_relaxed);
+        unmod_index_.store(index_from_normalized(n), std::memory_order_relaxed);
+        break;
+    case ParamKind::Bool:
+        unmod_normalized_.store(n, std::memory_order_relaxed);
+        unmod_on_.store(n > 0.5f, std::memory_order_relaxed);
+        break;
     }
     publish();
 }
