@@ -213,6 +213,13 @@ TEST_F(HostileState, SaveLoadSaveIsByteExact) {
         }
         ASSERT_TRUE(b2.handle->load(first, 1 + rng() % 11));
         EXPECT_EQ(b2.saved(), first) << document_of(first);
+        // The host reads the same values back, to the last bit (modulation is not saved, so
+        // the first instance is read without it).
+        EventBuilder unmodulate;
+        for (const HostParam& p : a.host_params()) unmodulate.add(clapfw::hosting::param_mod_event(0, p.id, 0.0));
+        unmodulate.build(list);
+        a.flush(list);
+        for (const HostParam& p : a.host_params()) EXPECT_EQ(b2.value(p.id), a.value(p.id)) << "parameter " << p.id;
     }
 }
 

@@ -4,6 +4,7 @@
 // and normal (or zero), and every block must keep the plug-in alive.
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -192,8 +193,15 @@ void record_values(const clapfw::hosting::InputEventList& list, std::map<uint32_
     }
 }
 
-// Values sent in blocks and in flushes (active or not) are what the host reads back once the
-// modulation is gone: floats through their 32-bit storage, stepped parameters exactly.
+// The plain value a host value stands for, as the plug-in's own text shows it.
+float plain_value(const Instance& inst, uint32_t id, double host_value) {
+    char text[64] = {};
+    inst.params()->value_to_text(inst.plugin(), id, host_value, text, sizeof(text));
+    return std::strtof(text, nullptr);
+}
+
+// Values sent in blocks and in flushes (active or not) are what the parameters hold once the
+// modulation is gone: floats as their 32-bit plain values, stepped parameters exactly.
 TEST_F(RobustFixture, ParameterValuesAfterAFlushEqualThoseSent) {
     Instance inst;
     const std::vector<HostParam> params = inst.host_params();
@@ -211,7 +219,15 @@ TEST_F(RobustFixture, ParameterValuesAfterAFlushEqualThoseSent) {
             const bool stepped = std::find_if(params.begin(), params.end(), [&](const HostParam& p) {
                                      return p.id == id && p.steps;
                                  }) != params.end();
-            EXPECT_EQ(inst.value(id), stepped ? value : double(float(value))) << when << ": parameter " << id;
+            if (stepped) {
+                EXPECT_EQ(inst.value(id), value) << when << ": parameter " << id;
+                continue;
+            }
+            // A float parameter holds the plain value that was sent, as 32 bits hold it: the
+            // normalized value it reads back is taken from that plain value.
+            const float sent = plain_value(inst, id, value), held = plain_value(inst, id, inst.value(id));
+            EXPECT_LE(std::fabs(held - sent), 2.0f * (std::nextafter(std::fabs(sent), INFINITY) - std::fabs(sent)))
+                << when << ": parameter " << id << " was sent " << sent << " and holds " << held;
         }
     };
     const auto flush_random = [&] {
