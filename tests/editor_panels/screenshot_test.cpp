@@ -41,7 +41,8 @@ struct Box {
     uint32_t height() const { return y1 - y0 + 1; }
 };
 
-// The parts history plot: the largest block of the plot's fill, found from its widest row.
+// The parts history plot R: the largest block of the plot's fill, found from its widest row,
+// and the 1-point outline around it.
 std::optional<Box> find_plot(const Image& image) {
     uint32_t best_row = 0, best_len = 0, best_x = 0;
     for (uint32_t y = 0; y < image.height; ++y) {
@@ -53,13 +54,12 @@ std::optional<Box> find_plot(const Image& image) {
     }
     if (best_len < 200) return std::nullopt;
     Box box{best_x, best_row, best_x + best_len - 1, best_row};
-    const uint32_t mid = best_x + best_len / 2;
     // Up and down along a column near the plot's left edge, clear of bars and text.
     const uint32_t probe = best_x + 4;
-    (void)mid;
     while (box.y0 > 0 && near(image.at(probe, box.y0 - 1), plot_fill, 1)) --box.y0;
     while (box.y1 + 1 < image.height && near(image.at(probe, box.y1 + 1), plot_fill, 1)) ++box.y1;
-    return box;
+    if (box.x0 == 0 || box.y0 == 0 || box.x1 + 1 >= image.width || box.y1 + 1 >= image.height) return std::nullopt;
+    return Box{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1};
 }
 
 // Horizontal runs of accent pixels inside `box` at least `min_len` long: the out marks.
