@@ -83,6 +83,57 @@ TEST_F(Gestures, AmountDragIsOneGestureSpanningTheDrag) {
     EXPECT_FALSE(state.gesture_open[1]);
 }
 
+// Without a held button a knob change is a whole gesture in one frame: a keyboard step on the
+// focused knob. A double-click resets on the second press (ImGui reports double-clicks on the
+// press), so its gesture begins there and ends with the release in the next frame.
+TEST_F(Gestures, KeyStepAndResetAreCompleteGesturesInOneFrame) {
+    const ImVec2 range_knob = knob_centre("Range");
+    editor.click(range_knob); // focuses it; a click without movement changes nothing
+    EXPECT_TRUE(editor.calls().empty());
+
+    editor.ui().key_down(ImGuiKey_UpArrow, true);
+    editor.frame();
+    const int step_frame = editor.frame_count();
+    editor.ui().key_down(ImGuiKey_UpArrow, false);
+    editor.frames(40); // past the double-click time
+    EXPECT_EQ(editor.calls(), complete_gesture(stavel::param_range, 13.0f / 24.0f, step_frame));
+
+    editor.click(range_knob);
+    editor.click(range_knob); // the second press is a double-click: back to 12 dB
+    ASSERT_EQ(editor.calls().size(), 6u);
+    const std::vector<Call> reset(editor.calls().begin() + 3, editor.calls().end());
+    EXPECT_EQ(reset[0].step, Step::Begin);
+    EXPECT_EQ(reset[1].normalized, 0.5f);
+    EXPECT_EQ(reset[2].step, Step::End);
+    EXPECT_EQ(reset[1].frame, reset[0].frame);
+    EXPECT_EQ(reset[2].frame, reset[0].frame + 1);
+    EXPECT_FLOAT_EQ(params[stavel::param_range].value(), 12.0f);
+}
+
+// A gesture still open when the window closes stays open in the editor state; the first frame of
+// the next window without a held button ends it.
+TEST_F(Gestures, GestureOpenAtCloseEndsAfterReopening) {
+    {
+        EditorHarness window(params, bridge, state);
+        window.frame();
+        const ImVec2 from = window.centre_of("Gate", knob_label_pt);
+        const ImVec2 knob(from.x, from.y - 6.0f - 0.5f * stavel::knob_size_pt);
+        window.ui().move_mouse(knob);
+        window.frame();
+        window.ui().mouse_down(true);
+        window.frame();
+        window.ui().move_mouse(ImVec2(knob.x, knob.y - 20.0f));
+        window.frame();
+        ASSERT_EQ(window.calls().size(), 2u) << "begin and one value";
+        EXPECT_TRUE(state.gesture_open[4]);
+    } // closed with the button held
+
+    EditorHarness reopened(params, bridge, state);
+    reopened.frame();
+    EXPECT_EQ(reopened.calls(), (std::vector<Call>{{Step::End, index_of(stavel::param_gate), 0.0f, 1}}));
+    EXPECT_FALSE(state.gesture_open[4]);
+}
+
 TEST_F(Gestures, PointerHeldStillOnAKnobBeginsNothing) {
     editor.ui().move_mouse(knob_centre("Amount"));
     editor.frames(40); // past the double-click time
