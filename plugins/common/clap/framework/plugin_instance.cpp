@@ -226,6 +226,9 @@ int32_t PluginInstance::process(const clap::Process* p) {
     clap::AudioBuffer* output = p->audio_outputs_count > 0 ? p->audio_outputs : nullptr;
     const bool audio_ok = usable_buffer(output) && (!input || usable_buffer(input));
     if (audio_ok) copy_input_to_output(input, output, frames);
+    // Nothing written here is promised constant; a host that reuses its buffer structs may hand
+    // over a stale mask, and would otherwise read our output as one value.
+    if (output) output->constant_mask = 0;
 
     if (!lock_.try_lock()) {
         // The main thread is rebuilding the plug-in (a state load while active). The rebuilt
