@@ -3,6 +3,7 @@
 // buffers, in place (input and output are the same memory) or out of place (separate input and
 // output buffers), with any event list and transport. Checks what comes back.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -39,8 +40,16 @@ public:
             // Out of place, the output starts as garbage a plug-in must overwrite.
             if (placement_ == Placement::OutOfPlace) std::fill_n(output_[c].data(), frames, 1e30f);
         }
-        clap::AudioBuffer in{in_ptrs.data(), nullptr, channels(), 0, 0};
-        clap::AudioBuffer out{out_ptrs.data(), nullptr, channels(), 0, 0};
+        // The input's constant mask says which channels hold one value throughout, as hosts
+        // mark silence; the output's starts stale (every channel marked), as a host that reuses
+        // its buffer structs leaves it: the plug-in must say what its output is.
+        uint64_t constant_in = 0;
+        for (uint32_t c = 0; c < channels(); ++c)
+            if (std::all_of(input_[c].begin(), input_[c].begin() + frames, [&](float x) { return x == input_[c][0]; }))
+                constant_in |= uint64_t(1) << c;
+        const std::vector<std::vector<float>> original = placement_ == Placement::OutOfPlace ? input_ : std::vector<std::vector<float>>{};
+        clap::AudioBuffer in{in_ptrs.data(), nullptr, channels(), 0, constant_in};
+        clap::AudioBuffer out{out_ptrs.data(), nullptr, channels(), 0, ~uint64_t(0)};
         clap::Process p{};
         p.steady_time = steady_time_;
         p.frames_count = frames;
@@ -55,13 +64,24 @@ public:
         const int32_t status = plugin_->process(plugin_, &p);
         host_.in_audio_thread = false;
         steady_time_ += frames;
+        // A channel the plug-in marks constant must be constant; out of place, the input stays
+        // as the host gave it.
+        for (uint32_t c = 0; c < channels(); ++c) {
+            const float* o = output(c);
+            if ((out.constant_mask >> c) & 1u)
+                contract_breaches_ += !std::all_of(o, o + frames, [&](float x) { return x == o[0]; });
+        }
+        if (placement_ == Placement::OutOfPlace)
+            for (uint32_t c = 0; c < channels(); ++c)
+                contract_breaches_ += !std::equal(original[c].begin(), original[c].begin() + frames, input_[c].begin());
         sink_.clear();
         return status;
     }
 
-    // Samples of the last block that are NaN, infinite or subnormal.
+    // Samples of the last block that are NaN, infinite or subnormal, plus every breach so far of
+    // the buffer contract (a channel falsely marked constant, an input changed out of place).
     uint64_t bad_samples(uint32_t frames) const {
-        uint64_t bad = 0;
+        uint64_t bad = contract_breaches_;
         for (uint32_t c = 0; c < channels(); ++c) {
             const float* out = output(c);
             for (uint32_t i = 0; i < frames; ++i) {
@@ -79,6 +99,7 @@ private:
     std::vector<std::vector<float>> input_, output_;
     clapfw::hosting::OutputEventList sink_;
     int64_t steady_time_ = 0;
+    uint64_t contract_breaches_ = 0;
 };
 
 } // namespace stavel_robustness
