@@ -1,11 +1,12 @@
 // Levelling a stereo 48 kHz file with stavel-render's code path, against the engine alone on the
-// same samples and the file reading and writing alone. All report "x_realtime": seconds of audio
-// per second of wall time; the share outside the engine is 1 - render time / ... see README of the
-// report: (1 / x_render - 1 / x_engine) / (1 / x_render).
+// same samples and the file reading and writing alone. Each reports "x_realtime": seconds of audio
+// per second of (CPU) time. The share of a render spent outside the engine is
+// 1 - x_render / x_engine; the file I/O share is x_render / x_file.
 //
 // The clip: one minute of a bass line with switch-ups (a new note every 250 ms, harmonic tones,
-// levels changing every bar), written once as a 24-bit WAV in the temporary folder. The time per
-// audio second is constant, so an hour takes sixty times as long.
+// levels changing every four beats), written once as a 24-bit WAV in the temporary folder. The
+// cost per second of audio is constant, so an hour takes sixty times as long; for a measurement on
+// a real hour, see `scripts/make_example.py --hour` and time stavel-render on bass_line_hour.wav.
 
 #include <benchmark/benchmark.h>
 

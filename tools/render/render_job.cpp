@@ -181,8 +181,11 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         const uint64_t got = position < input_frames ? std::min<uint64_t>(frames, in_chunk_frames - offset) : 0;
         const float* in = in_chunk.data() + offset * ch;
         for (Lane& lane : lanes)
-            for (uint32_t c = 0; c < ch; ++c)
-                for (uint32_t i = 0; i < frames; ++i) lane.channels[c][i] = i < got ? in[i * ch + c] : 0.0f;
+            for (uint32_t c = 0; c < ch; ++c) {
+                float* dst = lane.channels[c].data();
+                for (uint64_t i = 0; i < got; ++i) dst[i] = in[i * ch + c];
+                std::fill(dst + got, dst + frames, 0.0f);
+            }
 
         events.clear();
         add_note_events(events, notes, next_note, position, frames);
@@ -205,12 +208,20 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
                     result.differing_samples +=
                         std::memcmp(&lanes[0].channels[c][i], &lanes[1].channels[c][i], sizeof(float)) != 0;
 
-        // Output: plug-in frame f carries input frame f - latency.
-        for (uint32_t i = 0; i < frames; ++i) {
-            const uint64_t f = position + i;
-            if (f < written.latency || f >= written.latency + input_frames) continue;
-            for (uint32_t c = 0; c < ch; ++c) out_chunk[out_chunk_frames * ch + c] = written.channels[c][i];
-            if (++out_chunk_frames == chunk_frames) {
+        // Output: plug-in frame f carries input frame f - latency; the lookahead before the file's
+        // first frame is dropped.
+        const uint64_t first = std::max<uint64_t>(position, written.latency);
+        const uint64_t last = std::max(first, std::min<uint64_t>(position + frames, written.latency + input_frames));
+        for (uint64_t i = first - position, end = last - position; i < end;) {
+            const uint64_t n = std::min(end - i, chunk_frames - out_chunk_frames);
+            for (uint32_t c = 0; c < ch; ++c) {
+                const float* src = written.channels[c].data() + i;
+                float* dst = out_chunk.data() + out_chunk_frames * ch + c;
+                for (uint64_t k = 0; k < n; ++k) dst[k * ch] = src[k];
+            }
+            out_chunk_frames += n;
+            i += n;
+            if (out_chunk_frames == chunk_frames) {
                 writer.write(out_chunk.data(), out_chunk_frames);
                 out_chunk_frames = 0;
             }
