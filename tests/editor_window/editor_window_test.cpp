@@ -94,6 +94,41 @@ TEST_F(EditorWindow, RedrawsOnTimerWithoutInput) {
     EXPECT_EQ(image.count_near(magenta, 0), 0u);
 }
 
+// X reports a bad window as an error whose default handler ends the process. A parent id that
+// does not exist makes set_parent fail with nothing left registered; a host that destroys its
+// window before the editor's leaves frames and the close harmless.
+TEST_F(EditorWindow, SurvivesMissingAndDestroyedParents) {
+    ASSERT_TRUE(gui_->create(plugin(), clap::window_api_x11, false));
+    clap::Window missing{};
+    missing.api = clap::window_api_x11;
+    missing.x11 = parent_ + 0x1000; // ids near ours belong to this connection and are unused
+    EXPECT_FALSE(gui_->set_parent(plugin(), &missing));
+    EXPECT_TRUE(host_.timers.empty());
+    EXPECT_TRUE(host_.fds.empty());
+    close_editor();
+
+    // Destroyed before the editor, with frames in between and without.
+    for (const int frames_after : {2, 0}) {
+        SCOPED_TRACE(frames_after);
+        ASSERT_TRUE(open_editor(1.0));
+        tick();
+        XDestroyWindow(display_, parent_);
+        XSync(display_, False);
+        tick(frames_after);
+        close_editor();
+        EXPECT_TRUE(host_.timers.empty());
+        EXPECT_TRUE(host_.fds.empty());
+        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1200, 800, 0, 0, 0);
+        XMapWindow(display_, parent_);
+        XSync(display_, False);
+    }
+
+    // A new parent still works afterwards.
+    ASSERT_TRUE(open_editor(1.0));
+    tick();
+    EXPECT_TRUE(near(capture().at(default_points.width / 2, 0), backdrop_top, gradient_tolerance));
+}
+
 struct DragCase {
     const char* name;
     double scale;

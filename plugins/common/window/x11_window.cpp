@@ -23,8 +23,10 @@ namespace window {
 
 namespace {
 
+// StructureNotify brings DestroyNotify: a host may destroy its window, and ours with it, before it
+// destroys the editor.
 constexpr long event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
-                            KeyReleaseMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
+                            KeyReleaseMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
 
 // Frames drawn because input arrived come at most this often; the timer covers the rest.
 constexpr auto min_input_frame_interval = std::chrono::milliseconds(8);
@@ -50,13 +52,16 @@ F glx_proc(const char* name) {
 }
 
 // Restores whatever GL context the host had current when our frame began: hosts draw their own
-// windows with GL on the same thread.
+// windows with GL on the same thread. When ours cannot be made current, none is: GL calls made
+// anyway (freeing the renderer's objects) must never reach the host's context.
 class ScopedGlCurrent {
 public:
     ScopedGlCurrent(Display* display, GLXDrawable drawable, GLXContext context)
         : previous_display_(glXGetCurrentDisplay()), previous_drawable_(glXGetCurrentDrawable()),
           previous_read_(glXGetCurrentReadDrawable()), previous_context_(glXGetCurrentContext()), display_(display),
-          ok_(glXMakeContextCurrent(display, drawable, drawable, context) == True) {}
+          ok_(glXMakeContextCurrent(display, drawable, drawable, context) == True) {
+        if (!ok_) glXMakeContextCurrent(display, None, None, nullptr);
+    }
     ~ScopedGlCurrent() {
         if (previous_context_ && previous_display_)
             glXMakeContextCurrent(previous_display_, previous_drawable_, previous_read_, previous_context_);
@@ -113,6 +118,7 @@ private:
     std::optional<X11Input> input_;
     std::optional<clap::Id> timer_;
     std::optional<int> fd_;
+    bool window_destroyed_ = false; // by the host, with its own window: nothing more to draw on
     std::chrono::steady_clock::time_point last_frame_{};
 };
 
@@ -226,14 +232,21 @@ X11EditorWindow::~X11EditorWindow() {
     if (timer_ && host_.timer_support->unregister_timer) host_.timer_support->unregister_timer(host_.host, *timer_);
     if (fd_ && host_.posix_fd_support->unregister_fd) host_.posix_fd_support->unregister_fd(host_.host, *fd_);
     if (!display_) return;
+    if (window_ && !window_destroyed_) {
+        // The host may have destroyed its window just now, without a frame in between.
+        trap_->sync_and_take_error();
+        XEvent destroyed;
+        if (XCheckTypedWindowEvent(display_, window_, DestroyNotify, &destroyed)) window_destroyed_ = true;
+    }
     if (runner_) {
-        // The renderer frees its GL objects in its own context.
-        const ScopedGlCurrent current(display_, window_, context_);
+        // The renderer frees its GL objects in its own context; without a window to make it
+        // current on, destroying the context frees them.
+        const ScopedGlCurrent current(display_, window_destroyed_ ? None : window_, context_);
         runner_.reset();
     }
     if (context_) glXDestroyContext(display_, context_);
-    // The host may have destroyed its window, and ours with it, already: the trap absorbs that.
-    if (window_) XDestroyWindow(display_, window_);
+    // The host may have destroyed its window, and ours with it, unnoticed yet: the trap absorbs that.
+    if (window_ && !window_destroyed_) XDestroyWindow(display_, window_);
     if (colormap_) XFreeColormap(display_, colormap_);
     if (visual_) XFree(visual_);
     if (trap_) trap_->sync_and_take_error();
@@ -252,11 +265,14 @@ bool X11EditorWindow::pump_events() {
         if (input_->needs_frame_before(event)) draw();
         if (input_->apply(event, has_next ? &next : nullptr, runner_->io())) wants_frame = true;
         if (event.type == Expose) wants_frame = true;
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window_) window_destroyed_ = true;
     }
     return wants_frame;
 }
 
 void X11EditorWindow::draw() {
+    // Drawing on a destroyed window can crash software GL drivers.
+    if (window_destroyed_) return;
     const ScopedGlCurrent current(display_, window_, context_);
     if (!current.ok()) return;
     runner_->draw_frame(*this);

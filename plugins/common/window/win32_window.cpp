@@ -1,0 +1,366 @@
+// The Windows shell of the editor window: a WS_CHILD window inside the host's window, a WGL
+// OpenGL context, and the window's own timer driving frames through the host's message loop (the
+// plug-in has no loop or thread of its own). Input reaches ImGui through Dear ImGui's Win32
+// backend.
+//
+// GUI thread only: the thread that calls open owns the window, receives its messages and timer,
+// and runs every frame and the destructor.
+
+#include <cfloat>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "window/editor_window.h"
+#include "window/frame_runner.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <backends/imgui_impl_win32.h>
+// The backend's header leaves its message handler undeclared so that it need not include
+// <windows.h>.
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+namespace window {
+
+namespace {
+
+constexpr UINT_PTR frame_timer_id = 1;
+
+// Frames drawn because input arrived come at most this often; the timer covers the rest.
+constexpr auto min_input_frame_interval = std::chrono::milliseconds(8);
+
+// WGL_ARB_create_context and WGL_EXT_swap_control, which <GL/gl.h> does not declare.
+constexpr int wgl_context_major_version = 0x2091;
+constexpr int wgl_context_minor_version = 0x2092;
+constexpr int wgl_context_profile_mask = 0x9126;
+constexpr int wgl_context_core_profile_bit = 0x0001;
+using CreateContextAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
+using SwapIntervalExt = BOOL(WINAPI*)(int);
+
+template <typename F>
+F wgl_proc(const char* name) {
+    // wglGetProcAddress returns a generic function pointer typed for the caller to cast.
+    return reinterpret_cast<F>(reinterpret_cast<void*>(wglGetProcAddress(name)));
+}
+
+// This module's handle, for the window class: the class belongs to the DLL, not to the host.
+HINSTANCE this_module() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&this_module), &module);
+    return module;
+}
+
+// Restores whatever GL context the host had current when our frame began: hosts draw their own
+// windows with GL on the same thread.
+class ScopedGlCurrent {
+public:
+    ScopedGlCurrent(HDC dc, HGLRC context)
+        : previous_dc_(wglGetCurrentDC()), previous_context_(wglGetCurrentContext()),
+          ok_(wglMakeCurrent(dc, context) == TRUE) {}
+    ~ScopedGlCurrent() {
+        if (previous_context_)
+            wglMakeCurrent(previous_dc_, previous_context_);
+        else
+            wglMakeCurrent(nullptr, nullptr);
+    }
+    ScopedGlCurrent(const ScopedGlCurrent&) = delete;
+    ScopedGlCurrent& operator=(const ScopedGlCurrent&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    HDC previous_dc_;
+    HGLRC previous_context_;
+    bool ok_;
+};
+
+bool is_pointer_or_key_input(UINT message) {
+    return (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || (message >= WM_KEYFIRST && message <= WM_KEYLAST);
+}
+
+bool is_button_down(UINT message) {
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+           message == WM_XBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ||
+           message == WM_MBUTTONDBLCLK || message == WM_XBUTTONDBLCLK;
+}
+
+bool is_button_up(UINT message) {
+    return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP || message == WM_XBUTTONUP;
+}
+
+class Win32EditorWindow final : public EditorWindow, private Surface {
+public:
+    Win32EditorWindow(const HostServices& host, clapfw::EditorWindowState& state) : host_(host), state_(state) {}
+    ~Win32EditorWindow() override;
+
+    bool open(HWND parent, clapfw::WindowSize physical, double scale, EditorCallbacks callbacks);
+
+    // Frames come from the window's own timer on Windows; the host's are not used.
+    void on_timer(clap::Id) override {}
+    void on_fd(int, uint32_t) override {}
+
+private:
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+
+    bool register_class();
+    bool create_context();
+    void disable_vsync();
+    void draw();
+    // Frees the renderer, the input backend and the GL context while the window and its device
+    // context still exist: on WM_DESTROY (the host may destroy its window, and ours with it) or
+    // in the destructor, whichever comes first.
+    void release_gl();
+
+    // Surface
+    void resize_pixels(clapfw::WindowSize pixels) override;
+    void present() override;
+
+    HostServices host_;
+    clapfw::EditorWindowState& state_;
+    HINSTANCE module_ = nullptr;
+    wchar_t class_name_[48] = {};
+    ATOM class_atom_ = 0;
+    HWND hwnd_ = nullptr;
+    HDC dc_ = nullptr;
+    HGLRC context_ = nullptr;
+    const char* glsl_version_ = "#version 130";
+    std::unique_ptr<FrameRunner> runner_;
+    bool input_backend_ = false;
+    bool timer_ = false;
+    // A button went down after the last frame: its release must not reach ImGui before a frame
+    // has seen the press, or the click is lost.
+    bool press_unseen_ = false;
+    std::chrono::steady_clock::time_point last_frame_{};
+};
+
+bool Win32EditorWindow::register_class() {
+    module_ = this_module();
+    // One class per window: nothing outlives the window, so unloading and reloading the module
+    // never finds a class whose procedure pointed into the old image.
+    std::swprintf(class_name_, sizeof class_name_ / sizeof class_name_[0], L"EditorWindow%p", static_cast<void*>(this));
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.style = CS_OWNDC | CS_DBLCLKS; // OpenGL keeps one device context for the window's life
+    window_class.lpfnWndProc = &Win32EditorWindow::window_proc;
+    window_class.hInstance = module_;
+    window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    window_class.hbrBackground = nullptr; // no flash of a background before the first frame
+    window_class.lpszClassName = class_name_;
+    class_atom_ = RegisterClassExW(&window_class);
+    return class_atom_ != 0;
+}
+
+bool Win32EditorWindow::create_context() {
+    PIXELFORMATDESCRIPTOR format{};
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 32;
+    format.iLayerType = PFD_MAIN_PLANE;
+    const int index = ChoosePixelFormat(dc_, &format);
+    if (index == 0 || !SetPixelFormat(dc_, index, &format)) return false;
+
+    // The 3.2 core entry point exists only while some context is current: make a legacy one first.
+    HGLRC legacy = wglCreateContext(dc_);
+    if (!legacy) return false;
+    {
+        const ScopedGlCurrent current(dc_, legacy);
+        if (!current.ok()) {
+            wglDeleteContext(legacy);
+            return false;
+        }
+        if (const auto create = wgl_proc<CreateContextAttribs>("wglCreateContextAttribsARB")) {
+            // 3.2 core: the oldest profile the renderer supports everywhere with GLSL 1.50.
+            const int attributes[] = {wgl_context_major_version,
+                                      3,
+                                      wgl_context_minor_version,
+                                      2,
+                                      wgl_context_profile_mask,
+                                      wgl_context_core_profile_bit,
+                                      0};
+            context_ = create(dc_, nullptr, attributes);
+        }
+    }
+    if (context_) {
+        wglDeleteContext(legacy);
+        glsl_version_ = "#version 150";
+    } else {
+        // A legacy context is 3.0 or later on every driver that still ships; the renderer checks.
+        context_ = legacy;
+        glsl_version_ = "#version 130";
+    }
+    return true;
+}
+
+void Win32EditorWindow::disable_vsync() {
+    // Waiting for the display's refresh would stall the host's GUI thread; the timer paces us.
+    if (const auto set = wgl_proc<SwapIntervalExt>("wglSwapIntervalEXT")) set(0);
+}
+
+bool Win32EditorWindow::open(HWND parent, clapfw::WindowSize physical, double scale, EditorCallbacks callbacks) {
+    if (!IsWindow(parent) || !register_class()) return false;
+    hwnd_ = CreateWindowExW(0, class_name_, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                            int(physical.width), int(physical.height), parent, nullptr, module_, this);
+    if (!hwnd_) return false;
+    dc_ = GetDC(hwnd_);
+    if (!dc_ || !create_context()) return false;
+
+    {
+        const ScopedGlCurrent current(dc_, context_);
+        if (!current.ok()) return false;
+        disable_vsync();
+        runner_ = FrameRunner::create(std::move(callbacks), state_, host_resize_of(host_), state_.size(), scale,
+                                      glsl_version_);
+        if (!runner_) return false;
+    }
+    {
+        const ScopedImGuiContext current(runner_->context());
+        input_backend_ = ImGui_ImplWin32_Init(hwnd_);
+        if (!input_backend_) return false;
+    }
+    timer_ = SetTimer(hwnd_, frame_timer_id, frame_period_ms, nullptr) != 0;
+    if (!timer_) return false;
+
+    draw();
+    return true;
+}
+
+Win32EditorWindow::~Win32EditorWindow() {
+    if (hwnd_) {
+        // WM_DESTROY stops the timer and frees the GL side while the window still exists.
+        DestroyWindow(hwnd_);
+    }
+    release_gl(); // the window never came to be, or nothing was made on it
+    if (class_atom_) UnregisterClassW(class_name_, module_);
+}
+
+void Win32EditorWindow::release_gl() {
+    if (timer_ && hwnd_) KillTimer(hwnd_, frame_timer_id);
+    timer_ = false;
+    if (runner_) {
+        {
+            // The renderer frees its GL objects in its own context.
+            const ScopedGlCurrent current(dc_, context_);
+            if (input_backend_) {
+                const ScopedImGuiContext imgui(runner_->context());
+                ImGui_ImplWin32_Shutdown();
+            }
+            runner_.reset();
+        }
+    }
+    input_backend_ = false;
+    if (context_) wglDeleteContext(context_);
+    context_ = nullptr;
+    if (dc_ && hwnd_) ReleaseDC(hwnd_, dc_);
+    dc_ = nullptr;
+}
+
+LRESULT CALLBACK Win32EditorWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        // The first message: from here on the window knows its object, and the object its window
+        // (CreateWindowExW has not returned yet).
+        auto* created = static_cast<Win32EditorWindow*>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+        created->hwnd_ = hwnd;
+    }
+    auto* self = reinterpret_cast<Win32EditorWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+    return self->handle(message, wparam, lparam);
+}
+
+LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_TIMER:
+        if (wparam != frame_timer_id) break;
+        draw();
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd_, &paint);
+        EndPaint(hwnd_, &paint);
+        draw();
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1; // every frame covers the whole window
+    case WM_GETDLGCODE:
+        // Arrows, tab and enter belong to the editor while it has focus, not to a host dialog.
+        return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+    case WM_DESTROY:
+        release_gl();
+        break;
+    default:
+        break;
+    }
+    if (!runner_ || !input_backend_) return DefWindowProcW(hwnd_, message, wparam, lparam);
+
+    // A child window gets keys only while it has the focus: take it when clicked.
+    if (is_button_down(message)) {
+        if (GetFocus() != hwnd_) SetFocus(hwnd_);
+        press_unseen_ = true;
+    }
+    if (is_button_up(message) && press_unseen_) draw();
+
+    LRESULT handled = 0;
+    {
+        const ScopedImGuiContext current(runner_->context());
+        handled = ImGui_ImplWin32_WndProcHandler(hwnd_, message, wparam, lparam);
+    }
+    if (is_pointer_or_key_input(message) && std::chrono::steady_clock::now() - last_frame_ >= min_input_frame_interval)
+        draw();
+    if (handled) return handled;
+    return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+void Win32EditorWindow::draw() {
+    if (!runner_ || !hwnd_) return;
+    const ScopedGlCurrent current(dc_, context_);
+    if (!current.ok()) return;
+    {
+        // The backend reads the pointer in client pixels; ImGui lays out in points. The runner
+        // sets the display size and time step itself.
+        const ScopedImGuiContext imgui(runner_->context());
+        ImGui_ImplWin32_NewFrame();
+        ImGuiIO& io = ImGui::GetIO();
+        if (io.MousePos.x > -FLT_MAX && io.MousePos.y > -FLT_MAX) {
+            const float points_per_pixel = float(1.0 / runner_->scale());
+            io.MousePos = ImVec2(io.MousePos.x * points_per_pixel, io.MousePos.y * points_per_pixel);
+        }
+    }
+    runner_->draw_frame(*this);
+    press_unseen_ = false;
+    last_frame_ = std::chrono::steady_clock::now();
+}
+
+void Win32EditorWindow::resize_pixels(clapfw::WindowSize pixels) {
+    SetWindowPos(hwnd_, nullptr, 0, 0, int(pixels.width), int(pixels.height),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32EditorWindow::present() { SwapBuffers(dc_); }
+
+} // namespace
+
+std::unique_ptr<EditorWindow> EditorWindow::open(const clap::Window& parent, clapfw::WindowSize physical, double scale,
+                                                 clapfw::EditorWindowState& state, const HostServices& host,
+                                                 EditorCallbacks callbacks) {
+    if (!parent.api || std::strcmp(parent.api, clap::window_api_win32) != 0 || !parent.win32 || !(scale > 0.0))
+        return nullptr;
+    auto window = std::make_unique<Win32EditorWindow>(host, state);
+    if (!window->open(static_cast<HWND>(parent.win32), physical, scale, std::move(callbacks))) return nullptr;
+    return window;
+}
+
+} // namespace window
