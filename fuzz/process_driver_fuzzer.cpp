@@ -26,7 +26,7 @@ using stavel_robustness::InProcessInstance;
 
 constexpr uint32_t host_ids[] = {1250977819, 1973722931, 3181382,  1266577809, 733630552,
                                  108280125,  3151786,    3165387, 1141971201, 773352680};
-constexpr uint64_t frame_budget = 1u << 18; // per input, to keep executions fast
+constexpr uint64_t frame_budget = 1u << 16; // per input (beyond the latency), to keep executions fast
 
 // Events of one block, sorted by time as hosts must send them.
 class EventList {

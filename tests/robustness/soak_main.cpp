@@ -26,7 +26,7 @@ using namespace stavel_robustness;
 constexpr double rate = 48000.0;
 constexpr uint32_t max_block = 1024;
 constexpr uint64_t window_frames = uint64_t(rate) * 60; // checks run once per minute of audio
-constexpr uint64_t allowed_growth = 4u << 20;           // bytes of resident memory
+constexpr uint64_t allowed_growth = 2u << 20;           // bytes of resident memory
 
 // A bass line: sawtooth notes of random pitch, length and level with short gaps, and the same
 // notes as CLAP note events for the MIDI note source.
