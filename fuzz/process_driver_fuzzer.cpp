@@ -250,7 +250,7 @@ private:
             out_ptrs[c] = in_place ? inputs_[c].data() : outputs_[c].data();
         }
         clap::AudioBuffer in_buffer{in_ptrs.data(), nullptr, channels, 0, 0};
-        clap::AudioBuffer out_buffer{out_ptrs.data(), nullptr, channels, 0, 0};
+        clap::AudioBuffer out_buffer{out_ptrs.data(), nullptr, channels, 0, in_.ConsumeBool() ? ~uint64_t(0) : 0};
 
         EventList events;
         const int count = in_.ConsumeIntegralInRange<int>(0, 24);
@@ -290,6 +290,8 @@ private:
             for (uint32_t i = 0; i < frames; ++i) {
                 const int k = std::fpclassify(out_ptrs[c][i]);
                 FUZZ_CHECK(k == FP_ZERO || k == FP_NORMAL);
+                // A channel marked constant holds one value.
+                if ((out_buffer.constant_mask >> c) & 1u) FUZZ_CHECK(out_ptrs[c][i] == out_ptrs[c][0]);
             }
         }
     }
