@@ -128,7 +128,15 @@ TEST_F(HostileState, DeepNestingWrongTypesAndInvalidUtf8Fail) {
         docs.push_back({"bad UTF-8 in a field", R"({"params":{},"fields":{"editor":")" + bad + R"("}})"});
     }
     for (const auto& [what, doc] : docs) expect_refused(framed(doc), what);
-    EXPECT_FALSE(::testing::Test::HasFailure());
+
+    // The editor field holds a document of its own: deep nesting or bad text there is ignored and
+    // the rest of the state still loads.
+    const std::string deep_field = std::string(1000000, '[') + std::string(1000000, ']');
+    for (const std::string& field : {deep_field, std::string(1000000, '['), std::string("{\\\"size\\\":[1,")}) {
+        const std::string doc = R"({"params":{"target":{"f32":-20.5}},"fields":{"editor":")" + field + R"("}})";
+        EXPECT_TRUE(inst_.handle->load(framed(doc)));
+        EXPECT_EQ(inst_.saved(), before_);
+    }
 }
 
 // Streams that hand over only a few bytes per call, and streams that fail or misbehave.
