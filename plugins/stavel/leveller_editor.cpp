@@ -1,10 +1,8 @@
 #include "leveller_editor.h"
 
 #if defined(STAVEL_HAS_EDITOR)
-#include "ui/fonts.h"
-#include "ui/palette.h"
 #include "ui/theme.h"
-#include "ui/widgets.h"
+#include "ui/update_editor.h"
 #endif
 
 namespace stavel {
@@ -21,7 +19,9 @@ bool LevellerEditor::open_window(const clap::Window& parent, clapfw::WindowSize 
     if (window_) return false;
     window::EditorCallbacks callbacks;
     callbacks.build = [](ImGuiContext* context, float pixels_per_point) { ui::apply_theme(context, pixels_per_point); };
-    callbacks.frame = [this](ImGuiContext*) { draw_frame(); };
+    callbacks.frame = [this](ImGuiContext* context) {
+        update_editor(context, setter_, editor_state_, *params_, *bridge_);
+    };
     window_ = window::EditorWindow::open(parent, physical, scale, window_state(), window::HostServices::of(instance_),
                                          std::move(callbacks));
     return window_ != nullptr;
@@ -35,22 +35,6 @@ void LevellerEditor::on_timer(clap::Id timer_id) {
 
 void LevellerEditor::on_fd(int fd, uint32_t flags) {
     if (window_) window_->on_fd(fd, flags);
-}
-
-// Placeholder content until the panels arrive: the backdrop, the title and one knob.
-void LevellerEditor::draw_frame() {
-    ui::window_backdrop();
-    ImGui::SetCursorPos(ImVec2(24.0f, 18.0f));
-    ui::text("STAVEL", 24.0f, ui::palette::text_strong, ui::FontFamily::Medium);
-    // The knob centres itself in the available width: a one-column table keeps it narrow.
-    ImGui::SetCursorPos(ImVec2(24.0f, 70.0f));
-    if (ImGui::BeginTable("##preview", 1, ImGuiTableFlags_SizingFixedFit)) {
-        ImGui::TableSetupColumn("##knob", ImGuiTableColumnFlags_WidthFixed, 140.0f);
-        ImGui::TableNextColumn();
-        ui::labelled_knob("Amount", preview_amount_, ui::KnobRange{0.0f, 100.0f}, 100.0f, " %", 96.0f,
-                          ui::palette::accent);
-        ImGui::EndTable();
-    }
 }
 
 #else // built without the editor: the host gets a window that shows nothing

@@ -11,6 +11,8 @@
 #include "plugin_params.h"
 
 #if defined(STAVEL_HAS_EDITOR)
+#include "framework/param_setter.h"
+#include "ui/editor_state.h"
 #include "window/editor_window.h"
 #endif
 
@@ -30,15 +32,14 @@ public:
     void on_fd(int fd, uint32_t flags) override;
 
 private:
-    // One frame of the editor's content, inside the window's full-window panel.
-    void draw_frame();
-
     clapfw::PluginInstance& instance_;
     std::shared_ptr<PluginParams> params_;
     std::shared_ptr<EditorBridge> bridge_;
 #if defined(STAVEL_HAS_EDITOR)
     std::unique_ptr<window::EditorWindow> window_;
-    float preview_amount_ = 60.0f; // the placeholder knob's value, kept across frames
+    // The editor's own record lives with this object, not the window: it survives closing.
+    EditorState editor_state_ = create_editor_state();
+    clapfw::QueueingParamSetter setter_{instance_};
 #endif
 };
 
