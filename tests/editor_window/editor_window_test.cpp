@@ -149,6 +149,9 @@ class HandleDrag : public EditorWindowFixture, public ::testing::WithParamInterf
 TEST_P(HandleDrag, RequestsSizeFromThePointer) {
     const DragCase& c = GetParam();
     host_.accept_resize = c.host_agrees;
+    bool confirmed_inside_request = false;
+    if (c.host_agrees) // as many hosts do: confirm the new size from inside the request
+        host_.during_resize = [&](uint32_t w, uint32_t h) { confirmed_inside_request = gui_->set_size(plugin(), w, h); };
     ASSERT_TRUE(open_editor(c.scale));
     tick();
 
@@ -162,6 +165,7 @@ TEST_P(HandleDrag, RequestsSizeFromThePointer) {
     tick(2); // the drag writes the request; the next frame carries it out
     EXPECT_EQ(host_.calls.resize_requests, 1);
     EXPECT_EQ((Size{host_.calls.last_resize_width, host_.calls.last_resize_height}), c.asked_px);
+    EXPECT_EQ(confirmed_inside_request, c.host_agrees);
 
     tick(3); // pointer at rest: nothing more is asked
     send_button(false, c.to_x_px, c.to_y_px);

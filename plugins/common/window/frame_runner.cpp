@@ -82,7 +82,11 @@ clapfw::WindowSize FrameRunner::size_pixels() const { return clapfw::to_pixels(p
 void FrameRunner::apply_pending_request(Surface& surface) {
     const std::optional<clapfw::WindowSize> request = state_.take_request();
     if (!request) return;
-    if (!host_resize_ || !host_resize_(clapfw::to_pixels(*request, scale_))) return; // refused: dropped
+    if (!host_resize_) return;
+    state_.set_resizing_to(*request);
+    const bool agreed = host_resize_(clapfw::to_pixels(*request, scale_));
+    state_.set_resizing_to(std::nullopt);
+    if (!agreed) return; // refused: dropped
     points_ = *request;
     surface.resize_pixels(size_pixels());
     state_.set_size(points_);

@@ -31,6 +31,17 @@ public:
         return unpack(raw);
     }
 
+    // The size the window host is asking the host for right now. Hosts often answer a resize
+    // request by calling gui.set_size with the new size before the request returns.
+    void set_resizing_to(std::optional<WindowSize> size) {
+        resizing_to_.store(size ? pack(*size) : no_request, std::memory_order_release);
+    }
+    std::optional<WindowSize> resizing_to() const {
+        const uint64_t raw = resizing_to_.load(std::memory_order_acquire);
+        if (raw == no_request) return std::nullopt;
+        return unpack(raw);
+    }
+
     bool is_open() const { return open_.load(std::memory_order_acquire); }
     void set_open(bool open) { open_.store(open, std::memory_order_release); }
 
@@ -48,6 +59,7 @@ private:
 
     std::atomic<uint64_t> size_;
     std::atomic<uint64_t> pending_{no_request};
+    std::atomic<uint64_t> resizing_to_{no_request};
     std::atomic<bool> open_{false};
 };
 

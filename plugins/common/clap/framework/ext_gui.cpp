@@ -82,8 +82,12 @@ bool CLAP_ABI_CALL gui_adjust_size(const clap::Plugin*, uint32_t*, uint32_t*) { 
 bool CLAP_ABI_CALL gui_set_size(const clap::Plugin* p, uint32_t width, uint32_t height) {
     auto* self = PluginInstance::from(p);
     if (!self || !self->editor()) return false;
-    const WindowSize pixels = to_pixels(self->editor()->window_state().size(), self->gui.scale);
-    return pixels == WindowSize{width, height};
+    const EditorWindowState& window = self->editor()->window_state();
+    const WindowSize asked{width, height};
+    if (to_pixels(window.size(), self->gui.scale) == asked) return true;
+    // Inside our own resize request the host may confirm the size it is about to grant.
+    const auto resizing_to = window.resizing_to();
+    return resizing_to && to_pixels(*resizing_to, self->gui.scale) == asked;
 }
 
 bool CLAP_ABI_CALL gui_set_parent(const clap::Plugin* p, const clap::Window* window) {

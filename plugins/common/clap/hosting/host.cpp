@@ -27,6 +27,7 @@ struct HostCallbacks {
         ++host.calls.resize_requests;
         host.calls.last_resize_width = w;
         host.calls.last_resize_height = hh;
+        if (host.during_resize) host.during_resize(w, hh);
         return host.accept_resize;
     }
     static bool CLAP_ABI_CALL gui_request_show(const clap::Host*) { return false; }

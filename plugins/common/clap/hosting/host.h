@@ -50,8 +50,10 @@ public:
         uint32_t last_resize_width = 0, last_resize_height = 0;
     } calls;
 
-    // Answer to gui.request_resize.
+    // Answer to gui.request_resize, and what the host does before answering (many hosts call the
+    // plug-in's gui.set_size with the new size from inside the request).
     bool accept_resize = true;
+    std::function<void(uint32_t width, uint32_t height)> during_resize;
 
     // Timers and file descriptors registered by an editor; the test drives them.
     std::map<clap::Id, uint32_t> timers;
