@@ -130,8 +130,10 @@ void EditorFixture::close_editor() { gui_->destroy(plugin()); }
 void EditorFixture::pump(int milliseconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
+        // Timer messages come whenever a timer is due, so with slow frames the queue is never
+        // empty: the deadline is checked after every message.
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (std::chrono::steady_clock::now() < end && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

@@ -34,6 +34,11 @@ constexpr UINT_PTR frame_timer_id = 1;
 // Frames drawn because input arrived come at most this often; the timer covers the rest.
 constexpr auto min_input_frame_interval = std::chrono::milliseconds(8);
 
+// A timer tick that comes sooner than this after the end of the last frame is skipped: when
+// frames take longer than the timer period (a slow software renderer, a huge window), the timer
+// is always due, and without a gap the host's GUI thread would do nothing but draw our frames.
+constexpr auto min_gap_before_timer_frame = std::chrono::milliseconds(10);
+
 // WGL_ARB_create_context and WGL_EXT_swap_control, which <GL/gl.h> does not declare.
 constexpr int wgl_context_major_version = 0x2091;
 constexpr int wgl_context_minor_version = 0x2092;
@@ -284,7 +289,7 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_TIMER:
         if (wparam != frame_timer_id) break;
-        draw();
+        if (std::chrono::steady_clock::now() - last_frame_ >= min_gap_before_timer_frame) draw();
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
