@@ -186,8 +186,9 @@ int soak(double hours, uint32_t seed) {
             if (windows == 1) rss_start = rss;
             rss_peak = std::max(rss_peak, rss);
             if (windows % 60 == 0)
-                std::printf("soak: %llu h of audio, %.0f s\n", (unsigned long long)(windows / 60),
-                            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+                std::printf("soak: %llu h of audio, %.0f s, resident memory %llu KiB\n", (unsigned long long)(windows / 60),
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                            (unsigned long long)(rss >> 10));
             std::fflush(stdout);
         }
     }
