@@ -166,6 +166,7 @@ TEST_P(HandleDrag, RequestsSizeFromThePointer) {
     EXPECT_EQ(host_.calls.resize_requests, 1);
     EXPECT_EQ((Size{host_.calls.last_resize_width, host_.calls.last_resize_height}), c.asked_px);
     EXPECT_EQ(confirmed_inside_request, c.host_agrees);
+    EXPECT_EQ(host_.calls.mark_dirty, c.host_agrees ? 1 : 0); // the saved size changed
 
     tick(3); // pointer at rest: nothing more is asked
     send_button(false, c.to_x_px, c.to_y_px);

@@ -37,10 +37,11 @@ struct HostServices {
     const clap::HostGui* gui = nullptr;
     const clap::HostTimerSupport* timer_support = nullptr;
     const clap::HostPosixFdSupport* posix_fd_support = nullptr;
+    const clap::HostState* state = nullptr; // told when a resize changes the saved size
 
     static HostServices of(const clapfw::PluginInstance& instance) {
         const clapfw::HostExtensions& ext = instance.host_extensions();
-        return {instance.host(), ext.gui, ext.timer_support, ext.posix_fd_support};
+        return {instance.host(), ext.gui, ext.timer_support, ext.posix_fd_support, ext.state};
     }
 };
 

@@ -30,7 +30,11 @@ constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWi
 
 HostResize host_resize_of(const HostServices& host) {
     return [host](clapfw::WindowSize pixels) {
-        return host.gui && host.gui->request_resize && host.gui->request_resize(host.host, pixels.width, pixels.height);
+        const bool agreed =
+            host.gui && host.gui->request_resize && host.gui->request_resize(host.host, pixels.width, pixels.height);
+        // The size is saved with the project: a granted resize makes the project's state dirty.
+        if (agreed && host.state && host.state->mark_dirty) host.state->mark_dirty(host.host);
+        return agreed;
     };
 }
 
