@@ -71,23 +71,33 @@ TEST_F(Driver, TailFollowsTheLastBlock) {
     EXPECT_EQ(tail->get(plugin().plugin()), 0u);
 }
 
+// The platform's own embedded API is the only one offered: "win32" on Windows, "x11" on Linux.
+#if defined(_WIN32)
+constexpr const char* own_api = "win32";
+constexpr const char* other_api = "x11";
+#else
+constexpr const char* own_api = "x11";
+constexpr const char* other_api = "win32";
+#endif
+
 TEST_F(Driver, GuiHostCalls) {
     const auto* gui = plugin().extension<clap::PluginGui>(clap::ext_gui);
     ASSERT_NE(gui, nullptr);
     const clap::Plugin* p = plugin().plugin();
-    EXPECT_TRUE(gui->is_api_supported(p, "x11", false));
-    EXPECT_FALSE(gui->is_api_supported(p, "x11", true));
-    EXPECT_FALSE(gui->is_api_supported(p, "win32", false));
+    EXPECT_TRUE(gui->is_api_supported(p, own_api, false));
+    EXPECT_FALSE(gui->is_api_supported(p, own_api, true));
+    EXPECT_FALSE(gui->is_api_supported(p, other_api, false));
     EXPECT_FALSE(gui->is_api_supported(p, "wayland", false));
     EXPECT_FALSE(gui->is_api_supported(p, nullptr, false));
     const char* api = nullptr;
     bool floating = true;
     ASSERT_TRUE(gui->get_preferred_api(p, &api, &floating));
-    EXPECT_STREQ(api, "x11");
+    EXPECT_STREQ(api, own_api);
     EXPECT_FALSE(floating);
-    EXPECT_FALSE(gui->create(p, "x11", true));
-    EXPECT_FALSE(gui->create(p, "win32", false));
+    EXPECT_FALSE(gui->create(p, own_api, true));
+    EXPECT_FALSE(gui->create(p, other_api, false));
 
+    // Sizes at the boundary are physical pixels: size x scale.
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(gui->get_size(p, &w, &h));
     EXPECT_EQ(w, 980u);
@@ -106,13 +116,30 @@ TEST_F(Driver, GuiHostCalls) {
     EXPECT_FALSE(gui->adjust_size(p, &w, &h));
     EXPECT_FALSE(gui->show(p));
     EXPECT_FALSE(gui->hide(p));
-    EXPECT_TRUE(gui->create(p, "x11", false));
-    EXPECT_FALSE(gui->create(p, "x11", false)); // one editor at a time
+    EXPECT_TRUE(gui->create(p, own_api, false));
+    EXPECT_FALSE(gui->create(p, own_api, false)); // one editor at a time
     gui->destroy(p);
-    EXPECT_TRUE(gui->create(p, "x11", false));
+    EXPECT_TRUE(gui->create(p, own_api, false));
     gui->destroy(p);
 }
 
+#if defined(_WIN32)
+// Timer and descriptor support are Linux's way of driving an editor; a Windows host without them
+// still gets one (its own window timer drives it), and the plug-in offers neither extension.
+TEST_F(Driver, WindowsEditorNeedsNoHostTimerOrDescriptorSupport) {
+    clapfw::hosting::HostOptions options;
+    options.offer_timer_support = false;
+    options.offer_posix_fd_support = false;
+    clapfw::hosting::Host host(options);
+    clapfw::hosting::PluginHandle handle(module_.entry(), host, plugin_id);
+    const auto* gui = handle.extension<clap::PluginGui>(clap::ext_gui);
+    ASSERT_NE(gui, nullptr);
+    EXPECT_TRUE(gui->create(handle.plugin(), own_api, false));
+    gui->destroy(handle.plugin());
+    EXPECT_EQ(handle.extension<void>(clap::ext_timer_support), nullptr);
+    EXPECT_EQ(handle.extension<void>(clap::ext_posix_fd_support), nullptr);
+}
+#else
 TEST_F(Driver, LinuxEditorNeedsTheHostsTimerAndDescriptorSupport) {
     for (int missing = 0; missing < 2; ++missing) {
         clapfw::hosting::HostOptions options;
@@ -121,9 +148,10 @@ TEST_F(Driver, LinuxEditorNeedsTheHostsTimerAndDescriptorSupport) {
         clapfw::hosting::PluginHandle handle(module_.entry(), host, plugin_id);
         const auto* gui = handle.extension<clap::PluginGui>(clap::ext_gui);
         ASSERT_NE(gui, nullptr); // still offered
-        EXPECT_FALSE(gui->create(handle.plugin(), "x11", false));
+        EXPECT_FALSE(gui->create(handle.plugin(), own_api, false));
     }
 }
+#endif
 
 } // namespace
 } // namespace stavel_test
