@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks (tracker, engine, offline renderer). Extra arguments go to each
+# benchmark binary, e.g. --benchmark_repetitions=5.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh"
+"$top/scripts/build.sh" -DSTAVEL_BUILD_BENCH=ON
+for bench in tracker/tracker_bench engine/engine_bench render/render_bench; do
+  binary="$top/build/bench/$bench"
+  [ -x "$binary" ] || continue
+  echo "== $bench"
+  "$binary" "$@"
+done
