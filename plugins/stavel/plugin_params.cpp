@@ -7,34 +7,34 @@ namespace stavel {
 namespace {
 
 using clapfw::ParamKind;
-using clapfw::ParamSpec;
+using clapfw::ParamDescription;
 
 constexpr uint32_t continuous_flags = clap::param_is_automatable | clap::param_is_modulatable;
 constexpr uint32_t stepped_flags = continuous_flags | clap::param_is_stepped;
 constexpr uint32_t bypass_flags = stepped_flags | clap::param_is_bypass;
 
-ParamSpec float_param(const char* id, const char* name, float min, float max, float def, const char* unit) {
-    ParamSpec spec;
-    spec.id = id;
-    spec.name = name;
-    spec.kind = ParamKind::FloatLinear;
-    spec.min = min;
-    spec.max = max;
-    spec.default_plain = def;
-    spec.unit = unit;
-    spec.clap_flags = continuous_flags;
-    return spec;
+ParamDescription float_param(const char* id, const char* name, float min, float max, float def, const char* unit) {
+    ParamDescription desc;
+    desc.id = id;
+    desc.name = name;
+    desc.kind = ParamKind::FloatLinear;
+    desc.min = min;
+    desc.max = max;
+    desc.default_plain = def;
+    desc.unit = unit;
+    desc.clap_flags = continuous_flags;
+    return desc;
 }
 
-ParamSpec enum_param(const char* id, const char* name, std::vector<clapfw::EnumVariant> variants, int32_t def) {
-    ParamSpec spec;
-    spec.id = id;
-    spec.name = name;
-    spec.kind = ParamKind::Enum;
-    spec.variants = std::move(variants);
-    spec.default_index = def;
-    spec.clap_flags = stepped_flags;
-    return spec;
+ParamDescription enum_param(const char* id, const char* name, std::vector<clapfw::EnumVariant> variants, int32_t def) {
+    ParamDescription desc;
+    desc.id = id;
+    desc.name = name;
+    desc.kind = ParamKind::Enum;
+    desc.variants = std::move(variants);
+    desc.default_index = def;
+    desc.clap_flags = stepped_flags;
+    return desc;
 }
 
 } // namespace
@@ -48,13 +48,13 @@ PluginParams::PluginParams()
     set_.add(float_param("target", "Target", -40.0f, 0.0f, -14.0f, " LUFS"));
     set_.add(float_param("amount", "Amount", 0.0f, 100.0f, 100.0f, " %"));
     set_.add(float_param("range", "Range", 0.0f, 24.0f, 12.0f, " dB"));
-    ParamSpec from = float_param("from", "Measure from", 20.0f, 300.0f, 20.0f, " Hz");
+    ParamDescription from = float_param("from", "Measure from", 20.0f, 300.0f, 20.0f, " Hz");
     from.kind = ParamKind::FloatSkewed;
     from.skew_factor = 0.5f;
     set_.add(std::move(from));
     set_.add(float_param("gate", "Gate", -60.0f, -20.0f, -48.0f, " dB"));
     set_.add(float_param("output", "Output", -12.0f, 12.0f, 0.0f, " dB"));
-    ParamSpec bypass;
+    ParamDescription bypass;
     bypass.id = "bypass";
     bypass.name = "Bypass";
     bypass.kind = ParamKind::Bool;

@@ -21,10 +21,10 @@ struct SeenBlock {
 class RecordingHooks final : public clapfw::PluginHooks {
 public:
     RecordingHooks() {
-        clapfw::ParamSpec spec;
-        spec.id = "level";
-        spec.name = "Level";
-        params_.add(spec);
+        clapfw::ParamDescription desc;
+        desc.id = "level";
+        desc.name = "Level";
+        params_.add(desc);
     }
     clapfw::ParamSet& params() override { return params_; }
     bool initialize(const clapfw::AudioSetup&, std::optional<uint32_t>& latency) override {

@@ -39,13 +39,13 @@ std::string format_number(float value) {
 
 // What the parameter takes, for a message about a text that did not convert.
 std::string accepted_values(const clapfw::Param& param) {
-    const clapfw::ParamSpec& spec = param.spec();
+    const clapfw::ParamDescription& desc = param.description();
     if (param.is_float())
-        return "a number from " + format_number(spec.min) + " to " + format_number(spec.max) +
-               (spec.unit.empty() ? "" : ", optionally followed by '" + spec.unit.substr(1) + "'");
-    if (spec.kind == clapfw::ParamKind::Enum) {
+        return "a number from " + format_number(desc.min) + " to " + format_number(desc.max) +
+               (desc.unit.empty() ? "" : ", optionally followed by '" + desc.unit.substr(1) + "'");
+    if (desc.kind == clapfw::ParamKind::Enum) {
         std::string names;
-        for (const auto& v : spec.variants) names += (names.empty() ? "" : ", ") + v.name;
+        for (const auto& v : desc.variants) names += (names.empty() ? "" : ", ") + v.name;
         return "one of " + names + " (letter case counts)";
     }
     return "on or off";
@@ -56,7 +56,7 @@ std::string accepted_values(const clapfw::Param& param) {
 std::string known_parameter_ids() {
     std::string ids;
     const clapfw::ParamSet& set = reference_params().set();
-    for (std::size_t i = 0; i < set.size(); ++i) ids += (i ? ", " : "") + set.at(i).spec().id;
+    for (std::size_t i = 0; i < set.size(); ++i) ids += (i ? ", " : "") + set.at(i).description().id;
     return ids;
 }
 
@@ -107,7 +107,7 @@ void PluginSession::set_parameter(const std::string& id, const std::string& text
     const clap::PluginParams& params = params_extension();
     double value = 0.0;
     if (!params.text_to_value(handle_->plugin(), host_id, text.c_str(), &value))
-        throw RenderError("'" + text + "' is not a value of " + reference_param(id)->spec().name + " (" + id +
+        throw RenderError("'" + text + "' is not a value of " + reference_param(id)->description().name + " (" + id +
                           "): it takes " + accepted_values(*reference_param(id)));
     InputEventList events;
     events.add(clapfw::hosting::param_value_event(0, host_id, value));
@@ -120,14 +120,14 @@ std::vector<ParameterText> PluginSession::parameters() const {
     std::vector<ParameterText> out;
     const clapfw::ParamSet& set = reference_params().set();
     for (std::size_t i = 0; i < set.size(); ++i) {
-        const clapfw::ParamSpec& spec = set.at(i).spec();
+        const clapfw::ParamDescription& desc = set.at(i).description();
         double value = 0.0;
         char text[256] = {};
-        const uint32_t host_id = clapfw::host_id_of(spec.id);
+        const uint32_t host_id = clapfw::host_id_of(desc.id);
         if (!params.get_value(handle_->plugin(), host_id, &value) ||
             !params.value_to_text(handle_->plugin(), host_id, value, text, sizeof text))
             continue;
-        out.push_back({spec.id, spec.name, text});
+        out.push_back({desc.id, desc.name, text});
     }
     return out;
 }

@@ -26,9 +26,9 @@ bool CLAP_ABI_CALL params_get_info(const clap::Plugin* p, uint32_t index, clap::
     const Param& param = self->params().at(index);
     std::memset(info, 0, sizeof(*info));
     info->id = param.host_id();
-    info->flags = param.spec().clap_flags;
+    info->flags = param.description().clap_flags;
     info->cookie = nullptr;
-    std::snprintf(info->name, sizeof(info->name), "%s", param.spec().name.c_str());
+    std::snprintf(info->name, sizeof(info->name), "%s", param.description().name.c_str());
     info->module[0] = '\0';
     info->min_value = 0.0;
     info->max_value = param.step_count() == 0 ? 1.0 : double(param.step_count());

@@ -29,30 +29,30 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 } // namespace
 
-Param::Param(ParamSpec spec) : spec_(std::move(spec)), host_id_(host_id_of(spec_.id)) {
-    switch (spec_.kind) {
+Param::Param(ParamDescription desc) : desc_(std::move(desc)), host_id_(host_id_of(desc_.id)) {
+    switch (desc_.kind) {
     case ParamKind::FloatLinear:
-    case ParamKind::FloatSkewed: default_normalized_ = normalize(spec_.default_plain); break;
+    case ParamKind::FloatSkewed: default_normalized_ = normalize(desc_.default_plain); break;
     case ParamKind::Enum:
-        default_normalized_ = spec_.variants.size() > 1
-                                  ? float(spec_.default_index) / float(spec_.variants.size() - 1)
+        default_normalized_ = desc_.variants.size() > 1
+                                  ? float(desc_.default_index) / float(desc_.variants.size() - 1)
                                   : 0.0f;
         break;
-    case ParamKind::Bool: default_normalized_ = spec_.default_on ? 1.0f : 0.0f; break;
+    case ParamKind::Bool: default_normalized_ = desc_.default_on ? 1.0f : 0.0f; break;
     }
     reset_to_default();
 }
 
 float Param::normalize(float plain) const {
-    switch (spec_.kind) {
+    switch (desc_.kind) {
     case ParamKind::FloatLinear:
     case ParamKind::FloatSkewed: {
-        const float v = std::clamp(std::isnan(plain) ? spec_.min : plain, spec_.min, spec_.max);
-        const float linear = (v - spec_.min) / (spec_.max - spec_.min);
-        return spec_.kind == ParamKind::FloatLinear ? linear : std::pow(linear, spec_.skew_factor);
+        const float v = std::clamp(std::isnan(plain) ? desc_.min : plain, desc_.min, desc_.max);
+        const float linear = (v - desc_.min) / (desc_.max - desc_.min);
+        return desc_.kind == ParamKind::FloatLinear ? linear : std::pow(linear, desc_.skew_factor);
     }
     case ParamKind::Enum: {
-        const int32_t last = int32_t(spec_.variants.size()) - 1;
+        const int32_t last = int32_t(desc_.variants.size()) - 1;
         return last > 0 ? float(std::clamp(round_half_away(plain), 0, last)) / float(last) : 0.0f;
     }
     case ParamKind::Bool: return plain > 0.5f ? 1.0f : 0.0f;
@@ -62,9 +62,9 @@ float Param::normalize(float plain) const {
 
 float Param::denormalize(float normalized) const {
     const float n = clamp01(normalized);
-    switch (spec_.kind) {
-    case ParamKind::FloatLinear: return spec_.min + n * (spec_.max - spec_.min);
-    case ParamKind::FloatSkewed: return spec_.min + (spec_.max - spec_.min) * std::pow(n, 1.0f / spec_.skew_factor);
+    switch (desc_.kind) {
+    case ParamKind::FloatLinear: return desc_.min + n * (desc_.max - desc_.min);
+    case ParamKind::FloatSkewed: return desc_.min + (desc_.max - desc_.min) * std::pow(n, 1.0f / desc_.skew_factor);
     case ParamKind::Enum: return float(index_from_normalized(n));
     case ParamKind::Bool: return n > 0.5f ? 1.0f : 0.0f;
     }
@@ -72,14 +72,14 @@ float Param::denormalize(float normalized) const {
 }
 
 int32_t Param::index_from_normalized(float normalized) const {
-    const int32_t last = int32_t(spec_.variants.size()) - 1;
+    const int32_t last = int32_t(desc_.variants.size()) - 1;
     if (last <= 0) return 0;
     return round_half_away(clamp01(normalized) * float(last));
 }
 
 uint32_t Param::step_count() const {
-    switch (spec_.kind) {
-    case ParamKind::Enum: return spec_.variants.empty() ? 0 : uint32_t(spec_.variants.size() - 1);
+    switch (desc_.kind) {
+    case ParamKind::Enum: return desc_.variants.empty() ? 0 : uint32_t(desc_.variants.size() - 1);
     case ParamKind::Bool: return 1;
     default: return 0;
     }
@@ -99,9 +99,9 @@ float Param::from_host(double host_value) const {
 // Stepped parameters keep normalized values on their steps.
 float Param::snap(float normalized) const {
     const float n = clamp01(normalized);
-    switch (spec_.kind) {
+    switch (desc_.kind) {
     case ParamKind::Enum: {
-        const int32_t last = int32_t(spec_.variants.size()) - 1;
+        const int32_t last = int32_t(desc_.variants.size()) - 1;
         return last > 0 ? float(index_from_normalized(n)) / float(last) : 0.0f;
     }
     case ParamKind::Bool: return n > 0.5f ? 1.0f : 0.0f;
@@ -111,7 +111,7 @@ float Param::snap(float normalized) const {
 
 void Param::set_normalized(float normalized) {
     const float n = snap(normalized);
-    switch (spec_.kind) {
+    switch (desc_.kind) {
     case ParamKind::FloatLinear:
     case ParamKind::FloatSkewed: {
         // The plain value is what the engine uses and the state saves; the normalized value the
@@ -147,7 +147,7 @@ void Param::set_plain_unclamped(float plain) {
 }
 
 void Param::set_index_unclamped(int32_t index) {
-    const int32_t last = int32_t(spec_.variants.size()) - 1;
+    const int32_t last = int32_t(desc_.variants.size()) - 1;
     unmod_index_.store(index, std::memory_order_relaxed);
     unmod_normalized_.store(last > 0 ? clamp01(float(index) / float(last)) : 0.0f, std::memory_order_relaxed);
     publish();
@@ -157,11 +157,11 @@ void Param::set_on(bool on) { set_normalized(on ? 1.0f : 0.0f); }
 
 void Param::reset_to_default() {
     modulation_.store(0.0f, std::memory_order_relaxed);
-    switch (spec_.kind) {
+    switch (desc_.kind) {
     case ParamKind::FloatLinear:
-    case ParamKind::FloatSkewed: set_plain_unclamped(spec_.default_plain); break;
-    case ParamKind::Enum: set_index_unclamped(spec_.default_index); break;
-    case ParamKind::Bool: set_on(spec_.default_on); break;
+    case ParamKind::FloatSkewed: set_plain_unclamped(desc_.default_plain); break;
+    case ParamKind::Enum: set_index_unclamped(desc_.default_index); break;
+    case ParamKind::Bool: set_on(desc_.default_on); break;
     }
 }
 
@@ -178,7 +178,7 @@ void Param::publish() {
     }
     const float n = snap(unmod_normalized_.load(std::memory_order_relaxed) + offset);
     normalized_.store(n, std::memory_order_relaxed);
-    switch (spec_.kind) {
+    switch (desc_.kind) {
     case ParamKind::FloatLinear:
     case ParamKind::FloatSkewed: plain_.store(denormalize(n), std::memory_order_relaxed); break;
     case ParamKind::Enum: index_.store(index_from_normalized(n), std::memory_order_relaxed); break;
@@ -190,7 +190,7 @@ void Param::publish() {
 // there is. The 32-bit mapping is not exactly invertible: a skewed parameter's normalize then
 // denormalize can land one float away, which shows as another last digit in the host's text.
 float Param::normalized_showing(float plain) const {
-    const float v = std::clamp(std::isnan(plain) ? spec_.min : plain, spec_.min, spec_.max);
+    const float v = std::clamp(std::isnan(plain) ? desc_.min : plain, desc_.min, desc_.max);
     float best = normalize(v);
     float best_error = std::fabs(denormalize(best) - v);
     float down = best, up = best;
@@ -209,12 +209,12 @@ float Param::normalized_showing(float plain) const {
 }
 
 std::string Param::text_for(float normalized) const {
-    switch (spec_.kind) {
+    switch (desc_.kind) {
     case ParamKind::FloatLinear:
-    case ParamKind::FloatSkewed: return shortest_float_text(denormalize(normalized)) + spec_.unit;
+    case ParamKind::FloatSkewed: return shortest_float_text(denormalize(normalized)) + desc_.unit;
     case ParamKind::Enum: {
         const int32_t i = index_from_normalized(normalized);
-        return i >= 0 && std::size_t(i) < spec_.variants.size() ? spec_.variants[std::size_t(i)].name : std::string();
+        return i >= 0 && std::size_t(i) < desc_.variants.size() ? desc_.variants[std::size_t(i)].name : std::string();
     }
     case ParamKind::Bool: return clamp01(normalized) > 0.5f ? "On" : "Off";
     }
@@ -223,10 +223,10 @@ std::string Param::text_for(float normalized) const {
 
 std::optional<float> Param::normalized_for(std::string_view text) const {
     text = trim_unicode_space(text);
-    switch (spec_.kind) {
+    switch (desc_.kind) {
     case ParamKind::FloatLinear:
     case ParamKind::FloatSkewed: {
-        const std::string_view unit = spec_.unit;
+        const std::string_view unit = desc_.unit;
         while (!unit.empty() && text.size() >= unit.size() && text.substr(text.size() - unit.size()) == unit)
             text.remove_suffix(unit.size());
         const auto number = parse_decimal(text);
@@ -234,9 +234,9 @@ std::optional<float> Param::normalized_for(std::string_view text) const {
         return normalized_showing(static_cast<float>(std::clamp(*number, -1e30, 1e30)));
     }
     case ParamKind::Enum:
-        for (std::size_t i = 0; i < spec_.variants.size(); ++i)
-            if (spec_.variants[i].name == text)
-                return spec_.variants.size() > 1 ? float(i) / float(spec_.variants.size() - 1) : 0.0f;
+        for (std::size_t i = 0; i < desc_.variants.size(); ++i)
+            if (desc_.variants[i].name == text)
+                return desc_.variants.size() > 1 ? float(i) / float(desc_.variants.size() - 1) : 0.0f;
         return std::nullopt;
     case ParamKind::Bool:
         return equals_ignoring_ascii_case(text, "on") || equals_ignoring_ascii_case(text, "true") ? 1.0f : 0.0f;

@@ -22,7 +22,7 @@ struct EnumVariant {
     std::string name; // what the host and the text conversions show
 };
 
-struct ParamSpec {
+struct ParamDescription {
     std::string id;   // short lower-case id, also the state key
     std::string name; // display name
     ParamKind kind = ParamKind::FloatLinear;
@@ -38,14 +38,14 @@ struct ParamSpec {
 
 class Param {
 public:
-    explicit Param(ParamSpec spec);
+    explicit Param(ParamDescription desc);
     Param(const Param&) = delete;
     Param& operator=(const Param&) = delete;
 
-    const ParamSpec& spec() const { return spec_; }
+    const ParamDescription& description() const { return desc_; }
     uint32_t host_id() const { return host_id_; }
-    ParamKind kind() const { return spec_.kind; }
-    bool is_float() const { return spec_.kind == ParamKind::FloatLinear || spec_.kind == ParamKind::FloatSkewed; }
+    ParamKind kind() const { return desc_.kind; }
+    bool is_float() const { return desc_.kind == ParamKind::FloatLinear || desc_.kind == ParamKind::FloatSkewed; }
 
     // Current values, modulation included: what the engine and the editor read.
     float value() const { return plain_.load(std::memory_order_relaxed); }
@@ -91,7 +91,7 @@ private:
     float normalized_showing(float plain) const;
     void publish(); // recomputes the current values from the unmodulated ones and the offset
 
-    ParamSpec spec_;
+    ParamDescription desc_;
     uint32_t host_id_;
     float default_normalized_;
 

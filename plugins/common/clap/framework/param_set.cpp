@@ -2,8 +2,8 @@
 
 namespace clapfw {
 
-Param& ParamSet::add(ParamSpec spec) {
-    params_.push_back(std::make_unique<Param>(std::move(spec)));
+Param& ParamSet::add(ParamDescription desc) {
+    params_.push_back(std::make_unique<Param>(std::move(desc)));
     return *params_.back();
 }
 
@@ -17,7 +17,7 @@ Param* ParamSet::find_by_host_id(uint32_t host_id) const {
 
 Param* ParamSet::find_by_id(std::string_view id) const {
     for (const auto& p : params_)
-        if (p->spec().id == id) return p.get();
+        if (p->description().id == id) return p.get();
     return nullptr;
 }
 

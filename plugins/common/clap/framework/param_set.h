@@ -24,7 +24,7 @@ struct PersistedField {
 
 class ParamSet {
 public:
-    Param& add(ParamSpec spec);
+    Param& add(ParamDescription desc);
     void add_field(PersistedField field);
 
     std::size_t size() const { return params_.size(); }

@@ -30,7 +30,7 @@ std::string param_value_json(const Param& param) {
     case ParamKind::Bool: return std::string("{\"bool\":") + (param.unmodulated_on() ? "true" : "false") + "}";
     case ParamKind::Enum: {
         const int32_t index = param.unmodulated_index();
-        const auto& variants = param.spec().variants;
+        const auto& variants = param.description().variants;
         if (index >= 0 && std::size_t(index) < variants.size() && !variants[std::size_t(index)].id.empty())
             return "{\"string\":" + json_string(variants[std::size_t(index)].id) + "}";
         return "{\"i32\":" + std::to_string(index) + "}";
@@ -95,7 +95,7 @@ void apply_param_value(Param& param, const ParamValue& value) {
         break;
     case ParamKind::Enum:
         if (value.form == ParamValue::Form::String) {
-            const auto& variants = param.spec().variants;
+            const auto& variants = param.description().variants;
             for (std::size_t i = 0; i < variants.size(); ++i)
                 if (variants[i].id == value.text) param.set_index_unclamped(int32_t(i));
         } else if (value.form == ParamValue::Form::I32) {
@@ -110,7 +110,7 @@ void apply_param_value(Param& param, const ParamValue& value) {
 std::string encode_state(const ParamSet& params, const char* version) {
     std::vector<std::pair<std::string, std::string>> members;
     for (std::size_t i = 0; i < params.size(); ++i)
-        members.emplace_back(params.at(i).spec().id, param_value_json(params.at(i)));
+        members.emplace_back(params.at(i).description().id, param_value_json(params.at(i)));
     std::sort(members.begin(), members.end());
 
     std::string doc = "{\"version\":" + json_string(version ? version : "") + ",\"params\":{";
