@@ -48,7 +48,7 @@ std::optional<Box> find_plot(const Image& image) {
     for (uint32_t y = 0; y < image.height; ++y) {
         uint32_t run = 0;
         for (uint32_t x = 0; x < image.width; ++x) {
-            run = near(image.at(x, y), plot_fill, 1) ? run + 1 : 0;
+            run = close_to(image.at(x, y), plot_fill, 1) ? run + 1 : 0;
             if (run > best_len) best_len = run, best_row = y, best_x = x + 1 - run;
         }
     }
@@ -56,8 +56,8 @@ std::optional<Box> find_plot(const Image& image) {
     Box box{best_x, best_row, best_x + best_len - 1, best_row};
     // Up and down along a column near the plot's left edge, clear of bars and text.
     const uint32_t probe = best_x + 4;
-    while (box.y0 > 0 && near(image.at(probe, box.y0 - 1), plot_fill, 1)) --box.y0;
-    while (box.y1 + 1 < image.height && near(image.at(probe, box.y1 + 1), plot_fill, 1)) ++box.y1;
+    while (box.y0 > 0 && close_to(image.at(probe, box.y0 - 1), plot_fill, 1)) --box.y0;
+    while (box.y1 + 1 < image.height && close_to(image.at(probe, box.y1 + 1), plot_fill, 1)) ++box.y1;
     if (box.x0 == 0 || box.y0 == 0 || box.x1 + 1 >= image.width || box.y1 + 1 >= image.height) return std::nullopt;
     return Box{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1};
 }
@@ -68,13 +68,13 @@ int count_marks(const Image& image, const Box& box, uint32_t min_len, uint32_t m
     for (uint32_t y = box.y0; y <= box.y1; ++y) {
         uint32_t run = 0;
         for (uint32_t x = box.x0; x <= box.x1 + 1; ++x) {
-            const bool on = x <= box.x1 && near(image.at(x, y), accent, 12);
+            const bool on = x <= box.x1 && close_to(image.at(x, y), accent, 12);
             if (on) {
                 ++run;
                 continue;
             }
             // A mark is 3 points tall: count it on the row where it starts.
-            if (run >= min_len && run <= max_len && (y == box.y0 || !near(image.at(x - run / 2 - 1, y - 1), accent, 12)))
+            if (run >= min_len && run <= max_len && (y == box.y0 || !close_to(image.at(x - run / 2 - 1, y - 1), accent, 12)))
                 ++marks;
             run = 0;
         }
@@ -148,7 +148,7 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     const auto line_y = uint32_t(std::lround(plot_top + (plot_bottom - plot_top) * 14.0 / 42.0));
     std::size_t on_line = 0;
     for (uint32_t x = plot->x0 + 44; x <= plot->x1 - 12; ++x)
-        on_line += near(image.at(x, line_y), target_line_on_plot, 6) ? 1 : 0;
+        on_line += close_to(image.at(x, line_y), target_line_on_plot, 6) ? 1 : 0;
     EXPECT_GT(on_line, (plot->width() - 56) / 3) << "the target line at row " << line_y;
 }
 

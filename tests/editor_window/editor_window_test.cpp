@@ -44,8 +44,8 @@ TEST_P(EditorWindowAtScale, DrawsBackdropAndAccentAtPhysicalSize) {
 
     // Mid-width, clear of the content on the left and the corner handle on the right.
     const uint32_t x = image.width / 2;
-    EXPECT_TRUE(near(image.at(x, 0), backdrop_top, gradient_tolerance)) << image.at(x, 0);
-    EXPECT_TRUE(near(image.at(x, image.height - 1), backdrop_bottom, gradient_tolerance))
+    EXPECT_TRUE(close_to(image.at(x, 0), backdrop_top, gradient_tolerance)) << image.at(x, 0);
+    EXPECT_TRUE(close_to(image.at(x, image.height - 1), backdrop_bottom, gradient_tolerance))
         << image.at(x, image.height - 1);
     // The value arc is 2.5 points wide and a few hundred long; its core is pure accent.
     EXPECT_GT(image.count_near(accent, 2), std::size_t(100 * scale));
@@ -67,7 +67,7 @@ TEST_F(EditorWindow, OpenCloseReopenRegistersAndUnregisters) {
         tick(2);
         const Image image = capture();
         ASSERT_EQ(image.width, default_points.width);
-        EXPECT_TRUE(near(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance));
+        EXPECT_TRUE(close_to(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance));
 
         close_editor();
         EXPECT_TRUE(host_.timers.empty());
@@ -86,11 +86,11 @@ TEST_F(EditorWindow, RedrawsOnTimerWithoutInput) {
     XFillRectangle(display_, child(), gc, 0, 0, default_points.width, default_points.height);
     XFreeGC(display_, gc);
     const Rgb magenta{255, 0, 255};
-    ASSERT_TRUE(near(capture().at(default_points.width / 2, 0), magenta, 0)) << "the overpaint took";
+    ASSERT_TRUE(close_to(capture().at(default_points.width / 2, 0), magenta, 0)) << "the overpaint took";
 
     tick();
     const Image image = capture();
-    EXPECT_TRUE(near(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance)) << image.at(image.width / 2, 0);
+    EXPECT_TRUE(close_to(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance)) << image.at(image.width / 2, 0);
     EXPECT_EQ(image.count_near(magenta, 0), 0u);
 }
 
@@ -126,7 +126,7 @@ TEST_F(EditorWindow, SurvivesMissingAndDestroyedParents) {
     // A new parent still works afterwards.
     ASSERT_TRUE(open_editor(1.0));
     tick();
-    EXPECT_TRUE(near(capture().at(default_points.width / 2, 0), backdrop_top, gradient_tolerance));
+    EXPECT_TRUE(close_to(capture().at(default_points.width / 2, 0), backdrop_top, gradient_tolerance));
 }
 
 struct DragCase {
@@ -178,8 +178,8 @@ TEST_P(HandleDrag, RequestsSizeFromThePointer) {
     const Image image = capture();
     ASSERT_EQ((Size{image.width, image.height}), c.after_px);
     // The frame fills the new size: the gradient reaches the new bottom edge.
-    EXPECT_TRUE(near(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance)) << image.at(image.width / 2, 0);
-    EXPECT_TRUE(near(image.at(image.width / 2, image.height - 1), backdrop_bottom, gradient_tolerance))
+    EXPECT_TRUE(close_to(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance)) << image.at(image.width / 2, 0);
+    EXPECT_TRUE(close_to(image.at(image.width / 2, image.height - 1), backdrop_bottom, gradient_tolerance))
         << image.at(image.width / 2, image.height - 1);
 }
 

@@ -1,15 +1,6 @@
 #include "window_fixture.h"
 
-#include <stb/stb_image_write.h>
-
-#include <filesystem>
-
 namespace editor_window_test {
-
-bool Image::save_png(const std::string& path) const {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return stbi_write_png(path.c_str(), int(width), int(height), 3, rgb.data(), int(width * 3)) != 0;
-}
 
 void EditorWindowFixture::SetUp() {
     if (x_display().empty()) GTEST_SKIP() << "no X server could be started (Xvfb) or reached (DISPLAY)";

@@ -16,48 +16,18 @@
 #include <vector>
 
 #include "hosting/host.h"
+#include "screen_image.h"
 #include "x_server.h"
 
 namespace editor_window_test {
 
 inline constexpr char plugin_id[] = "com.ferrowick.stavel";
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-inline bool near(Rgb a, Rgb b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-inline std::ostream& operator<<(std::ostream& out, Rgb c) {
-    return out << '(' << c.r << ',' << c.g << ',' << c.b << ')';
-}
-
-struct Image {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb; // rows top to bottom, 3 bytes a pixel
-
-    Rgb at(uint32_t x, uint32_t y) const {
-        const std::size_t i = (std::size_t(y) * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-    std::size_t count_near(Rgb colour, int tolerance) const {
-        std::size_t n = 0;
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x) n += near(at(x, y), colour, tolerance) ? 1 : 0;
-        return n;
-    }
-    // Writes a PNG; false when the file cannot be written.
-    bool save_png(const std::string& path) const;
-};
-
-struct Size {
-    uint32_t width = 0, height = 0;
-    bool operator==(const Size&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, Size s) { return out << s.width << 'x' << s.height; }
+using screen_test::Image;
+using screen_test::close_to;
+using screen_test::Rgb;
+using screen_test::Size;
+using screen_test::operator<<;
 
 class EditorWindowFixture : public ::testing::Test {
 protected:

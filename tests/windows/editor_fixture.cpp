@@ -66,18 +66,6 @@ LPARAM client_point(int x, int y) { return MAKELPARAM(x, y); }
 
 } // namespace
 
-std::size_t Image::count_near(Rgb colour, int tolerance) const {
-    std::size_t n = 0;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) n += close_to(at(x, y), colour, tolerance) ? 1 : 0;
-    return n;
-}
-
-bool Image::save_png(const std::string& path) const {
-    if (rgb.empty()) return false;
-    return stbi_write_png(path.c_str(), int(width), int(height), 3, rgb.data(), int(width * 3)) != 0;
-}
-
 HWND EditorFixture::create_parent() {
     // Large enough for the biggest editor a test asks for; no window manager sizes it.
     return CreateWindowExW(0, parent_class, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 2000,
