@@ -51,13 +51,6 @@ public:
     int frame = 0;
 
 private:
-    // The vertices of `text`'s glyphs in the window's draw list: four a glyph.
-    struct TextSpan {
-        int first;
-        int count;
-    };
-    std::optional<TextSpan> find_text_span(const char* text, float size_pt, ui::FontFamily family) const;
-
     stavel::PluginParams& params_;
 };
 
