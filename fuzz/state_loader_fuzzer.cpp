@@ -1,6 +1,6 @@
 // The state loader under libFuzzer: the input is the host's stream. A load that fails must change
-// nothing; a load that succeeds must leave a state that saves, loads into a new instance and saves
-// again to the same bytes.
+// nothing; a load that succeeds must leave an instance that activates and a state that saves,
+// loads into a new instance and saves again to the same bytes.
 //
 // The first input byte picks how the stream arrives: the rest as it is, or behind a length prefix
 // that matches it (so that the JSON reader sees every input), read in short steps or all at once,
@@ -63,20 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool loaded = load_in_steps(inst, stream, step);
     FUZZ_CHECK(inst.save(after));
     if (!loaded) {
-        // An active instance keeps loaded values when re-initialising with them fails; anything
-        // else that fails must have changed nothing.
-        if (!active) FUZZ_CHECK(after == before);
+        FUZZ_CHECK(after == before); // a load that fails changes nothing
         return 0;
     }
+    // Whatever a document holds, the instance runs with it.
+    if (active) inst.plugin()->deactivate(inst.plugin());
+    FUZZ_CHECK(inst.plugin()->activate(inst.plugin(), 44100.0, 1, 512));
+    inst.plugin()->deactivate(inst.plugin());
 
-    // Non-finite values are saved as null, which a load skips: only states without them
-    // round-trip exactly.
-    if (has_null(after)) return 0;
+    // Parameters never hold a non-finite value, so no saved value is null and every state
+    // round-trips exactly.
+    FUZZ_CHECK(!has_null(after));
     InProcessInstance second;
     FUZZ_CHECK(second.load(after));
     std::vector<uint8_t> again;
     FUZZ_CHECK(second.save(again));
     FUZZ_CHECK(again == after);
-    if (active) inst.plugin()->deactivate(inst.plugin());
     return 0;
 }

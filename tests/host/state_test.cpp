@@ -1,6 +1,7 @@
 // The saved state through the host's stream interface: exact bytes, every load rule, failures
 // that change nothing.
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -92,6 +93,7 @@ TEST_F(State, LoadRules) {
         {"unknown id skipped", document(R"("volume":{"f32":1.0},"amount":{"f32":50.0})"), amount_id, 0.5},
         {"other top-level keys", R"({"version":"9","x":[1],"params":{"bypass":{"bool":true}},"fields":{}})", bypass_id, 1},
         {"trailing white space", document(R"("bypass":{"bool":true})") + " \n\t", bypass_id, 1},
+        {"non-finite keeps the value", document(R"("target":{"f32":null})"), target_id, 0.65},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(plugin().load(framed(fresh_document)));
@@ -142,21 +144,93 @@ TEST_F(State, BadStreamsAndDocumentsChangeNothing) {
         framed(std::string(100000, '[') + std::string(100000, ']')),         // deep nesting
         framed("not json at all"),
     };
-    for (std::size_t i = 0; i < bad.size(); ++i) {
-        EXPECT_FALSE(plugin().load(bad[i])) << "case " << i;
-        EXPECT_EQ(saved(), before) << "case " << i;
+    for (const bool active : {false, true}) {
+        if (active) ASSERT_TRUE(plugin().activate(48000));
+        for (std::size_t i = 0; i < bad.size(); ++i) {
+            EXPECT_FALSE(plugin().load(bad[i])) << "case " << i << (active ? " while active" : "");
+            EXPECT_EQ(saved(), before) << "case " << i << (active ? " while active" : "");
+        }
     }
 }
 
-TEST_F(State, OutOfRangeValuesAreStoredAndRefusedByTheEngine) {
-    ASSERT_TRUE(plugin().load(framed(document(R"("target":{"f32":5.0},"grid":{"i32":9})"))));
-    const auto bytes = saved();
-    const std::string text(bytes.begin() + 8, bytes.end());
-    EXPECT_NE(text.find(R"("target":{"f32":5.0})"), std::string::npos);
-    EXPECT_NE(text.find(R"("grid":{"i32":9})"), std::string::npos);
-    EXPECT_FALSE(plugin().activate(48000)); // until the value is changed
-    ASSERT_TRUE(plugin().load(framed(document(R"("target":{"f32":-5.0})"))));
-    EXPECT_TRUE(plugin().activate(48000)); // grid index 9 runs as one bar
+// Damaged, hand-edited or newer projects: a float outside its range is clamped into it and an
+// enumeration index outside its variants takes the default, so the load succeeds and the
+// instance activates, inactive or active when loaded, and still takes its own earlier save.
+TEST_F(State, OutOfRangeValuesAreBroughtIntoRangeAndTheInstanceRuns) {
+    struct Case {
+        std::string member;
+        uint32_t id;
+        double expected_host_value;
+    };
+    struct FloatParam {
+        const char* key;
+        uint32_t id;
+        float min, max;
+    };
+    const FloatParam floats[] = {{"target", target_id, -40, 0},  {"amount", amount_id, 0, 100},
+                                 {"range", 108280125, 0, 24},     {"from", 3151786, 20, 300},
+                                 {"gate", 3165387, -60, -20},     {"output", 1141971201, -12, 12}};
+    std::vector<Case> cases;
+    const auto f32 = [](const char* key, double v) {
+        char text[96];
+        std::snprintf(text, sizeof text, R"("%s":{"f32":%.9g})", key, v);
+        return std::string(text);
+    };
+    for (const FloatParam& p : floats) {
+        cases.push_back({f32(p.key, p.min - 0.01), p.id, 0.0});        // just below the range
+        cases.push_back({f32(p.key, p.max + 0.01), p.id, 1.0});        // just above
+        cases.push_back({f32(p.key, 1000.0), p.id, 1.0});              // far above
+        cases.push_back({f32(p.key, 1e300), p.id, 1.0});               // past the float range
+        cases.push_back({f32(p.key, -3e38), p.id, 0.0});
+    }
+    cases.push_back({R"("grid":{"i32":9})", grid_id, 2});              // default "1/4"
+    cases.push_back({R"("grid":{"i32":-1})", grid_id, 2});
+    cases.push_back({R"("source":{"i32":2})", 1250977819, 0});         // default "Audio"
+    cases.push_back({R"("segment":{"i32":-2147483648})", 1973722931, 1}); // default "Grid"
+
+    for (const bool active : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string what = c.member + (active ? " while active" : " while inactive");
+            clapfw::hosting::PluginHandle h(module_.entry(), host_, plugin_id);
+            std::vector<uint8_t> own;
+            ASSERT_TRUE(h.save(own));
+            if (active) ASSERT_TRUE(h.activate(48000)) << what;
+            ASSERT_TRUE(h.load(framed(document(c.member, R"("editor":"{\"size\":[1200,800]}")")))) << what;
+            double v = -1;
+            const auto* p = h.extension<clap::PluginParams>(clap::ext_params);
+            ASSERT_TRUE(p->get_value(h.plugin(), c.id, &v));
+            EXPECT_EQ(v, c.expected_host_value) << what;
+            EXPECT_TRUE(h.activate(44100)) << what;
+            EXPECT_TRUE(h.activate(48000)) << what;
+            EXPECT_TRUE(h.load(own)) << what;
+        }
+    }
+}
+
+// A document at the edges of every range is kept to the bit: clamping never moves a value that
+// was in range, so save -> load -> save is unchanged.
+TEST_F(State, DocumentsAtTheRangeEdgesRoundTripExactly) {
+    const std::string edges[] = {
+        R"({"version":"0.2.0","params":{"amount":{"f32":0.0},"bypass":{"bool":true},"from":{"f32":20.0},)"
+        R"("gate":{"f32":-60.0},"grid":{"string":"bar"},"output":{"f32":-12.0},"range":{"f32":0.0},)"
+        R"("segment":{"string":"notes"},"source":{"string":"audio"},"target":{"f32":-40.0}},)"
+        R"("fields":{"editor":"{\"size\":[900,620]}"}})",
+        R"({"version":"0.2.0","params":{"amount":{"f32":100.0},"bypass":{"bool":false},"from":{"f32":300.0},)"
+        R"("gate":{"f32":-20.0},"grid":{"string":"1-16"},"output":{"f32":12.0},"range":{"f32":24.0},)"
+        R"("segment":{"string":"grid"},"source":{"string":"midi"},"target":{"f32":0.0}},)"
+        R"("fields":{"editor":"{\"size\":[4000,3000]}"}})",
+        R"({"version":"0.2.0","params":{"amount":{"f32":0.1},"bypass":{"bool":false},"from":{"f32":20.000002},)"
+        R"("gate":{"f32":-20.000002},"grid":{"string":"1-2"},"output":{"f32":-11.999999},"range":{"f32":23.999998},)"
+        R"("segment":{"string":"grid"},"source":{"string":"midi"},"target":{"f32":-0.0000001}},)"
+        R"("fields":{"editor":"{\"size\":[980,660]}"}})",
+    };
+    for (const bool active : {false, true}) {
+        for (const std::string& doc : edges) {
+            if (active) ASSERT_TRUE(plugin().activate(48000));
+            ASSERT_TRUE(plugin().load(framed(doc))) << doc;
+            EXPECT_EQ(saved(), framed(doc)) << doc;
+        }
+    }
 }
 
 TEST_F(State, LoadWhileActiveKeepsLatencyAndReportsInitialize) {
@@ -169,8 +243,8 @@ TEST_F(State, LoadWhileActiveKeepsLatencyAndReportsInitialize) {
     EXPECT_EQ(latency->get(plugin().plugin()), 8264u);
     EXPECT_EQ(host_.calls.latency_changed, changed);
     EXPECT_EQ(host_.calls.request_restart, restarts);
-    EXPECT_FALSE(plugin().load(framed(document(R"("target":{"f32":-50.0})")))); // initialize refuses it
-    EXPECT_NEAR(value(target_id), 0.0, 1e-7); // but the loaded value stays
+    EXPECT_TRUE(plugin().load(framed(document(R"("target":{"f32":-50.0})")))); // clamped to -40
+    EXPECT_EQ(value(target_id), 0.0);
 }
 
 } // namespace

@@ -51,14 +51,6 @@ TEST_F(Driver, UnsupportedRateFailsAndKeepsTheEngine) {
     EXPECT_EQ(shell().engine()->sample_rate(), 48000.0f);
 }
 
-TEST_F(Driver, OutOfRangeParameterFailsActivation) {
-    instance_->params().at(stavel::param_target).set_plain_unclamped(5.0f); // only a state can do this
-    EXPECT_FALSE(activate(48000));
-    EXPECT_FALSE(shell().engine().has_value());
-    set_param(stavel::param_target, -14.0f);
-    EXPECT_TRUE(activate(48000));
-}
-
 // Parts from MIDI notes: counts the parts the engine closed after `events`.
 uint64_t parts_after(ShellFixture& f, const InputEventList& events, uint32_t frames) {
     f.set_param(stavel::param_segment, 0.0f); // parts at notes

@@ -65,12 +65,17 @@ bool CLAP_ABI_CALL state_load(const clap::Plugin* p, const clap::InputStream* st
         if (!read_exactly(stream, chunk, want)) return false;
         doc.append(chunk, want);
     }
+    // A load that fails changes nothing: what was in force is kept aside until the plug-in has
+    // been rebuilt with the new values.
+    const std::string previous = encode_state(self->params(), self->definition().descriptor->version);
     if (!decode_state(self->params(), doc)) return false;
-
-    const bool ok = self->reinitialize_after_load();
+    if (!self->reinitialize_after_load()) {
+        decode_state(self->params(), previous);
+        return false;
+    }
     if (EditorHooks* editor = self->editor()) editor->parameters_changed();
     request_resize_to_stored_size(*self);
-    return ok;
+    return true;
 }
 
 const clap::PluginState state_extension{state_save, state_load};

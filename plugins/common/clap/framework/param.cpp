@@ -140,16 +140,19 @@ void Param::set_modulation(float offset_normalized) {
     publish();
 }
 
-void Param::set_plain_unclamped(float plain) {
-    unmod_plain_.store(plain, std::memory_order_relaxed);
-    unmod_normalized_.store(normalize(plain), std::memory_order_relaxed);
+void Param::set_plain(float plain) {
+    if (!std::isfinite(plain)) return;
+    const float v = std::clamp(plain, desc_.min, desc_.max);
+    unmod_plain_.store(v, std::memory_order_relaxed);
+    unmod_normalized_.store(normalize(v), std::memory_order_relaxed);
     publish();
 }
 
-void Param::set_index_unclamped(int32_t index) {
+void Param::set_index(int32_t index) {
     const int32_t last = int32_t(desc_.variants.size()) - 1;
+    if (index < 0 || index > last) index = std::clamp(desc_.default_index, 0, std::max(last, 0));
     unmod_index_.store(index, std::memory_order_relaxed);
-    unmod_normalized_.store(last > 0 ? clamp01(float(index) / float(last)) : 0.0f, std::memory_order_relaxed);
+    unmod_normalized_.store(last > 0 ? float(index) / float(last) : 0.0f, std::memory_order_relaxed);
     publish();
 }
 
@@ -159,8 +162,8 @@ void Param::reset_to_default() {
     modulation_.store(0.0f, std::memory_order_relaxed);
     switch (desc_.kind) {
     case ParamKind::FloatLinear:
-    case ParamKind::FloatSkewed: set_plain_unclamped(desc_.default_plain); break;
-    case ParamKind::Enum: set_index_unclamped(desc_.default_index); break;
+    case ParamKind::FloatSkewed: set_plain(desc_.default_plain); break;
+    case ParamKind::Enum: set_index(desc_.default_index); break;
     case ParamKind::Bool: set_on(desc_.default_on); break;
     }
 }
@@ -168,8 +171,7 @@ void Param::reset_to_default() {
 void Param::publish() {
     const float offset = modulation_.load(std::memory_order_relaxed);
     if (offset == 0.0f) {
-        // Without modulation readers see the unmodulated value exactly, even one a state put
-        // outside the range.
+        // Without modulation readers see the unmodulated value exactly.
         normalized_.store(unmod_normalized_.load(std::memory_order_relaxed), std::memory_order_relaxed);
         plain_.store(unmod_plain_.load(std::memory_order_relaxed), std::memory_order_relaxed);
         index_.store(unmod_index_.load(std::memory_order_relaxed), std::memory_order_relaxed);

@@ -71,11 +71,15 @@ public:
     double to_host(float normalized) const;
     float from_host(double host_value) const;
 
-    // Writers. Every write clamps through normalization, except the state's raw setters.
+    // Writers. No writer can put a value outside the range: a parameter always holds a value
+    // the plug-in can run with, whatever a host or a saved project hands over.
     void set_normalized(float normalized);
     void set_modulation(float offset_normalized);
-    void set_plain_unclamped(float plain);   // state load: stored as given
-    void set_index_unclamped(int32_t index); // state load: stored as given
+    // A float's plain value (state load), clamped into the range; one that is not finite keeps
+    // the current value.
+    void set_plain(float plain);
+    // An enumeration's variant (state load); an index outside the variants takes the default.
+    void set_index(int32_t index);
     void set_on(bool on);
     void reset_to_default();
 

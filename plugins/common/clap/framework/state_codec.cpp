@@ -84,11 +84,17 @@ bool read_param_value(const json& value, ParamValue& out) {
     return false;
 }
 
+// Saves made by this plug-in hold only values in range; a damaged, hand-edited or newer
+// document is brought into range rather than stored as it is, so that whatever loads can run.
 void apply_param_value(Param& param, const ParamValue& value) {
     switch (param.kind()) {
     case ParamKind::FloatLinear:
     case ParamKind::FloatSkewed:
-        if (value.form == ParamValue::Form::F32) param.set_plain_unclamped(static_cast<float>(value.number));
+        if (value.form == ParamValue::Form::F32) {
+            // Bounded in double first: a number past the float range must not become infinite.
+            const double limit = double(std::numeric_limits<float>::max());
+            param.set_plain(static_cast<float>(std::clamp(value.number, -limit, limit)));
+        }
         break;
     case ParamKind::Bool:
         if (value.form == ParamValue::Form::Bool) param.set_on(value.flag);
@@ -97,9 +103,9 @@ void apply_param_value(Param& param, const ParamValue& value) {
         if (value.form == ParamValue::Form::String) {
             const auto& variants = param.description().variants;
             for (std::size_t i = 0; i < variants.size(); ++i)
-                if (variants[i].id == value.text) param.set_index_unclamped(int32_t(i));
+                if (variants[i].id == value.text) param.set_index(int32_t(i));
         } else if (value.form == ParamValue::Form::I32) {
-            param.set_index_unclamped(int32_t(value.index));
+            param.set_index(int32_t(value.index));
         }
         break;
     }
