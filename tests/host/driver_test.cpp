@@ -114,11 +114,14 @@ TEST_F(Driver, GuiHostCalls) {
     clap::GuiResizeHints hints{};
     EXPECT_FALSE(gui->get_resize_hints(p, &hints));
     EXPECT_FALSE(gui->adjust_size(p, &w, &h));
-    EXPECT_FALSE(gui->show(p));
+    EXPECT_FALSE(gui->show(p)); // no editor yet
     EXPECT_FALSE(gui->hide(p));
     EXPECT_TRUE(gui->create(p, own_api, false));
     EXPECT_FALSE(gui->create(p, own_api, false)); // one editor at a time
+    EXPECT_TRUE(gui->show(p)); // an embedded editor shows and hides with its parent
+    EXPECT_TRUE(gui->hide(p));
     gui->destroy(p);
+    EXPECT_FALSE(gui->show(p));
     EXPECT_TRUE(gui->create(p, own_api, false));
     gui->destroy(p);
 }

@@ -188,6 +188,51 @@ TEST_F(Params, ValueEventsAndModulation) {
     EXPECT_EQ(value(3181382), 3.0);
 }
 
+// None of the parameters is per note, key, channel or port: hosts that address their events (some
+// send note id 0 and port 0 on every event) still move the parameter as a whole.
+TEST_F(Params, AddressedEventsActOnTheWholeParameter) {
+    struct Address {
+        const char* what;
+        int32_t note_id;
+        int16_t port, channel, key;
+    };
+    const Address addresses[] = {
+        {"note id 0, port 0", 0, 0, -1, -1},
+        {"all zero", 0, 0, 0, 0},
+        {"key and channel", -1, -1, 9, 36},
+        {"note id only", 1234, -1, -1, -1},
+    };
+    ASSERT_TRUE(plugin().activate(48000));
+    ASSERT_TRUE(plugin().start_processing());
+    std::vector<std::vector<float>> audio(2, std::vector<float>(32));
+    for (const Address& a : addresses) {
+        const auto addressed = [&a](auto e) {
+            e.note_id = a.note_id;
+            e.port_index = a.port;
+            e.channel = a.channel;
+            e.key = a.key;
+            return e;
+        };
+        InputEventList events;
+        events.add(addressed(param_value_event(0, 1266577809, 0.5))); // Target -20
+        events.add(addressed(param_value_event(3, 3181382, 3)));      // Grid 1/8
+        events.add(addressed(param_mod_event(5, 733630552, -0.25)));  // Amount 75 %
+        plugin().process(audio, 0, 32, &events);
+        EXPECT_NEAR(value(1266577809), 0.5, 1e-7) << a.what;
+        EXPECT_EQ(value(3181382), 3.0) << a.what;
+        EXPECT_NEAR(value(733630552), 0.75, 1e-7) << a.what;
+
+        events.clear(); // back to the defaults, through a flush this time
+        events.add(addressed(param_value_event(0, 1266577809, 0.65)));
+        events.add(addressed(param_value_event(0, 3181382, 2)));
+        events.add(addressed(param_mod_event(0, 733630552, 0.0)));
+        send(events);
+        EXPECT_NEAR(value(1266577809), 0.65, 1e-7) << a.what;
+        EXPECT_EQ(value(3181382), 2.0) << a.what;
+        EXPECT_EQ(value(733630552), 1.0) << a.what;
+    }
+}
+
 TEST_F(Params, ForeignAndMalformedEventsChangeNothing) {
     InputEventList events;
     auto foreign = param_value_event(0, 1266577809, 0.1);

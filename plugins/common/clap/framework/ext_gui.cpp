@@ -104,8 +104,12 @@ bool CLAP_ABI_CALL gui_set_parent(const clap::Plugin* p, const clap::Window* win
 
 bool CLAP_ABI_CALL gui_set_transient(const clap::Plugin*, const clap::Window*) { return false; }
 void CLAP_ABI_CALL gui_suggest_title(const clap::Plugin*, const char*) {}
-bool CLAP_ABI_CALL gui_show(const clap::Plugin*) { return false; }
-bool CLAP_ABI_CALL gui_hide(const clap::Plugin*) { return false; }
+// The embedded editor is shown and hidden with its parent window: nothing to do, and nothing failed.
+bool CLAP_ABI_CALL gui_show(const clap::Plugin* p) {
+    auto* self = PluginInstance::from(p);
+    return self && self->gui.created;
+}
+bool CLAP_ABI_CALL gui_hide(const clap::Plugin* p) { return gui_show(p); }
 
 #if !defined(_WIN32)
 void CLAP_ABI_CALL timer_on_timer(const clap::Plugin* p, clap::Id timer_id) {

@@ -158,17 +158,20 @@ bool PluginInstance::reinitialize_after_load() {
     return ok;
 }
 
+// No parameter of this framework is per note, key, channel or port, so a value or modulation event
+// acts on the parameter as a whole whatever its address says. Some hosts send note id 0 and port
+// 0 rather than -1; dropping those events would leave them unable to change anything.
 void PluginInstance::apply_param_event(const clap::EventHeader* event) {
     if (!event || event->space_id != clap::core_event_space) return;
     if (event->type == clap::event_param_value && event->size >= sizeof(clap::ParamValueEvent)) {
         const auto* e = reinterpret_cast<const clap::ParamValueEvent*>(event);
         Param* param = params().find_by_host_id(e->param_id);
-        if (!param || !(e->value == e->value) || e->note_id != -1 || e->key != -1) return;
+        if (!param || !(e->value == e->value)) return;
         param->set_normalized(param->from_host(e->value));
     } else if (event->type == clap::event_param_mod && event->size >= sizeof(clap::ParamModEvent)) {
         const auto* e = reinterpret_cast<const clap::ParamModEvent*>(event);
         Param* param = params().find_by_host_id(e->param_id);
-        if (!param || !(e->amount == e->amount) || e->note_id != -1 || e->key != -1) return;
+        if (!param || !(e->amount == e->amount)) return;
         const uint32_t steps = param->step_count();
         const double offset = steps == 0 ? e->amount : e->amount / double(steps);
         param->set_modulation(static_cast<float>(offset < -2.0 ? -2.0 : offset > 2.0 ? 2.0 : offset));
