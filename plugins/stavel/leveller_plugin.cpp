@@ -1,6 +1,8 @@
 #include "leveller_plugin.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "abi/plugin.h"
 #include "settings_view.h"
@@ -10,16 +12,34 @@ namespace stavel {
 LevellerPlugin::LevellerPlugin()
     : params_(std::make_shared<PluginParams>()), bridge_(std::make_shared<EditorBridge>()) {}
 
-bool LevellerPlugin::initialize(const clapfw::AudioSetup& setup, std::optional<uint32_t>& latency_samples) {
+namespace {
+
+// The engine's refusal in words for the host's log, with what it does take.
+std::string refusal_text(EngineError error) {
+    std::string text = describe(error);
+    char detail[80] = "";
+    if (error == EngineError::UnsupportedSampleRate)
+        std::snprintf(detail, sizeof detail, " (the engine runs at %g to %g Hz)", double(min_sample_rate_hz),
+                      double(max_sample_rate_hz));
+    else if (error == EngineError::UnsupportedChannelCount)
+        std::snprintf(detail, sizeof detail, " (mono or stereo only)");
+    return text + detail;
+}
+
+} // namespace
+
+clapfw::InitResult LevellerPlugin::initialize(const clapfw::AudioSetup& setup, std::optional<uint32_t>& latency_samples) {
     // Build the new engine aside; the previous one stays in place when anything fails.
     LevellerOrError created = Leveller::create(static_cast<float>(setup.sample_rate), setup.channels);
-    auto* engine = std::get_if<Leveller>(&created);
-    if (!engine) return false;
-    if (engine->apply_settings(settings_from(*params_)) != nullptr) return false;
-    engine_.emplace(std::move(*engine));
+    if (const auto* error = std::get_if<EngineError>(&created)) return clapfw::InitResult::refused(refusal_text(*error));
+    Leveller& engine = std::get<Leveller>(created);
+    // The parameters only ever hold values in range, so the engine takes them.
+    if (const auto error = engine.apply_settings(settings_from(*params_)))
+        return clapfw::InitResult::refused(refusal_text(*error));
+    engine_.emplace(std::move(engine));
     snapshot_interval_ = std::max<uint64_t>(1, static_cast<uint64_t>(setup.sample_rate / 30.0));
     latency_samples = engine_->latency_samples();
-    return true;
+    return clapfw::InitResult::done();
 }
 
 void LevellerPlugin::reset() {

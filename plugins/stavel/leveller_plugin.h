@@ -24,7 +24,7 @@ public:
     const std::shared_ptr<PluginParams>& plugin_params() const { return params_; }
     const std::shared_ptr<EditorBridge>& bridge() const { return bridge_; }
 
-    bool initialize(const clapfw::AudioSetup& setup, std::optional<uint32_t>& latency_samples) override;
+    clapfw::InitResult initialize(const clapfw::AudioSetup& setup, std::optional<uint32_t>& latency_samples) override;
     void reset() override;
     int32_t process(clapfw::ProcessBlock& block) override;
     std::unique_ptr<clapfw::EditorHooks> create_editor(clapfw::PluginInstance& instance) override;

@@ -17,11 +17,11 @@ namespace stavel::test {
 inline Leveller make_engine(float sample_rate_hz, uint32_t channels, const Settings& settings = {}) {
     LevellerOrError made = Leveller::create(sample_rate_hz, channels);
     if (!std::holds_alternative<Leveller>(made)) {
-        ADD_FAILURE() << "create failed: " << std::get<const char*>(made);
+        ADD_FAILURE() << "create failed: " << describe(std::get<EngineError>(made));
         std::abort();
     }
     Leveller engine = std::move(std::get<Leveller>(made));
-    EXPECT_EQ(engine.apply_settings(settings), nullptr);
+    EXPECT_EQ(engine.apply_settings(settings), std::nullopt);
     engine.reset();
     return engine;
 }

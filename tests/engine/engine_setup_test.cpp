@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "engine_fixture.h"
@@ -21,34 +22,37 @@ const float nan_f = std::numeric_limits<float>::quiet_NaN();
 const float inf_f = std::numeric_limits<float>::infinity();
 
 TEST(LevellerCreate, RejectsBadRateBeforeBadChannelCount) {
+    using enum EngineError;
     struct Case {
         float rate;
         uint32_t channels;
-        const char* error; // nullptr: created
+        std::optional<EngineError> error; // nothing: created
     };
     const Case cases[] = {
-        {7999.0f, 1, "unsupported sample rate"},
-        {384001.0f, 2, "unsupported sample rate"},
-        {nan_f, 1, "unsupported sample rate"},
-        {inf_f, 1, "unsupported sample rate"},
-        {-48000.0f, 1, "unsupported sample rate"},
-        {48000.0f, 0, "unsupported channel count"},
-        {48000.0f, 3, "unsupported channel count"},
-        {7999.0f, 3, "unsupported sample rate"},
-        {8000.0f, 1, nullptr},
-        {384000.0f, 2, nullptr},
+        {std::nextafter(min_sample_rate_hz, 0.0f), 1, UnsupportedSampleRate},
+        {std::nextafter(max_sample_rate_hz, inf_f), 2, UnsupportedSampleRate},
+        {7999.0f, 1, UnsupportedSampleRate},
+        {384001.0f, 2, UnsupportedSampleRate},
+        {nan_f, 1, UnsupportedSampleRate},
+        {inf_f, 1, UnsupportedSampleRate},
+        {-48000.0f, 1, UnsupportedSampleRate},
+        {48000.0f, 0, UnsupportedChannelCount},
+        {48000.0f, 3, UnsupportedChannelCount},
+        {7999.0f, 3, UnsupportedSampleRate},
+        {8000.0f, 1, std::nullopt},
+        {384000.0f, 2, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
         LevellerOrError made = Leveller::create(c.rate, c.channels);
-        if (c.error == nullptr) {
+        if (!c.error) {
             ASSERT_TRUE(std::holds_alternative<Leveller>(made));
             const Leveller& e = std::get<Leveller>(made);
             EXPECT_EQ(e.sample_rate(), c.rate);
             EXPECT_EQ(e.channels(), c.channels);
         } else {
-            ASSERT_TRUE(std::holds_alternative<const char*>(made));
-            EXPECT_STREQ(std::get<const char*>(made), c.error);
+            ASSERT_TRUE(std::holds_alternative<EngineError>(made));
+            EXPECT_EQ(std::get<EngineError>(made), *c.error);
         }
     }
 }
@@ -108,38 +112,34 @@ TEST(LevellerSettings, ValidationOrderAndBounds) {
     struct Case {
         const char* name;
         void (*edit)(Settings&);
-        const char* error;
+        std::optional<EngineError> error;
     };
+    const EngineError out_of_range = EngineError::SettingOutOfRange, non_finite = EngineError::NonFiniteSetting;
     const Case cases[] = {
-        {"defaults", [](Settings&) {}, nullptr},
-        {"all lower bounds", [](Settings& s) { s.target = -40; s.amount = 0; s.range = 0; s.measure_from = 20; s.gate = -60; s.output = -12; }, nullptr},
-        {"all upper bounds", [](Settings& s) { s.target = 0; s.amount = 100; s.range = 24; s.measure_from = 300; s.gate = -20; s.output = 12; }, nullptr},
-        {"target below", [](Settings& s) { s.target = -40.01f; }, "setting out of range"},
-        {"target above", [](Settings& s) { s.target = 0.01f; }, "setting out of range"},
-        {"amount above", [](Settings& s) { s.amount = 100.5f; }, "setting out of range"},
-        {"range negative", [](Settings& s) { s.range = -0.1f; }, "setting out of range"},
-        {"measure_from below", [](Settings& s) { s.measure_from = 19.99f; }, "setting out of range"},
-        {"measure_from above", [](Settings& s) { s.measure_from = 300.5f; }, "setting out of range"},
-        {"gate above", [](Settings& s) { s.gate = -19.9f; }, "setting out of range"},
-        {"output just above 12", [](Settings& s) { s.output = std::nextafter(12.0f, 13.0f); }, "setting out of range"},
-        {"output just below -12", [](Settings& s) { s.output = std::nextafter(-12.0f, -13.0f); }, "setting out of range"},
-        {"gate NaN beats target out of range", [](Settings& s) { s.target = -50; s.gate = std::numeric_limits<float>::quiet_NaN(); }, "non-finite setting"},
-        {"output infinite", [](Settings& s) { s.output = std::numeric_limits<float>::infinity(); }, "non-finite setting"},
-        {"target -infinite", [](Settings& s) { s.target = -std::numeric_limits<float>::infinity(); }, "non-finite setting"},
-        {"amount NaN", [](Settings& s) { s.amount = std::numeric_limits<float>::quiet_NaN(); }, "non-finite setting"},
+        {"defaults", [](Settings&) {}, std::nullopt},
+        {"all lower bounds", [](Settings& s) { s.target = -40; s.amount = 0; s.range = 0; s.measure_from = 20; s.gate = -60; s.output = -12; }, std::nullopt},
+        {"all upper bounds", [](Settings& s) { s.target = 0; s.amount = 100; s.range = 24; s.measure_from = 300; s.gate = -20; s.output = 12; }, std::nullopt},
+        {"target below", [](Settings& s) { s.target = -40.01f; }, out_of_range},
+        {"target above", [](Settings& s) { s.target = 0.01f; }, out_of_range},
+        {"amount above", [](Settings& s) { s.amount = 100.5f; }, out_of_range},
+        {"range negative", [](Settings& s) { s.range = -0.1f; }, out_of_range},
+        {"measure_from below", [](Settings& s) { s.measure_from = 19.99f; }, out_of_range},
+        {"measure_from above", [](Settings& s) { s.measure_from = 300.5f; }, out_of_range},
+        {"gate above", [](Settings& s) { s.gate = -19.9f; }, out_of_range},
+        {"output just above 12", [](Settings& s) { s.output = std::nextafter(12.0f, 13.0f); }, out_of_range},
+        {"output just below -12", [](Settings& s) { s.output = std::nextafter(-12.0f, -13.0f); }, out_of_range},
+        {"gate NaN beats target out of range", [](Settings& s) { s.target = -50; s.gate = std::numeric_limits<float>::quiet_NaN(); }, non_finite},
+        {"output infinite", [](Settings& s) { s.output = std::numeric_limits<float>::infinity(); }, non_finite},
+        {"target -infinite", [](Settings& s) { s.target = -std::numeric_limits<float>::infinity(); }, non_finite},
+        {"amount NaN", [](Settings& s) { s.amount = std::numeric_limits<float>::quiet_NaN(); }, non_finite},
     };
     Leveller e = make_engine(48000.0f, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Settings s;
         c.edit(s);
-        EXPECT_EQ(validate_settings(s) == nullptr, c.error == nullptr);
-        const char* got = e.apply_settings(s);
-        if (c.error == nullptr) {
-            EXPECT_EQ(got, nullptr);
-        } else {
-            EXPECT_STREQ(got, c.error);
-        }
+        EXPECT_EQ(validate_settings(s), c.error);
+        EXPECT_EQ(e.apply_settings(s), c.error);
     }
 }
 
@@ -157,7 +157,7 @@ TEST(LevellerSettings, RejectedApplyChangesNothing) {
     bad.grid = Grid::Sixteenth;
     bad.target = -3.0f;
     bad.amount = 101.0f; // the one out of range
-    EXPECT_STREQ(e.apply_settings(bad), "setting out of range");
+    EXPECT_EQ(e.apply_settings(bad), EngineError::SettingOutOfRange);
     EXPECT_EQ(e.settings(), good);
 
     const std::vector<float> ones(40000, 1.0f);
@@ -174,7 +174,7 @@ TEST(LevellerSettings, FirstApplyJumpsLaterAppliesGlide) {
     Leveller e = std::move(std::get<Leveller>(made));
     Settings s;
     s.output = -6.0f;
-    ASSERT_EQ(e.apply_settings(s), nullptr);
+    ASSERT_EQ(e.apply_settings(s), std::nullopt);
     const float trim = std::pow(10.0f, -6.0f / 20.0f);
 
     // A dry path filled with ones: the output is ones x trim from the start.
@@ -184,7 +184,7 @@ TEST(LevellerSettings, FirstApplyJumpsLaterAppliesGlide) {
     EXPECT_EQ(r.left.back(), trim);
 
     s.output = 0.0f;
-    ASSERT_EQ(e.apply_settings(s), nullptr);
+    ASSERT_EQ(e.apply_settings(s), std::nullopt);
     r = run(e, std::vector<float>(480, 1.0f));
     EXPECT_GT(r.left[0], trim);
     EXPECT_LT(r.left[0], trim + 0.01f);

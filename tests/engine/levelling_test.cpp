@@ -151,7 +151,7 @@ TEST(Bypass, GlidesThenOutputsDelayedDry) {
     const float wet_gain = std::pow(10.0f, before.last.history[0].gain_db / 20.0f) * std::pow(10.0f, 4.0f / 20.0f);
 
     s.bypass = true;
-    ASSERT_EQ(e.apply_settings(s), nullptr);
+    ASSERT_EQ(e.apply_settings(s), std::nullopt);
     const RunResult after = run(e, std::vector<float>(left.begin() + 20000, left.end()),
                                 std::vector<float>(right.begin() + 20000, right.end()));
     auto dry = [&](size_t n) { return left[20000 + n - latency]; };

@@ -93,7 +93,7 @@ TEST(PartLoudness, MeasureFromChangesLoudnessNotGainResponse) {
     run(e, std::vector<float>(input.begin(), input.begin() + 20000), {}, note_ons({1000}));
     Settings s = midi_notes();
     s.measure_from = 80.0f;
-    ASSERT_EQ(e.apply_settings(s), nullptr);
+    ASSERT_EQ(e.apply_settings(s), std::nullopt);
     const RunResult second =
         run(e, std::vector<float>(input.begin() + 20000, input.end()), {}, note_ons({0}));
     ASSERT_EQ(second.last.part_count, 2u);

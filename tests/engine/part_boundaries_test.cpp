@@ -94,7 +94,7 @@ TEST(GridClock, LoopBackAndGridChangeStartAPartAtOnce) {
              if (n == 1024) {
                  Settings s;
                  s.grid = Grid::Eighth;
-                 ASSERT_EQ(e.apply_settings(s), nullptr);
+                 ASSERT_EQ(e.apply_settings(s), std::nullopt);
              }
          },
          1024},
@@ -118,7 +118,7 @@ TEST(GridClock, SwitchToGridWaitsForNextLine) {
         if (n == 1024) {
             Settings s = midi_notes();
             s.segment = Segment::Grid;
-            ASSERT_EQ(e.apply_settings(s), nullptr);
+            ASSERT_EQ(e.apply_settings(s), std::nullopt);
         }
     });
     ASSERT_EQ(closes.size(), 1u);
@@ -184,7 +184,7 @@ TEST(GridClock, HugePositionSaturatesLineIndex) {
     Leveller e = make_engine(rate, 1);
     Settings s;
     s.grid = Grid::Sixteenth;
-    ASSERT_EQ(e.apply_settings(s), nullptr);
+    ASSERT_EQ(e.apply_settings(s), std::nullopt);
     const auto closes = run_blocks(e, 20000, [&](uint64_t) {
         e.set_transport(true, 120.0, true, 1e300);
     });

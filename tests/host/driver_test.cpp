@@ -1,6 +1,7 @@
 // The engine inside the host: latency reporting, the delayed signal, tail, and the gui
 // extension's host calls.
 
+#include <thread>
 #include <vector>
 
 #include "host_fixture.h"
@@ -26,6 +27,46 @@ TEST_F(Driver, LatencyIsReportedOnlyWhenItChanges) {
     EXPECT_EQ(latency->get(plugin().plugin()), 7592u);
     EXPECT_EQ(host_.calls.latency_changed, 2);
     EXPECT_EQ(host_.calls.request_restart, 0);
+}
+
+// A DAW user learns from the host's log why the plug-in refused something, and what the host did
+// wrong.
+TEST_F(Driver, RefusalsAndHostMisuseReachTheHostsLog) {
+    const auto last = [this] { return host_.log.empty() ? clapfw::hosting::LogEntry{-1, ""} : host_.log.back(); };
+    EXPECT_FALSE(plugin().activate(7000));
+    EXPECT_EQ(last().severity, clap::log_error);
+    EXPECT_EQ(last().message, "activation at 7000 Hz with 2 channels refused: unsupported sample rate "
+                              "(the engine runs at 8000 to 384000 Hz)");
+    plugin().extension<clap::PluginAudioPortsConfig>(clap::ext_audio_ports_config)->select(plugin().plugin(), 1);
+    EXPECT_FALSE(plugin().activate(384001));
+    EXPECT_EQ(last().message, "activation at 384001 Hz with 1 channel refused: unsupported sample rate "
+                              "(the engine runs at 8000 to 384000 Hz)");
+
+    const std::size_t before = host_.log.size();
+    ASSERT_TRUE(plugin().activate(48000));
+    EXPECT_EQ(host_.log.size(), before); // success is not logged
+    EXPECT_FALSE(plugin().plugin()->activate(plugin().plugin(), 48000, 1, 512));
+    EXPECT_EQ(last().severity, clap::log_host_misbehaving);
+    EXPECT_EQ(last().message, "activate called while already active: refused");
+
+    EXPECT_FALSE(plugin().load({1, 2, 3}));
+    EXPECT_EQ(last().severity, clap::log_error);
+    EXPECT_EQ(last().message, "state not loaded: the stream ended before its 8-byte length");
+
+    const auto* gui = plugin().extension<clap::PluginGui>(clap::ext_gui);
+    const char* api = nullptr;
+    bool floating = false;
+    ASSERT_TRUE(gui->get_preferred_api(plugin().plugin(), &api, &floating));
+    ASSERT_TRUE(gui->create(plugin().plugin(), api, false));
+    EXPECT_FALSE(gui->create(plugin().plugin(), api, false));
+    EXPECT_EQ(last().severity, clap::log_host_misbehaving);
+    EXPECT_EQ(last().message, "gui.create called while an editor exists: refused");
+    gui->destroy(plugin().plugin());
+
+    std::vector<uint8_t> bytes;
+    std::thread([&] { EXPECT_TRUE(plugin().save(bytes)); }).join();
+    EXPECT_EQ(last().severity, clap::log_host_misbehaving);
+    EXPECT_EQ(last().message, "state.save called off the main thread");
 }
 
 TEST_F(Driver, LatencyWithoutTheHostsExtension) {

@@ -27,9 +27,9 @@ public:
         params_.add(desc);
     }
     clapfw::ParamSet& params() override { return params_; }
-    bool initialize(const clapfw::AudioSetup&, std::optional<uint32_t>& latency) override {
+    clapfw::InitResult initialize(const clapfw::AudioSetup&, std::optional<uint32_t>& latency) override {
         latency = 10;
-        return true;
+        return clapfw::InitResult::done();
     }
     void reset() override {}
     int32_t process(clapfw::ProcessBlock& block) override {

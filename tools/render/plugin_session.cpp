@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <variant>
 
 #include "abi/ports.h"
 #include "abi/small_extensions.h"
@@ -152,14 +151,13 @@ void PluginSession::activate(uint32_t sample_rate, uint32_t channels, uint32_t m
         throw RenderError("the plug-in offers no layout with " + std::to_string(channels) +
                           " channels: unsupported channel count");
 
+    const std::size_t logged = host_->log.size();
     if (!handle_->activate(double(sample_rate), 1, max_block_frames)) {
-        // The engine's own words for the refusal; the .clap is the same engine.
-        LevellerOrError probe = Leveller::create(float(sample_rate), channels);
-        const char* const* reason = std::get_if<const char*>(&probe);
-        const std::string why = reason ? *reason : "activation failed";
+        // The plug-in's own words for the refusal, from the host's log.
+        if (host_->log.size() > logged) throw RenderError("the plug-in refused to start: " + host_->log.back().message);
         throw RenderError("the plug-in refused to start at " + std::to_string(sample_rate) + " Hz with " +
-                          std::to_string(channels) + (channels == 1 ? " channel: " : " channels: ") + why +
-                          (why == "unsupported sample rate" ? " (the engine runs at 8000 to 384000 Hz)" : ""));
+                          std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
+                          " and gave no reason");
     }
     if (!handle_->start_processing()) throw RenderError("the plug-in refused to start processing");
 }

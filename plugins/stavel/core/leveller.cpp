@@ -30,11 +30,11 @@ EngineLengths lengths_for(float sample_rate_hz, uint64_t span) {
 } // namespace
 
 LevellerOrError Leveller::create(float sample_rate_hz, uint32_t channels) {
-    if (!(sample_rate_hz >= 8000.0f && sample_rate_hz <= 384000.0f)) {
-        return LevellerOrError{std::in_place_index<1>, "unsupported sample rate"};
+    if (!(sample_rate_hz >= min_sample_rate_hz && sample_rate_hz <= max_sample_rate_hz)) {
+        return EngineError::UnsupportedSampleRate;
     }
     if (channels != 1 && channels != 2) {
-        return LevellerOrError{std::in_place_index<1>, "unsupported channel count"};
+        return EngineError::UnsupportedChannelCount;
     }
     dsp::PitchTracker tracker = dsp::PitchTracker::create(sample_rate_hz, engine_tracker_config());
     return LevellerOrError{std::in_place_index<0>, Leveller(sample_rate_hz, channels, std::move(tracker))};
@@ -56,8 +56,8 @@ Leveller::Leveller(float sample_rate_hz, uint32_t channels, dsp::PitchTracker tr
     first_apply_ = true; // the driver's first apply, with the real parameters, jumps too
 }
 
-const char* Leveller::apply_settings(const Settings& settings) {
-    if (const char* error = validate_settings(settings)) return error;
+std::optional<EngineError> Leveller::apply_settings(const Settings& settings) {
+    if (const auto error = validate_settings(settings)) return error;
 
     tracker_.set_settings(settings.gate, settings.source);
     if (first_apply_ || settings.measure_from != settings_.measure_from) {
@@ -67,7 +67,7 @@ const char* Leveller::apply_settings(const Settings& settings) {
     clock_.set_grid(settings.grid);
     output_.set_targets(settings.output, settings.bypass, first_apply_);
     first_apply_ = false;
-    return nullptr;
+    return std::nullopt;
 }
 
 void Leveller::arm_learn() { stats_.arm_learn(); }

@@ -8,9 +8,11 @@
 // every other operation is allocation-, lock- and system-call-free.
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "core/delay_line.h"
+#include "core/engine_error.h"
 #include "core/grid_clock.h"
 #include "core/measure_filters.h"
 #include "core/output_stage.h"
@@ -33,13 +35,17 @@ struct EngineLengths {
     uint64_t delay_line;    // span + M + O + 1 frames
 };
 
+// Sample rates the engine runs at, inclusive.
+inline constexpr float min_sample_rate_hz = 8000.0f;
+inline constexpr float max_sample_rate_hz = 384000.0f;
+
 class Leveller;
-// The engine, or "unsupported sample rate" / "unsupported channel count".
-using LevellerOrError = std::variant<Leveller, const char*>;
+// The engine, or UnsupportedSampleRate / UnsupportedChannelCount.
+using LevellerOrError = std::variant<Leveller, EngineError>;
 
 class Leveller {
 public:
-    // Sample rate 8000..384000 Hz, 1 or 2 channels. The built-in settings are in force until the
+    // Sample rate min_sample_rate_hz..max_sample_rate_hz, 1 or 2 channels. The built-in settings are in force until the
     // first `apply_settings`, which is then taken as a first one too (no glides).
     static LevellerOrError create(float sample_rate_hz, uint32_t channels);
 
@@ -48,9 +54,8 @@ public:
     Leveller(const Leveller&) = delete;
     Leveller& operator=(const Leveller&) = delete;
 
-    // nullptr on success, else "non-finite setting" or "setting out of range"; on error nothing
-    // changes.
-    const char* apply_settings(const Settings& settings);
+    // Nothing on success, else NonFiniteSetting or SettingOutOfRange; on error nothing changes.
+    std::optional<EngineError> apply_settings(const Settings& settings);
 
     // The next part over the gate becomes the learned loudness. Arming twice arms once.
     void arm_learn();

@@ -3,7 +3,9 @@
 // and by the editor (GUI thread). A plain value; validation allocates nothing.
 
 #include <cstdint>
+#include <optional>
 
+#include "core/engine_error.h"
 #include "dsp/tracker.h"
 
 namespace stavel {
@@ -32,9 +34,9 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-// nullptr when `settings` may be applied, else "non-finite setting" (any float is NaN or infinite,
-// checked first) or "setting out of range" (bounds inclusive, checked in field order).
-const char* validate_settings(const Settings& settings);
+// Nothing when `settings` may be applied, else NonFiniteSetting (any float is NaN or infinite,
+// checked first) or SettingOutOfRange (bounds inclusive, checked in field order).
+std::optional<EngineError> validate_settings(const Settings& settings);
 
 // Beats between two grid lines; an enumerator out of range counts as a bar.
 inline double beats_per_line(Grid grid) {

@@ -1,5 +1,5 @@
 #pragma once
-// Latency, tail, render mode, remote controls, thread check and voice info.
+// Latency, tail, render mode, remote controls, thread check, voice info and the host's log.
 
 #include "abi/plugin.h"
 
@@ -11,6 +11,7 @@ inline constexpr char ext_render[] = "clap.render";
 inline constexpr char ext_remote_controls[] = "clap.remote-controls/2";
 inline constexpr char ext_thread_check[] = "clap.thread-check";
 inline constexpr char ext_voice_info[] = "clap.voice-info";
+inline constexpr char ext_log[] = "clap.log";
 
 struct PluginLatency {
     uint32_t(CLAP_ABI_CALL* get)(const Plugin*);
@@ -58,5 +59,19 @@ static_assert(sizeof(HostThreadCheck) == 16);
 struct HostVoiceInfo {
     void(CLAP_ABI_CALL* changed)(const Host*);
 };
+
+enum LogSeverity : int32_t {
+    log_debug = 0,
+    log_info = 1,
+    log_warning = 2,
+    log_error = 3,
+    log_fatal = 4,
+    log_host_misbehaving = 5, // the host broke the contract
+    log_plugin_misbehaving = 6,
+};
+struct HostLog {
+    void(CLAP_ABI_CALL* log)(const Host*, int32_t severity, const char* message); // [thread-safe]
+};
+static_assert(sizeof(HostLog) == 8);
 
 } // namespace clap

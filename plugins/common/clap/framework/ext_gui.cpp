@@ -40,7 +40,11 @@ bool CLAP_ABI_CALL gui_get_preferred_api(const clap::Plugin* p, const char** api
 
 bool CLAP_ABI_CALL gui_create(const clap::Plugin* p, const char* api, bool is_floating) {
     auto* self = PluginInstance::from(p);
-    if (!self || !self->editor() || !supported(api, is_floating) || self->gui.created) return false;
+    if (!self || !self->editor() || !supported(api, is_floating)) return false;
+    if (self->gui.created) {
+        self->log(clap::log_host_misbehaving, "gui.create called while an editor exists: refused");
+        return false;
+    }
 #if !defined(_WIN32)
     // A Linux editor runs on the host's timer and on the X connection's descriptor.
     const HostExtensions& host = self->host_extensions();
@@ -92,8 +96,12 @@ bool CLAP_ABI_CALL gui_set_size(const clap::Plugin* p, uint32_t width, uint32_t 
 
 bool CLAP_ABI_CALL gui_set_parent(const clap::Plugin* p, const clap::Window* window) {
     auto* self = PluginInstance::from(p);
-    if (!self || !self->gui.created || !window || !window->api || std::strcmp(window->api, platform_api) != 0)
+    if (!self) return false;
+    if (!self->gui.created) {
+        self->log(clap::log_host_misbehaving, "gui.set_parent called before gui.create: refused");
         return false;
+    }
+    if (!window || !window->api || std::strcmp(window->api, platform_api) != 0) return false;
     EditorHooks* editor = self->editor();
     if (editor->window_state().is_open()) return false;
     const WindowSize pixels = to_pixels(editor->window_state().size(), self->gui.scale);

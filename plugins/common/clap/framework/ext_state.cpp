@@ -41,34 +41,60 @@ bool read_exactly(const clap::InputStream* stream, void* data, uint64_t size) {
 
 bool CLAP_ABI_CALL state_save(const clap::Plugin* p, const clap::OutputStream* stream) {
     auto* self = PluginInstance::from(p);
-    if (!self || !stream || !stream->write) return false;
+    if (!self) return false;
+    self->log_if_off_main_thread("state.save");
+    if (!stream || !stream->write) {
+        self->log(clap::log_host_misbehaving, "state.save called without a stream");
+        return false;
+    }
     const std::string doc = encode_state(self->params(), self->definition().descriptor->version);
     uint8_t length[8];
     for (int i = 0; i < 8; ++i) length[i] = uint8_t(uint64_t(doc.size()) >> (8 * i));
-    return write_all(stream, length, sizeof(length)) && write_all(stream, doc.data(), doc.size());
+    if (write_all(stream, length, sizeof(length)) && write_all(stream, doc.data(), doc.size())) return true;
+    self->log(clap::log_error, "state not saved: the host's stream took no more bytes");
+    return false;
 }
 
 bool CLAP_ABI_CALL state_load(const clap::Plugin* p, const clap::InputStream* stream) {
     auto* self = PluginInstance::from(p);
-    if (!self || !stream || !stream->read) return false;
+    if (!self) return false;
+    self->log_if_off_main_thread("state.load");
+    if (!stream || !stream->read) {
+        self->log(clap::log_host_misbehaving, "state.load called without a stream");
+        return false;
+    }
     uint8_t length_bytes[8];
-    if (!read_exactly(stream, length_bytes, sizeof(length_bytes))) return false;
+    if (!read_exactly(stream, length_bytes, sizeof(length_bytes))) {
+        self->log(clap::log_error, "state not loaded: the stream ended before its 8-byte length");
+        return false;
+    }
     uint64_t length = 0;
     for (int i = 0; i < 8; ++i) length |= uint64_t(length_bytes[i]) << (8 * i);
-    if (length > largest_document) return false;
+    if (length > largest_document) {
+        self->log(clap::log_error, "state not loaded: it announces " + std::to_string(length) +
+                                       " bytes, more than any state of this plug-in");
+        return false;
+    }
 
     // Grow with what actually arrives rather than trusting the announced length.
     std::string doc;
     char chunk[4096];
     while (doc.size() < length) {
         const uint64_t want = std::min<uint64_t>(sizeof(chunk), length - doc.size());
-        if (!read_exactly(stream, chunk, want)) return false;
+        if (!read_exactly(stream, chunk, want)) {
+            self->log(clap::log_error, "state not loaded: the stream ended after " + std::to_string(doc.size()) +
+                                           " of the " + std::to_string(length) + " bytes it announced");
+            return false;
+        }
         doc.append(chunk, want);
     }
     // A load that fails changes nothing: what was in force is kept aside until the plug-in has
     // been rebuilt with the new values.
     const std::string previous = encode_state(self->params(), self->definition().descriptor->version);
-    if (!decode_state(self->params(), doc)) return false;
+    if (!decode_state(self->params(), doc)) {
+        self->log(clap::log_error, "state not loaded: the document is not a state this plug-in can read");
+        return false;
+    }
     if (!self->reinitialize_after_load()) {
         decode_state(self->params(), previous);
         return false;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "abi/plugin.h"
@@ -35,6 +36,15 @@ struct ProcessBlock {
     NoteCursor notes;
 };
 
+// What initialize answers: done, or in words why not (the framework passes them to the host's log).
+struct InitResult {
+    bool ok = true;
+    std::string refusal;
+
+    static InitResult done() { return {}; }
+    static InitResult refused(std::string why) { return {false, std::move(why)}; }
+};
+
 class PluginHooks {
 public:
     virtual ~PluginHooks() = default;
@@ -42,8 +52,9 @@ public:
     virtual ParamSet& params() = 0;
 
     // Main thread, under the instance lock, while no block runs. Builds what processing needs for
-    // this setup; may allocate. On success may set `latency_samples`.
-    virtual bool initialize(const AudioSetup& setup, std::optional<uint32_t>& latency_samples) = 0;
+    // this setup; may allocate. On success may set `latency_samples`; a refusal keeps what was
+    // built before.
+    virtual InitResult initialize(const AudioSetup& setup, std::optional<uint32_t>& latency_samples) = 0;
     // Under the instance lock: clears running state. Allocation-free.
     virtual void reset() = 0;
     // Audio thread, under the instance lock. Allocation-free, lock-free.

@@ -1,5 +1,6 @@
 #include "framework/plugin_instance.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "abi/ports.h"
@@ -58,7 +59,7 @@ bool PluginInstance::init() {
     host_ext_.params = host_extension<clap::HostParams>(host_, clap::ext_params);
     host_ext_.gui = host_extension<clap::HostGui>(host_, clap::ext_gui);
     host_ext_.state = host_extension<clap::HostState>(host_, clap::ext_state);
-    host_ext_.voice_info = host_extension<clap::HostVoiceInfo>(host_, clap::ext_voice_info);
+    host_ext_.log = host_extension<clap::HostLog>(host_, clap::ext_log);
     host_ext_.thread_check = host_extension<clap::HostThreadCheck>(host_, clap::ext_thread_check);
     host_ext_.timer_support = host_extension<clap::HostTimerSupport>(host_, clap::ext_timer_support);
     host_ext_.posix_fd_support = host_extension<clap::HostPosixFdSupport>(host_, clap::ext_posix_fd_support);
@@ -80,19 +81,41 @@ uint32_t PluginInstance::tail_samples() const {
     return status == clap::process_continue ? UINT32_MAX : 0;
 }
 
+void PluginInstance::log(int32_t severity, const std::string& message) const {
+    if (host_ext_.log && host_ext_.log->log && host_) host_ext_.log->log(host_, severity, message.c_str());
+}
+
+void PluginInstance::log_if_off_main_thread(const char* call) const {
+    const clap::HostThreadCheck* check = host_ext_.thread_check;
+    if (!check || !check->is_main_thread || check->is_main_thread(host_)) return;
+    log(clap::log_host_misbehaving, std::string(call) + " called off the main thread");
+}
+
 bool PluginInstance::activate(double sample_rate, uint32_t min_frames, uint32_t max_frames) {
-    if (active_) return false;
-    setup_.channels = definition_.port_configs[config_index_].channels;
-    setup_.sample_rate = sample_rate;
-    setup_.min_frames = min_frames;
-    setup_.max_frames = max_frames;
+    log_if_off_main_thread("activate");
+    if (active_) {
+        log(clap::log_host_misbehaving, "activate called while already active: refused");
+        return false;
+    }
+    AudioSetup setup;
+    setup.channels = definition_.port_configs[config_index_].channels;
+    setup.sample_rate = sample_rate;
+    setup.min_frames = min_frames;
+    setup.max_frames = max_frames;
     std::optional<uint32_t> latency;
-    bool ok = false;
+    InitResult result;
     {
         InstanceLockGuard guard(lock_);
-        ok = hooks_->initialize(setup_, latency);
+        result = hooks_->initialize(setup, latency);
     }
-    if (!ok) return false;
+    if (!result.ok) {
+        char where[96];
+        std::snprintf(where, sizeof where, "activation at %g Hz with %u channel%s refused: ", sample_rate,
+                      unsigned(setup.channels), setup.channels == 1 ? "" : "s");
+        log(clap::log_error, where + result.refusal);
+        return false;
+    }
+    setup_ = setup;
     active_ = true;
     initialized_once_ = true;
     report_latency(latency, true);
@@ -100,6 +123,8 @@ bool PluginInstance::activate(double sample_rate, uint32_t min_frames, uint32_t 
 }
 
 void PluginInstance::deactivate() {
+    log_if_off_main_thread("deactivate");
+    if (!active_) log(clap::log_host_misbehaving, "deactivate called while not active");
     active_ = false; // the plug-in keeps what it built until the next activation replaces it
 }
 
@@ -148,14 +173,18 @@ void PluginInstance::report_latency(std::optional<uint32_t> new_latency, bool in
 bool PluginInstance::reinitialize_after_load() {
     if (!active_) return true;
     std::optional<uint32_t> latency;
-    bool ok = false;
+    InitResult result;
     {
         InstanceLockGuard guard(lock_);
-        ok = hooks_->initialize(setup_, latency);
-        if (ok) run_reset_locked();
+        result = hooks_->initialize(setup_, latency);
+        if (result.ok) run_reset_locked();
     }
-    if (ok) report_latency(latency, false);
-    return ok;
+    if (!result.ok) {
+        log(clap::log_error, "state not loaded: rebuilding with it was refused: " + result.refusal);
+        return false;
+    }
+    report_latency(latency, false);
+    return true;
 }
 
 // No parameter of this framework is per note, key, channel or port, so a value or modulation event

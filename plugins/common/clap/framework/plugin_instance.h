@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "abi/gui.h"
 #include "abi/params.h"
@@ -25,7 +26,7 @@ struct HostExtensions {
     const clap::HostParams* params = nullptr;
     const clap::HostGui* gui = nullptr;
     const clap::HostState* state = nullptr;
-    const clap::HostVoiceInfo* voice_info = nullptr;
+    const clap::HostLog* log = nullptr;
     const clap::HostThreadCheck* thread_check = nullptr;
     const clap::HostTimerSupport* timer_support = nullptr;
     const clap::HostPosixFdSupport* posix_fd_support = nullptr;
@@ -70,6 +71,14 @@ public:
     // Main thread, after a state load: re-initialises an active instance under the lock and
     // resets it; reports initialize's result. True when not active.
     bool reinitialize_after_load();
+
+    // Refusals and host misuse, in words, to the host's log when it has one, so that a user can
+    // learn why something did not happen. Never called on the audio thread: a host's log may
+    // lock or allocate.
+    void log(int32_t severity, const std::string& message) const;
+    // For calls the contract reserves to the main thread: a note in the host's log when the host
+    // says this is not its main thread. The call still goes ahead, as it always did.
+    void log_if_off_main_thread(const char* call) const;
 
     // The gui extension's own state. [main-thread]
     struct GuiState {

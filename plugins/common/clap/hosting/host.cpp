@@ -20,6 +20,9 @@ struct HostCallbacks {
     static void CLAP_ABI_CALL state_mark_dirty(const clap::Host* h) { ++self(h).calls.mark_dirty; }
     static bool CLAP_ABI_CALL is_main_thread(const clap::Host* h) { return self(h).is_main_thread(); }
     static bool CLAP_ABI_CALL is_audio_thread(const clap::Host* h) { return self(h).in_audio_thread; }
+    static void CLAP_ABI_CALL log(const clap::Host* h, int32_t severity, const char* message) {
+        self(h).log.push_back({severity, message ? message : ""});
+    }
 
     static void CLAP_ABI_CALL gui_resize_hints_changed(const clap::Host*) {}
     static bool CLAP_ABI_CALL gui_request_resize(const clap::Host* h, uint32_t w, uint32_t hh) {
@@ -61,6 +64,7 @@ const clap::HostParams host_params{HostCallbacks::params_rescan, HostCallbacks::
                                    HostCallbacks::params_request_flush};
 const clap::HostState host_state{HostCallbacks::state_mark_dirty};
 const clap::HostThreadCheck host_thread_check{HostCallbacks::is_main_thread, HostCallbacks::is_audio_thread};
+const clap::HostLog host_log{HostCallbacks::log};
 const clap::HostGui host_gui{HostCallbacks::gui_resize_hints_changed, HostCallbacks::gui_request_resize,
                              HostCallbacks::gui_request_show, HostCallbacks::gui_request_hide,
                              HostCallbacks::gui_closed};
@@ -77,6 +81,7 @@ const void* CLAP_ABI_CALL HostCallbacks::get_extension(const clap::Host* h, cons
     if (o.offer_state && std::strcmp(id, clap::ext_state) == 0) return &host_state;
     if (o.offer_thread_check && std::strcmp(id, clap::ext_thread_check) == 0) return &host_thread_check;
     if (o.offer_gui && std::strcmp(id, clap::ext_gui) == 0) return &host_gui;
+    if (o.offer_log && std::strcmp(id, clap::ext_log) == 0) return &host_log;
     if (o.offer_timer_support && std::strcmp(id, clap::ext_timer_support) == 0) return &host_timer;
     if (o.offer_posix_fd_support && std::strcmp(id, clap::ext_posix_fd_support) == 0) return &host_fd;
     return nullptr;

@@ -30,6 +30,13 @@ struct HostOptions {
     bool offer_thread_check = true;
     bool offer_timer_support = true;
     bool offer_posix_fd_support = true;
+    bool offer_log = true;
+};
+
+// One message the plug-in wrote to the host's log.
+struct LogEntry {
+    int32_t severity; // clap::LogSeverity
+    std::string message;
 };
 
 class Host {
@@ -54,6 +61,9 @@ public:
     // plug-in's gui.set_size with the new size from inside the request).
     bool accept_resize = true;
     std::function<void(uint32_t width, uint32_t height)> during_resize;
+
+    // Every message the plug-in logged, oldest first.
+    std::vector<LogEntry> log;
 
     // Timers and file descriptors registered by an editor; the test drives them.
     std::map<clap::Id, uint32_t> timers;
