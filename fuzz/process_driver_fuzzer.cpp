@@ -370,7 +370,7 @@ private:
     }
 
     FuzzedDataProvider& in_;
-    InProcessInstance inst_;
+    InProcessInstance inst_{{}, stavel_robustness::windowless_editor_definition()};
     bool active_ = false, processing_ = false;
     uint32_t channels_ = 2, active_channels_ = 2, max_frames_ = 1;
     uint64_t used_frames_ = 0;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "editor_bridge.h"
 #include "framework/param_setter.h"
-#include "plugin_params.h"
+#include "model/editor_bridge.h"
+#include "model/plugin_params.h"
 #include "ui/fonts.h"
 #include "ui_test_fixture.h"
 #include "update_editor.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "snapshot_ring.h"
+#include "model/snapshot_ring.h"
 
 namespace stavel_test {
 namespace {

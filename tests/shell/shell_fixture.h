@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "definition.h"
 #include "framework/plugin_instance.h"
 #include "hosting/host.h"
 #include "leveller_plugin.h"
@@ -17,7 +18,7 @@ namespace stavel_test {
 class ShellFixture : public ::testing::Test {
 public:
     ShellFixture() {
-        instance_ = new clapfw::PluginInstance(clapfw::plugin_definition(), host_.clap_host());
+        instance_ = new clapfw::PluginInstance(stavel::headless_definition(), host_.clap_host());
         plugin_ = instance_->clap_plugin();
         plugin_->init(plugin_);
     }

@@ -17,7 +17,7 @@
 #include "abi/small_extensions.h"
 #include "host_input.h"
 #include "in_process_instance.h"
-#include "settings_view.h"
+#include "model/settings_view.h"
 
 namespace stavel_robustness {
 namespace {
@@ -122,7 +122,7 @@ void main_thread_work(InProcessInstance& inst, std::chrono::milliseconds duratio
 }
 
 TEST(ThreeThreads, AudioEditorAndMainThreadsShareOneInstance) {
-    InProcessInstance inst;
+    InProcessInstance inst({}, windowless_editor_definition());
     Progress progress;
     std::atomic<bool> editor_stop{false};
     std::thread editor(editor_thread, std::ref(inst), std::cref(editor_stop), std::ref(progress));

@@ -3,7 +3,7 @@
 // thread (every block) and the editor (every frame). Lock-free reads; allocation-free.
 
 #include "core/settings.h"
-#include "plugin_params.h"
+#include "model/plugin_params.h"
 
 namespace stavel {
 

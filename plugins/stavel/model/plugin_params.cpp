@@ -1,4 +1,4 @@
-#include "plugin_params.h"
+#include "model/plugin_params.h"
 
 #include "abi/params.h"
 
