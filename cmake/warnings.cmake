@@ -5,10 +5,14 @@ target_compile_options(stavel_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor -Wcast-align
   -Wdouble-promotion -Wformat=2)
 
-# STAVEL_SANITIZER=address (with undefined, the same as STAVEL_SANITIZE) or thread: every target,
-# libraries included, is built with that sanitizer.
-set(STAVEL_SANITIZER "" CACHE STRING "Sanitizer for every target: address or thread")
-if(STAVEL_SANITIZE OR STAVEL_SANITIZER STREQUAL "address")
+# STAVEL_SANITIZER=address (AddressSanitizer with UndefinedBehaviorSanitizer) or thread: every
+# target, libraries included, is built with that sanitizer.
+set(STAVEL_SANITIZER "" CACHE STRING "Sanitizer for every target: address or thread (empty: none)")
+set_property(CACHE STAVEL_SANITIZER PROPERTY STRINGS "" address thread)
+if(NOT STAVEL_SANITIZER MATCHES "^(|address|thread)$")
+  message(FATAL_ERROR "STAVEL_SANITIZER must be address, thread or empty, not '${STAVEL_SANITIZER}'")
+endif()
+if(STAVEL_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(STAVEL_SANITIZER STREQUAL "thread")
