@@ -20,10 +20,12 @@ elseif(STAVEL_SANITIZER STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
-# Adds a GoogleTest binary: stavel_add_test(name SOURCES... LIBS ...)
+# Adds a GoogleTest binary: stavel_add_test(name SOURCES... LIBS ...). Every test sees tests/common.
+set(stavel_test_common_dir ${CMAKE_CURRENT_LIST_DIR}/../tests/common)
 function(stavel_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main stavel_warnings)
+  target_include_directories(${name} PRIVATE ${stavel_test_common_dir})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

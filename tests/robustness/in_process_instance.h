@@ -13,7 +13,7 @@
 #include "hosting/host.h"
 #include "leveller_plugin.h"
 
-namespace stavel_robustness {
+namespace stavel::test {
 
 class InProcessInstance {
 public:
@@ -141,4 +141,4 @@ private:
     CountingOutputEvents out_;
 };
 
-} // namespace stavel_robustness
+} // namespace stavel::test

@@ -8,7 +8,7 @@
 #include "framework/plugin_instance.h"
 #include "hosting/host.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 struct SeenBlock {
@@ -103,4 +103,4 @@ TEST(BlockSplit, TransportInsideABlockSplitsIt) {
 }
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

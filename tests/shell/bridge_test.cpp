@@ -4,7 +4,7 @@
 
 #include "model/snapshot_ring.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 TEST(SnapshotRing, KeepsTheTwoNewestOldestFirst) {
@@ -35,4 +35,4 @@ TEST(SnapshotRing, KeepsTheTwoNewestOldestFirst) {
 }
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

@@ -13,7 +13,7 @@
 #include "hosting/host.h"
 #include "leveller_plugin.h"
 
-namespace stavel_test {
+namespace stavel::test {
 
 class ShellFixture : public ::testing::Test {
 public:
@@ -93,4 +93,4 @@ inline std::vector<std::vector<float>> sine(uint32_t channels, uint32_t frames, 
     return out;
 }
 
-} // namespace stavel_test
+} // namespace stavel::test

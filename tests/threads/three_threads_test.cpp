@@ -18,13 +18,13 @@
 #include "host_input.h"
 #include "in_process_instance.h"
 #include "model/settings_view.h"
+#include "pinned_host_ids.h"
 
-namespace stavel_robustness {
+namespace stavel::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t source_id = 1250977819;
 
 struct Progress {
     std::atomic<uint64_t> blocks{0}, bad_samples{0};
@@ -151,4 +151,4 @@ TEST(ThreeThreads, AudioEditorAndMainThreadsShareOneInstance) {
 }
 
 } // namespace
-} // namespace stavel_robustness
+} // namespace stavel::test
