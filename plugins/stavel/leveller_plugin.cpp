@@ -5,7 +5,7 @@
 #include <string>
 
 #include "abi/plugin.h"
-#include "settings_view.h"
+#include "model/settings_view.h"
 
 namespace stavel {
 
@@ -126,9 +126,3 @@ int32_t LevellerPlugin::process(clapfw::ProcessBlock& block) {
 }
 
 } // namespace stavel
-
-#include "leveller_editor.h"
-
-std::unique_ptr<clapfw::EditorHooks> stavel::LevellerPlugin::create_editor(clapfw::PluginInstance& instance) {
-    return std::make_unique<LevellerEditor>(instance, params_, bridge_);
-}

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "pinned_host_ids.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 constexpr char fresh_document[] =
@@ -48,8 +49,6 @@ protected:
         return {w, h};
     }
 };
-
-constexpr uint32_t target_id = 1266577809, grid_id = 3181382, bypass_id = 773352680, amount_id = 733630552;
 
 TEST_F(State, FreshInstanceSavesTheDocumentedBytes) {
     EXPECT_EQ(saved(), framed(fresh_document));
@@ -168,8 +167,8 @@ TEST_F(State, OutOfRangeValuesAreBroughtIntoRangeAndTheInstanceRuns) {
         float min, max;
     };
     const FloatParam floats[] = {{"target", target_id, -40, 0},  {"amount", amount_id, 0, 100},
-                                 {"range", 108280125, 0, 24},     {"from", 3151786, 20, 300},
-                                 {"gate", 3165387, -60, -20},     {"output", 1141971201, -12, 12}};
+                                 {"range", range_id, 0, 24},      {"from", from_id, 20, 300},
+                                 {"gate", gate_id, -60, -20},      {"output", output_id, -12, 12}};
     std::vector<Case> cases;
     const auto f32 = [](const char* key, double v) {
         char text[96];
@@ -185,8 +184,8 @@ TEST_F(State, OutOfRangeValuesAreBroughtIntoRangeAndTheInstanceRuns) {
     }
     cases.push_back({R"("grid":{"i32":9})", grid_id, 2});              // default "1/4"
     cases.push_back({R"("grid":{"i32":-1})", grid_id, 2});
-    cases.push_back({R"("source":{"i32":2})", 1250977819, 0});         // default "Audio"
-    cases.push_back({R"("segment":{"i32":-2147483648})", 1973722931, 1}); // default "Grid"
+    cases.push_back({R"("source":{"i32":2})", source_id, 0});          // default "Audio"
+    cases.push_back({R"("segment":{"i32":-2147483648})", segment_id, 1}); // default "Grid"
 
     for (const bool active : {false, true}) {
         for (const Case& c : cases) {
@@ -248,4 +247,4 @@ TEST_F(State, LoadWhileActiveKeepsLatencyAndReportsInitialize) {
 }
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

@@ -3,7 +3,7 @@
 
 #include "shell_fixture.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 using clapfw::hosting::InputEventList;
@@ -178,4 +178,4 @@ TEST_F(Driver, TransportSetsTheGridFromTheHost) {
 }
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

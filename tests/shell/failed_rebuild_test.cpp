@@ -10,7 +10,7 @@
 #include "framework/plugin_instance.h"
 #include "hosting/host.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 class RefusingHooks final : public clapfw::PluginHooks {
@@ -52,7 +52,7 @@ std::vector<uint8_t> framed(const std::string& doc) {
 
 TEST(FailedRebuild, LoadChangesNothingAndIsLogged) {
     clapfw::PluginDefinition definition{&descriptor, {{0, "Stereo", 2, "stereo"}}, nullptr,
-                                        [] { return std::make_unique<RefusingHooks>(); }};
+                                        [] { return std::make_unique<RefusingHooks>(); }, {}};
     clapfw::hosting::Host host;
     clapfw::hosting::PluginHandle plugin(
         (new clapfw::PluginInstance(definition, host.clap_host()))->clap_plugin(), host);
@@ -78,4 +78,4 @@ TEST(FailedRebuild, LoadChangesNothingAndIsLogged) {
 }
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

@@ -2,20 +2,17 @@
 
 #include <cmath>
 
+#include "core/param_facts.h"
+
 namespace stavel {
 
 std::optional<EngineError> validate_settings(const Settings& s) {
-    const float floats[] = {s.target, s.amount, s.range, s.measure_from, s.gate, s.output};
-    for (float v : floats) {
-        if (!std::isfinite(v)) return EngineError::NonFiniteSetting;
+    for (const ParamFacts& p : param_facts) {
+        if (p.is_float() && !std::isfinite(s.*p.field)) return EngineError::NonFiniteSetting;
     }
-    const bool in_range = s.target >= -40.0f && s.target <= 0.0f      //
-                          && s.amount >= 0.0f && s.amount <= 100.0f   //
-                          && s.range >= 0.0f && s.range <= 24.0f      //
-                          && s.measure_from >= 20.0f && s.measure_from <= 300.0f //
-                          && s.gate >= -60.0f && s.gate <= -20.0f     //
-                          && std::fabs(s.output) <= 12.0f;
-    if (!in_range) return EngineError::SettingOutOfRange;
+    for (const ParamFacts& p : param_facts) {
+        if (p.is_float() && !(s.*p.field >= p.min && s.*p.field <= p.max)) return EngineError::SettingOutOfRange;
+    }
     return std::nullopt;
 }
 
