@@ -144,7 +144,9 @@ TEST_F(State, BadStreamsAndDocumentsChangeNothing) {
         framed("not json at all"),
     };
     for (const bool active : {false, true}) {
-        if (active) ASSERT_TRUE(plugin().activate(48000));
+        if (active) {
+            ASSERT_TRUE(plugin().activate(48000));
+        }
         for (std::size_t i = 0; i < bad.size(); ++i) {
             EXPECT_FALSE(plugin().load(bad[i])) << "case " << i << (active ? " while active" : "");
             EXPECT_EQ(saved(), before) << "case " << i << (active ? " while active" : "");
@@ -176,8 +178,8 @@ TEST_F(State, OutOfRangeValuesAreBroughtIntoRangeAndTheInstanceRuns) {
         return std::string(text);
     };
     for (const FloatParam& p : floats) {
-        cases.push_back({f32(p.key, p.min - 0.01), p.id, 0.0});        // just below the range
-        cases.push_back({f32(p.key, p.max + 0.01), p.id, 1.0});        // just above
+        cases.push_back({f32(p.key, double(p.min) - 0.01), p.id, 0.0});        // just below the range
+        cases.push_back({f32(p.key, double(p.max) + 0.01), p.id, 1.0});        // just above
         cases.push_back({f32(p.key, 1000.0), p.id, 1.0});              // far above
         cases.push_back({f32(p.key, 1e300), p.id, 1.0});               // past the float range
         cases.push_back({f32(p.key, -3e38), p.id, 0.0});
@@ -193,7 +195,9 @@ TEST_F(State, OutOfRangeValuesAreBroughtIntoRangeAndTheInstanceRuns) {
             clapfw::hosting::PluginHandle h(module_.entry(), host_, plugin_id);
             std::vector<uint8_t> own;
             ASSERT_TRUE(h.save(own));
-            if (active) ASSERT_TRUE(h.activate(48000)) << what;
+            if (active) {
+                ASSERT_TRUE(h.activate(48000)) << what;
+            }
             ASSERT_TRUE(h.load(framed(document(c.member, R"("editor":"{\"size\":[1200,800]}")")))) << what;
             double v = -1;
             const auto* p = h.extension<clap::PluginParams>(clap::ext_params);
@@ -225,7 +229,9 @@ TEST_F(State, DocumentsAtTheRangeEdgesRoundTripExactly) {
     };
     for (const bool active : {false, true}) {
         for (const std::string& doc : edges) {
-            if (active) ASSERT_TRUE(plugin().activate(48000));
+            if (active) {
+                ASSERT_TRUE(plugin().activate(48000));
+            }
             ASSERT_TRUE(plugin().load(framed(doc))) << doc;
             EXPECT_EQ(saved(), framed(doc)) << doc;
         }
