@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace stavel_test;
+using namespace stavel::test;
 
 class CommandConventions : public ScratchFolder {};
 

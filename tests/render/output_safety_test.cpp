@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace stavel_test;
+using namespace stavel::test;
 
 class OutputSafety : public ScratchFolder {
 protected:

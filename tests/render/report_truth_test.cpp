@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace stavel_test;
+using namespace stavel::test;
 using stavel::render::RenderOptions;
 using stavel::render::RenderResult;
 using stavel::render::SampleFormat;
