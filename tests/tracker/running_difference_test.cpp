@@ -11,6 +11,7 @@
 #include "dsp/running_difference.h"
 #include "yin_reference.h"
 
+namespace dsp::test {
 namespace {
 
 struct Shape {
@@ -29,7 +30,7 @@ const Shape shapes[] = {{"48 kHz", 403, 200, 30}, {"8 kHz", 537, 267, 40}, {"who
 TEST(RunningDifference, HopsAndOnsetWindowsMatchTheDirectSums) {
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        dsp::RunningDifference running(shape.window, shape.longest_lag, shape.hop);
+        RunningDifference running(shape.window, shape.longest_lag, shape.hop);
         const uint32_t lags = shape.longest_lag + 1;
         const std::size_t integration = shape.window - lags;
         std::deque<float> window(shape.window, 0.0f); // the last N samples, zeros before the start
@@ -73,3 +74,4 @@ TEST(RunningDifference, HopsAndOnsetWindowsMatchTheDirectSums) {
 }
 
 } // namespace
+} // namespace dsp::test
