@@ -177,7 +177,7 @@ TEST(OutputTrim, GlideEndsExactlyOnItsTarget) {
     for (const float trim_db : {12.0f, -12.0f, 0.0f, 4.5f}) {
         SCOPED_TRACE(trim_db);
         s.output = trim_db;
-        ASSERT_EQ(e.apply_settings(s), nullptr);
+        ASSERT_EQ(e.apply_settings(s), std::nullopt);
         const RunResult r = run(e, input);
         EXPECT_EQ(r.left.back(), 0.25f * std::pow(10.0f, trim_db / 20.0f));
     }
