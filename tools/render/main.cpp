@@ -17,13 +17,24 @@ namespace {
 
 void print_result(const CommandLine& cl, const RenderResult& r) {
     const RenderOptions& o = cl.render;
-    std::printf("%s -> %s: %u Hz, %s, %s, %s, latency %u samples compensated%s\n", o.input.c_str(), o.output.c_str(),
-                r.sample_rate, r.channels == 1 ? "mono" : "stereo", format_clock(double(r.frames) / r.sample_rate).c_str(),
-                sample_format_name(r.format), r.latency_samples, r.plugin_path ? (" (through " + *r.plugin_path + ")").c_str() : "");
-    if (!cl.quiet) std::fputs(report_table(r).c_str(), stdout);
-    std::fputs(report_summary(r).c_str(), stdout);
-    if (r.plugin_path && r.differing_samples == 0) std::printf("the .clap's output is bit-identical to the built-in plug-in's\n");
-    std::printf("levelled file: %s\n", o.output.c_str());
+    if (r.notes_found)
+        std::printf("%s: %zu notes found in the whole file; parts start at them through the MIDI note input\n",
+                    o.input.c_str(), *r.notes_found);
+    const bool engine_ran = r.levelled || o.report_csv || o.report_json || o.chart_svg;
+    if (engine_ran) {
+        std::printf("%s -> %s: %u Hz, %s, %s, %s, latency %u samples compensated%s\n", o.input.c_str(),
+                    r.levelled ? o.output.c_str() : "(no output file)", r.sample_rate,
+                    r.channels == 1 ? "mono" : "stereo", format_clock(double(r.frames) / r.sample_rate).c_str(),
+                    sample_format_name(r.format), r.latency_samples,
+                    r.plugin_path ? (" (through " + *r.plugin_path + ")").c_str() : "");
+        if (!cl.quiet) std::fputs(report_table(r).c_str(), stdout);
+        std::fputs(report_summary(r).c_str(), stdout);
+        if (r.plugin_path && r.differing_samples == 0)
+            std::printf("the .clap's output is bit-identical to the built-in plug-in's\n");
+    }
+    if (r.levelled) std::printf("levelled file: %s\n", o.output.c_str());
+    else std::printf("nothing levelled: no output file was given\n");
+    if (o.write_midi) std::printf("MIDI file: %s (%.6g BPM)\n", o.write_midi->c_str(), r.tempo_bpm);
     if (o.report_csv) std::printf("report (CSV): %s\n", o.report_csv->c_str());
     if (o.report_json) std::printf("report (JSON): %s\n", o.report_json->c_str());
     if (o.chart_svg) std::printf("chart: %s\n", o.chart_svg->c_str());

@@ -7,7 +7,9 @@
 
 #include "chart_svg.h"
 #include "core/leveller.h"
+#include "detected_notes.h"
 #include "midi_file.h"
+#include "midi_writer.h"
 #include "part_report.h"
 #include "render_error.h"
 
@@ -86,20 +88,44 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     result.input = options.input;
     result.output = options.output;
     result.plugin_path = options.plugin_path;
-    if (options.format) check_output_type(options.output, *options.format);
+    const bool audio_out = !options.output.empty();
+    if (options.format && audio_out) check_output_type(options.output, *options.format);
+
+    // Created first, like the other outputs, so that a bad destination shows before any work.
+    std::optional<TextFileWriter> midi_out;
+    if (options.write_midi) midi_out.emplace(*options.write_midi);
 
     MidiFile midi;
     if (options.midi_path) midi = read_midi_file(*options.midi_path);
+    uint64_t analysed_frames = 0; // counted in the progress before the levelling
+    if (options.detect) {
+        // The levelling pass that follows takes about as long again.
+        const DetectedNotes found = detect_notes_in_file(options.input, [&](uint64_t done, uint64_t total, uint32_t rate) {
+            if (progress) progress(done, 2 * total, rate);
+        });
+        analysed_frames = found.frames;
+        midi = midi_of_notes(found);
+        result.notes_found = found.notes.size();
+        if (found.notes.empty())
+            result.warnings.push_back("no notes found in '" + options.input +
+                                      "' (silence, steady noise or hum?): nothing was levelled, the output is the input");
+    }
     result.midi_notes = midi.notes.size();
     result.tempo_bpm = options.tempo_bpm.value_or(midi.first_tempo_bpm.value_or(120.0));
     result.playing = options.playing;
+    result.levelled = audio_out;
 
     AudioReader reader(options.input);
     result.sample_rate = reader.sample_rate();
     result.channels = reader.channels();
     result.frames = reader.frames();
+    if (midi_out && !audio_out && !options.report_csv && !options.report_json && !options.chart_svg) {
+        // Only the note map was asked for.
+        midi_out->commit(smf_bytes(midi, result.tempo_bpm, result.sample_rate));
+        return result;
+    }
     result.format = options.format.value_or(reader.natural_format());
-    if (!options.format && result.format == SampleFormat::Float32) {
+    if (!options.format && result.format == SampleFormat::Float32 && audio_out) {
         // A FLAC output cannot hold float: a float or unusual input goes to FLAC as 24-bit.
         try {
             check_output_type(options.output, result.format);
@@ -117,6 +143,11 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         built_in.set_parameter(id, text);
         if (external) external->set_parameter(id, text);
     }
+    if (options.detect)
+        for (const auto& [id, text] : {std::pair{"source", "MIDI"}, std::pair{"segment", "Notes"}}) {
+            built_in.set_parameter(id, text);
+            if (external) external->set_parameter(id, text);
+        }
     result.parameters = (external ? *external : built_in).parameters();
     result.target_lufs = built_in.plain_value("target");
     if (options.midi_path && text_of(result.parameters, "source") != "MIDI")
@@ -146,7 +177,8 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
 
     // Outputs are created now, as temporary files, so that a bad destination shows before the
     // audio is rendered; they are renamed into place only when everything has succeeded.
-    AudioWriter writer(options.output, result.channels, result.sample_rate, result.format);
+    std::optional<AudioWriter> writer;
+    if (audio_out) writer.emplace(options.output, result.channels, result.sample_rate, result.format);
     std::optional<TextFileWriter> csv_out, json_out, chart_out;
     if (options.report_csv) csv_out.emplace(*options.report_csv);
     if (options.report_json) json_out.emplace(*options.report_json);
@@ -222,22 +254,23 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
             out_chunk_frames += n;
             i += n;
             if (out_chunk_frames == chunk_frames) {
-                writer.write(out_chunk.data(), out_chunk_frames);
+                if (writer) writer->write(out_chunk.data(), out_chunk_frames);
                 out_chunk_frames = 0;
             }
         }
 
         position += frames;
-        if (progress) progress(position, input_frames + max_latency, result.sample_rate);
+        if (progress)
+            progress(analysed_frames + position, analysed_frames + input_frames + max_latency, result.sample_rate);
     }
-    if (out_chunk_frames) writer.write(out_chunk.data(), out_chunk_frames);
+    if (out_chunk_frames && writer) writer->write(out_chunk.data(), out_chunk_frames);
     reader.close();
     result.frames = input_frames;
 
     // Parts that begin in the flushed silence after the file are not the file's.
     std::erase_if(result.parts, [&](const PartRow& p) { return p.start_frame >= int64_t(input_frames); });
     result.spread = spread_of(result.parts);
-    result.clipped_samples = writer.clipped_samples();
+    result.clipped_samples = writer ? writer->clipped_samples() : 0;
     if (result.clipped_samples)
         result.warnings.push_back(std::to_string(result.clipped_samples) + " samples went beyond full scale and were clipped "
                                   "(lower --set output or write --format float)");
@@ -249,7 +282,8 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     if (csv_out) csv_out->commit(report_csv(result));
     if (json_out) json_out->commit(report_json(result));
     if (chart_out) chart_out->commit(chart_svg(result));
-    writer.commit();
+    if (midi_out) midi_out->commit(smf_bytes(midi, result.tempo_bpm, result.sample_rate));
+    if (writer) writer->commit();
     return result;
 }
 
