@@ -59,7 +59,9 @@ TEST_P(FindsNoteStarts, WithinTwentyMilliseconds) {
     for (std::size_t i = 0; i < found.size(); ++i) { // in order, not overlapping, inside the file
         EXPECT_LT(found[i].start_frame, found[i].end_frame);
         EXPECT_LE(found[i].end_frame, line.mono.size());
-        if (i + 1 < found.size()) EXPECT_LE(found[i].end_frame, found[i + 1].start_frame);
+        if (i + 1 < found.size()) {
+            EXPECT_LE(found[i].end_frame, found[i + 1].start_frame);
+        }
     }
 }
 

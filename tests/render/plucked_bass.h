@@ -183,8 +183,8 @@ inline BassLine make_bass_line(const BassStyle& style, uint32_t sample_rate = 48
     // Scale to a peak of -3 dBFS, then add the noise.
     float peak = 1e-9f;
     for (float v : line.mono) peak = std::max(peak, std::fabs(v));
-    const double gain = std::pow(10.0, -3.0 / 20.0) / peak, noise = std::pow(10.0, style.noise_db / 20.0);
-    for (float& v : line.mono) v = float(v * gain + noise * gauss(rng));
+    const double gain = std::pow(10.0, -3.0 / 20.0) / double(peak), noise = std::pow(10.0, style.noise_db / 20.0);
+    for (float& v : line.mono) v = float(double(v) * gain + noise * gauss(rng));
     return line;
 }
 

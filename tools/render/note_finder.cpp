@@ -19,7 +19,9 @@ constexpr int pluck_window_ms = 2, body_window_ms = 4, whole_window_ms = 16;
 constexpr float pluck_rise_db = 6.0f, body_rise_db = 5.0f, whole_rise_db = 3.0f, weak_rise_db = 2.0f;
 constexpr int rise_history_ms = 30;  // the rise is measured from the highest level of this long before (a period)
 constexpr int rise_settle_ms = 5;    // and must be complete within the band's window plus this
-constexpr float rise_fraction = 0.25f; // the attack begins a quarter of the way up (in dB)
+constexpr float rise_fraction = 0.25f; // the attack is recognised a quarter of the way up (in dB)
+constexpr int backtrack_ms = 40;       // and followed back down while the level keeps falling
+constexpr float backtrack_tolerance_db = 0.0f;
 constexpr int attack_merge_ms = 25;
 
 constexpr float pitch_min_hz = 35.0f, pitch_max_hz = 420.0f;
@@ -30,7 +32,7 @@ constexpr int change_max_gap_ms = 200; // a slide between the runs may take this
 constexpr float arrived_within = 0.07f; // semitones from the new run's mean
 constexpr std::size_t arrive_max_hops = 8;
 constexpr int glide_lag_ms = 15;
-constexpr int attack_covers_ms = 35;
+constexpr int attack_covers_ms = 35, attack_covers_before_ms = 70;
 
 constexpr double floor_percentile = 0.05, loud_percentile = 0.97;
 constexpr float steady_range_db = 10.0f; // a file whose level stays within this range has no notes
@@ -109,7 +111,13 @@ std::vector<Attack> find_rises(const std::vector<float>& level, int window_ms, f
         const float mark = before[k] + rise_fraction * rise;
         int64_t j = k;
         while (j < n - 1 && j < k + ahead && level[j] < mark) ++j;
+        const int64_t crossed = j;
+        // Back down the rise to where it began: a sampled or fingered note often opens with a
+        // quiet noise some tens of ms before its attack.
+        if (window_ms < whole_window_ms) // the whole band's long window would walk into the note before
+            while (j > 0 && j > crossed - backtrack_ms && level[j - 1] < level[j] + backtrack_tolerance_db) --j;
         out.push_back({j, rise});
+        j = crossed;
         k = std::max(j, k) + std::max(ahead, rise_history_ms); // one attack per rise
     }
     return out;
@@ -139,12 +147,9 @@ std::vector<float> median3(const std::vector<float>& p) {
     std::vector<float> out(p.size(), -1.0f);
     for (std::size_t h = 0; h < p.size(); ++h) {
         if (p[h] < 0.0f) continue;
-        float v[3];
-        int n = 0;
-        for (std::size_t i = (h ? h - 1 : 0); i <= std::min(h + 1, p.size() - 1); ++i)
-            if (p[i] >= 0.0f) v[n++] = p[i];
-        std::sort(v, v + n);
-        out[h] = n == 2 ? p[h] : v[n / 2];
+        // With both neighbours pitched, the median of three; else the hop's own pitch.
+        const bool both = h > 0 && h + 1 < p.size() && p[h - 1] >= 0.0f && p[h + 1] >= 0.0f;
+        out[h] = both ? std::max(std::min(p[h - 1], p[h]), std::min(std::max(p[h - 1], p[h]), p[h + 1])) : p[h];
     }
     return out;
 }
@@ -337,7 +342,8 @@ std::vector<FoundNote> NoteFinder::finish() const {
                 if (!best || std::llabs(it->frame - t) < std::llabs(best->frame - t)) best = &*it;
             return best;
         };
-        if (near(attacks, t - attack_covers_ms, t + attack_covers_ms)) continue;
+        // The pitch of a plucked note settles some time after its attack.
+        if (near(attacks, t - attack_covers_before_ms, t + attack_covers_ms)) continue;
         const Attack* w = near(weak, t - attack_covers_ms, t + 15);
         starts.push_back(w ? w->frame : t);
     }

@@ -99,9 +99,10 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     if (options.midi_path) midi = read_midi_file(*options.midi_path);
     uint64_t analysed_frames = 0; // counted in the progress before the levelling
     if (options.detect) {
-        // The levelling pass that follows takes about as long again.
+        // The levelling pass that follows takes about as long again, with the lookahead (under
+        // 0.2 s) on top: the bar never steps back when it begins.
         const DetectedNotes found = detect_notes_in_file(options.input, [&](uint64_t done, uint64_t total, uint32_t rate) {
-            if (progress) progress(done, 2 * total, rate);
+            if (progress) progress(done, 2 * total + rate / 5, rate);
         });
         analysed_frames = found.frames;
         midi = midi_of_notes(found);

@@ -1,24 +1,9 @@
 #include "apply_edits.h"
 
-#include <array>
+#include "controls_card.h"
 
 namespace stavel {
 namespace {
-
-struct KnobField {
-    float Settings::*field;
-    ParamIndex param;
-};
-
-// The order of EditorState::gesture_open.
-constexpr std::array<KnobField, knob_count> knob_fields{{
-    {&Settings::target, param_target},
-    {&Settings::amount, param_amount},
-    {&Settings::range, param_range},
-    {&Settings::measure_from, param_from},
-    {&Settings::gate, param_gate},
-    {&Settings::output, param_output},
-}};
 
 void send_at_once(clapfw::ParamSetter& setter, ParamIndex param, float normalized) {
     setter.begin(param);
@@ -37,10 +22,11 @@ void send_step_if_changed(clapfw::ParamSetter& setter, const PluginParams& param
 
 void apply_edits(clapfw::ParamSetter& setter, const PluginParams& params, const Settings& unedited,
                  const Settings& edited, EditorState& state) {
-    for (std::size_t i = 0; i < knob_fields.size(); ++i) {
-        const KnobField& knob = knob_fields[i];
-        const float before = unedited.*knob.field;
-        const float after = edited.*knob.field;
+    for (std::size_t i = 0; i < knob_specs.size(); ++i) {
+        const KnobSpec& knob = knob_specs[i];
+        const float Settings::*field = param_facts[knob.param].field;
+        const float before = unedited.*field;
+        const float after = edited.*field;
         const bool changed = !(after == before); // NaN on either side counts as changed
         bool& open = state.gesture_open[i];
         if (changed) {
@@ -59,12 +45,10 @@ void apply_edits(clapfw::ParamSetter& setter, const PluginParams& params, const 
         }
     }
 
-    send_step_if_changed(setter, params, param_bypass, unedited.bypass ? 1 : 0, edited.bypass ? 1 : 0);
-    send_step_if_changed(setter, params, param_source, static_cast<int>(unedited.source),
-                         static_cast<int>(edited.source));
-    send_step_if_changed(setter, params, param_segment, static_cast<int>(unedited.segment),
-                         static_cast<int>(edited.segment));
-    send_step_if_changed(setter, params, param_grid, static_cast<int>(unedited.grid), static_cast<int>(edited.grid));
+    for (const ParamIndex param : {param_bypass, param_source, param_segment, param_grid}) {
+        const ParamFacts& facts = param_facts[param];
+        send_step_if_changed(setter, params, param, facts.index_in(unedited), facts.index_in(edited));
+    }
 }
 
 } // namespace stavel

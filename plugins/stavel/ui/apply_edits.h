@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "editor_state.h"
 #include "framework/param_setter.h"
-#include "plugin_params.h"
+#include "model/plugin_params.h"
 
 namespace stavel {
 

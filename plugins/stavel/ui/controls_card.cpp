@@ -57,9 +57,11 @@ void draw_knob_row(Settings& settings, EditorState& state) {
     if (ImGui::BeginTable("##knobs", static_cast<int>(knob_specs.size()),
                           ImGuiTableFlags_SizingStretchSame | ImGuiTableFlags_NoPadOuterX)) {
         for (const KnobSpec& knob : knob_specs) {
+            const ParamFacts& facts = param_facts[knob.param];
             ImGui::TableNextColumn();
-            const ui::Interaction response = ui::labelled_knob(knob.label, settings.*knob.field, knob.range, knob.reset,
-                                                               knob.unit, knob_size_pt, ui::palette::accent);
+            const ui::Interaction response =
+                ui::labelled_knob(facts.name, settings.*facts.field, {facts.min, facts.max}, facts.default_value,
+                                  facts.unit, knob_size_pt, ui::palette::accent);
             if (response.hovered || response.focused)
                 state.hint = knob.help;
         }

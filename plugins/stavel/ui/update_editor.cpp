@@ -4,7 +4,7 @@
 
 #include "apply_edits.h"
 #include "draw_editor.h"
-#include "settings_view.h"
+#include "model/settings_view.h"
 
 namespace stavel {
 
