@@ -27,11 +27,11 @@ constexpr int minutes = 60;
 
 const std::vector<float>& minute_stereo() {
     static const std::vector<float> data = [] {
-        stavel_test::BassStyle style;
+        stavel::test::BassStyle style;
         style.seconds = 60.0;
         style.bpm = 112.0;
         style.seed = 5;
-        const stavel_test::BassLine line = stavel_test::make_bass_line(style, rate);
+        const stavel::test::BassLine line = stavel::test::make_bass_line(style, rate);
         std::vector<float> out;
         out.reserve(line.mono.size() * 2);
         for (float v : line.mono) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace stavel_test;
+using namespace stavel::test;
 using stavel::render::RenderOptions;
 using stavel::render::RenderResult;
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace stavel_test;
+using namespace stavel::test;
 using stavel::notes::FoundNote;
 using stavel::notes::find_notes;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace stavel_test {
+namespace stavel::test {
 
 struct OnsetScore {
     std::size_t truth = 0, found = 0, matched = 0;
@@ -78,4 +78,4 @@ inline double first_100ms_spread_db(const std::vector<float>& interleaved, uint3
     return std::sqrt(std::max(sq / n - mean * mean, 0.0));
 }
 
-} // namespace stavel_test
+} // namespace stavel::test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace stavel_test {
+namespace stavel::test {
 
 enum class NoteKind { AfterRest, SamePitch, Plucked, Hammer, Slide, Octave, Ghost };
 
@@ -188,4 +188,4 @@ inline BassLine make_bass_line(const BassStyle& style, uint32_t sample_rate = 48
     return line;
 }
 
-} // namespace stavel_test
+} // namespace stavel::test
