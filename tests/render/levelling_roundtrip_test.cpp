@@ -289,11 +289,10 @@ INSTANTIATE_TEST_SUITE_P(Files, OutputFormats,
 
 // What places the file in a DAW and describes it survives levelling: the broadcast time
 // reference, the text strings and the cue points.
-TEST(OutputMetadata, TimeReferenceStringsAndCuePointsSurvive) {
-    const fs::path folder = fs::temp_directory_path() / "stavel-render-tests" / "OutputMetadata";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const std::string in_path = (folder / "in.wav").string(), out_path = (folder / "out.wav").string();
+class OutputMetadata : public ScratchFolder {};
+
+TEST_F(OutputMetadata, TimeReferenceStringsAndCuePointsSurvive) {
+    const std::string in_path = path("in.wav"), out_path = path("out.wav");
     const Clip in = make_clip(switch_up_notes(0.5, 3, 4), 2.0, 48000, 2);
     SF_INFO info{};
     info.channels = 2;
@@ -337,7 +336,6 @@ TEST(OutputMetadata, TimeReferenceStringsAndCuePointsSurvive) {
     EXPECT_STREQ(sf_get_string(out, SF_STR_TITLE), "Verse bass");
     EXPECT_STREQ(sf_get_string(out, SF_STR_ARTIST), "The bassist");
     sf_close(out);
-    fs::remove_all(folder);
 }
 
 } // namespace
