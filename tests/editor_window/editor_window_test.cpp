@@ -76,18 +76,29 @@ TEST_F(EditorWindow, OpenCloseReopenRegistersAndUnregisters) {
     }
 }
 
-// Without any input, a timer tick repaints the whole window: paint over it from outside and the
-// next tick brings the backdrop back.
-TEST_F(EditorWindow, RedrawsOnTimerWithoutInput) {
+// At rest the editor draws nothing: with no input and nothing new to show, timer ticks leave the
+// window as it is (paint over it from outside and the paint stays). A value the host changes
+// brings one frame on the next tick, which paints the whole window again.
+TEST_F(EditorWindow, DrawsOnlyWhenSomethingChanged) {
     ASSERT_TRUE(open_editor(1.0));
-    tick();
+    tick(40); // past the settling after the pointer entered the window
     GC gc = XCreateGC(display_, child(), 0, nullptr);
     XSetForeground(display_, gc, 0xff00ffUL);
     XFillRectangle(display_, child(), gc, 0, 0, default_points.width, default_points.height);
     XFreeGC(display_, gc);
     const Rgb magenta{255, 0, 255};
     ASSERT_TRUE(close_to(capture().at(default_points.width / 2, 0), magenta, 0)) << "the overpaint took";
+    tick(3);
+    EXPECT_TRUE(close_to(capture().at(default_points.width / 2, 0), magenta, 0)) << "an idle tick drew a frame";
 
+    const auto* params = instance_->extension<clap::PluginParams>(clap::ext_params);
+    ASSERT_NE(params, nullptr);
+    clap::ParamInfo amount{};
+    ASSERT_TRUE(params->get_info(plugin(), 4, &amount));
+    clapfw::hosting::InputEventList events;
+    events.add(clapfw::hosting::param_value_event(0, amount.id, 0.3));
+    clapfw::hosting::OutputEventList out;
+    params->flush(plugin(), events.clap_events(), out.clap_events());
     tick();
     const Image image = capture();
     EXPECT_TRUE(close_to(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance)) << image.at(image.width / 2, 0);

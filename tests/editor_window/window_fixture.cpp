@@ -1,5 +1,8 @@
 #include "window_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace editor_window_test {
 
 void EditorWindowFixture::SetUp() {
@@ -45,6 +48,8 @@ void EditorWindowFixture::close_editor() { gui_->destroy(plugin()); }
 
 void EditorWindowFixture::tick(int count) {
     for (int i = 0; i < count; ++i) {
+        // A host's timer period apart: the window paces its frames by the clock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         XSync(display_, False); // whatever this test sent has reached the plug-in's connection
         const auto timers = host_.timers;
         for (const auto& [id, period] : timers) timer_->on_timer(plugin(), id);

@@ -60,14 +60,26 @@ TEST_P(Win32EditorAtScale, DrawsBackdropAndAccentAtPhysicalSize) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, Win32EditorAtScale, ::testing::Values(1.0, 1.5));
 
-// With no input at all, the editor's own timer repaints the whole window well within a few of its
-// 40 ms frame bounds: paint over it from outside and the backdrop comes back.
-TEST_F(Win32Editor, RedrawsFromItsOwnTimerWithoutInput) {
+// At rest the editor draws nothing: with no input and nothing new to show, its timer leaves the
+// window as it is (paint over it from outside and the paint stays). A value the host changes
+// brings a frame from the next timer tick, which paints the whole window again.
+TEST_F(Win32Editor, DrawsOnlyWhenSomethingChanged) {
     ASSERT_TRUE(open_editor(1.0));
-    pump(settle_ms);
+    pump(1200); // past the settling after any input the window got while appearing
     const Rgb magenta{255, 0, 255};
     ASSERT_TRUE(overpaint(magenta));
     ASSERT_TRUE(close_to(capture().at(default_points.width / 2, 0), magenta, 0)) << "the overpaint took";
+    pump(settle_ms);
+    EXPECT_TRUE(close_to(capture().at(default_points.width / 2, 0), magenta, 0)) << "an idle tick drew a frame";
+
+    const auto* params = instance_->extension<clap::PluginParams>(clap::ext_params);
+    ASSERT_NE(params, nullptr);
+    clap::ParamInfo amount{};
+    ASSERT_TRUE(params->get_info(plugin(), 4, &amount));
+    clapfw::hosting::InputEventList events;
+    events.add(clapfw::hosting::param_value_event(0, amount.id, 0.3));
+    clapfw::hosting::OutputEventList out;
+    params->flush(plugin(), events.clap_events(), out.clap_events());
 
     const auto start = std::chrono::steady_clock::now();
     bool repainted = false;

@@ -58,6 +58,8 @@ FrameRunner::FrameRunner(EditorCallbacks callbacks, clapfw::EditorWindowState& s
     ImGuiContext* previous = ImGui::GetCurrentContext();
     context_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(context_);
+    // The headers this was compiled with must match the ImGui library linked in.
+    IMGUI_CHECKVERSION();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // the plug-in keeps no files of its own
     io.LogFilename = nullptr;
@@ -79,6 +81,20 @@ FrameRunner::~FrameRunner() {
 ImGuiIO& FrameRunner::io() const {
     const ScopedImGuiContext current(context_);
     return ImGui::GetIO();
+}
+
+bool FrameRunner::input_held() const {
+    const ImGuiIO& io = this->io();
+    for (const bool down : io.MouseDown)
+        if (down) return true;
+    for (const bool down : io.KeysDown)
+        if (down) return true;
+    return io.WantTextInput;
+}
+
+ImGuiMouseCursor FrameRunner::mouse_cursor() const {
+    const ScopedImGuiContext current(context_);
+    return ImGui::GetMouseCursor();
 }
 
 clapfw::WindowSize FrameRunner::size_pixels() const { return clapfw::to_pixels(points_, scale_); }
