@@ -116,7 +116,8 @@ protected:
         send_button(true, corner_x, corner_y);
         tick();
         send_motion(10, 10, true);
-        tick(2);
+        const Size smallest{uint32_t(std::lround(900 * scale)), uint32_t(std::lround(620 * scale))};
+        EXPECT_TRUE(tick_until([&] { return child_size() == smallest; }));
         send_button(false, 10, 10);
         tick(2);
     }
@@ -140,7 +141,9 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
 
     const std::optional<Box> plot = find_plot(image);
     ASSERT_TRUE(plot.has_value()) << "no parts history plot";
-    EXPECT_NEAR(double(plot->height()), 300.0 * c.scale, 1.0) << "the plot keeps its 300-point height";
+    // A 1-point outline at 1.5 pixels a point blends into its neighbours: a pixel either way.
+    EXPECT_NEAR(double(plot->height()), 300.0 * c.scale, c.scale == 1.0 ? 1.0 : 3.0)
+        << "the plot keeps its 300-point height";
 
     // Out marks: accent strokes over 80 % of a slot, one for each part over the gate.
     const auto px = [&](double points) { return uint32_t(std::lround(points * c.scale)); };
@@ -155,7 +158,9 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     for (uint32_t x = plot->x0 + px(44); x <= plot->x1 - px(12); ++x) {
         for (uint32_t y = line_y - 1; y <= line_y + 1; ++y) { // a 1-point line at 1.5 pixels a point
             const Rgb pixel = image.at(x, y);
-            if (close_to(pixel, target_line_on_plot, 6) || close_to(pixel, target_line_on_band, 6)) {
+            // Between pixel rows the line blends with what lies beside it.
+            const int tolerance = c.scale == 1.0 ? 6 : 40;
+            if (close_to(pixel, target_line_on_plot, tolerance) || close_to(pixel, target_line_on_band, tolerance)) {
                 ++on_line;
                 break;
             }

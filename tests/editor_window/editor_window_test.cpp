@@ -173,7 +173,8 @@ TEST_P(HandleDrag, RequestsSizeFromThePointer) {
     send_button(true, handle_x, handle_y);
     tick();
     send_motion(c.to_x_px, c.to_y_px, true);
-    tick(2); // the drag writes the request; the next frame carries it out
+    // The drag writes the request; the next frame carries it out.
+    EXPECT_TRUE(tick_until([&] { return host_.calls.resize_requests > 0; }));
     EXPECT_EQ(host_.calls.resize_requests, 1);
     EXPECT_EQ((Size{host_.calls.last_resize_width, host_.calls.last_resize_height}), c.asked_px);
     EXPECT_EQ(confirmed_inside_request, c.host_agrees);
@@ -181,7 +182,7 @@ TEST_P(HandleDrag, RequestsSizeFromThePointer) {
 
     tick(3); // pointer at rest: nothing more is asked
     send_button(false, c.to_x_px, c.to_y_px);
-    tick();
+    tick(3);
     EXPECT_EQ(host_.calls.resize_requests, 1);
 
     EXPECT_EQ(gui_size(), c.after_px);

@@ -64,14 +64,18 @@ TEST_F(FramePacing, HeldInputKeepsTicking) {
 
 // A frame that took 50 ms (a software renderer, a huge window) is followed by at least 50 ms of
 // rest, whatever asks for the next: the host's GUI thread never draws without a break.
+// The first frame (shaders, fonts) is slow by nature and buys no rest.
 TEST_F(FramePacing, SlowFrameBuysEqualRest) {
-    draw(0ms, 50ms);
+    draw(0ms, 200ms);
     pacer.request_frame();
-    pacer.on_input(at(60ms));
-    EXPECT_FALSE(pacer.should_draw_on_tick(at(80ms), true));
-    EXPECT_FALSE(pacer.should_draw_on_input(at(99ms)));
-    EXPECT_TRUE(pacer.should_draw_on_input(at(100ms)));
-    EXPECT_TRUE(pacer.should_draw_on_tick(at(100ms), false));
+    EXPECT_TRUE(pacer.should_draw_on_tick(at(230ms), false)) << "after the first frame";
+    draw(230ms, 50ms); // ends at 280 ms
+    pacer.request_frame();
+    pacer.on_input(at(290ms));
+    EXPECT_FALSE(pacer.should_draw_on_tick(at(310ms), true));
+    EXPECT_FALSE(pacer.should_draw_on_input(at(329ms)));
+    EXPECT_TRUE(pacer.should_draw_on_input(at(330ms)));
+    EXPECT_TRUE(pacer.should_draw_on_tick(at(330ms), false));
 }
 
 TEST_F(FramePacing, TickRightAfterAFrameWaits) {

@@ -58,6 +58,14 @@ void EditorWindowFixture::tick(int count) {
     }
 }
 
+bool EditorWindowFixture::tick_until(const std::function<bool()>& done, int max_ticks) {
+    for (int i = 0; i < max_ticks; ++i) {
+        if (done()) return true;
+        tick();
+    }
+    return done();
+}
+
 ::Window EditorWindowFixture::child() const {
     ::Window root = 0, parent = 0;
     ::Window* children = nullptr;

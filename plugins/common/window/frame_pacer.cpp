@@ -29,11 +29,12 @@ bool FramePacer::should_draw_on_tick(TimePoint now, bool input_held) const {
 }
 
 void FramePacer::frame_drawn(TimePoint started, TimePoint ended) {
+    // The first frame compiles shaders and uploads the fonts: no measure of the frames to come.
+    last_duration_ = drawn_ ? ended - started : Duration::zero();
     due_ = false;
     drawn_ = true;
     last_start_ = started;
     last_end_ = ended;
-    last_duration_ = ended - started;
 }
 
 } // namespace window

@@ -58,8 +58,11 @@ public:
     // One frame in the order above.
     void draw_frame(Surface& surface);
 
-    // Between frames: whether the content would draw differently now (EditorCallbacks::needs_frame).
-    bool content_changed() const { return !callbacks_.needs_frame || callbacks_.needs_frame(); }
+    // Between frames: whether the next frame has work: a size request to carry out, or content
+    // that would draw differently now (EditorCallbacks::needs_frame).
+    bool content_changed() const {
+        return state_.has_request() || !callbacks_.needs_frame || callbacks_.needs_frame();
+    }
     // A key or pointer button is down, or the last frame was typing text: ImGui's timers run.
     bool input_held() const;
     // The pointer shape the last frame asked for.

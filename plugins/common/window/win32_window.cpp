@@ -313,7 +313,9 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     if (!runner_ || !input_backend_) return DefWindowProcW(hwnd_, message, wparam, lparam);
 
     if (is_button_down(message)) press_unseen_ = true;
-    if (is_button_up(message) && press_unseen_) draw();
+    // A press must reach a frame before its release, and where it happened before the pointer
+    // moves on.
+    if ((is_button_up(message) || message == WM_MOUSEMOVE) && press_unseen_) draw();
 
     LRESULT handled = 0;
     bool wants_keys = false;

@@ -53,6 +53,9 @@ bool X11Input::needs_frame_before(const XEvent& event) const {
         return button >= 0 && (unframed_presses_ & (1u << button)) != 0;
     }
     if (event.type == KeyRelease) return event.xkey.keycode < 256 && unframed_keys_.test(event.xkey.keycode);
+    // A press is where it happened: a frame sees it there before the pointer moves on (a drag
+    // that starts on a small target, such as the resize corner).
+    if (event.type == MotionNotify) return unframed_presses_ != 0;
     return false;
 }
 

@@ -22,7 +22,8 @@ public:
     // which serve as the KeysDown indices (X key codes are 8..255).
     X11Input(Display* display, ImGuiIO& io, double pixels_per_point);
 
-    // True when `event` releases a button or key whose press no frame has seen yet.
+    // True when `event` releases a button or key whose press no frame has seen yet, or moves the
+    // pointer away from such a press.
     bool needs_frame_before(const XEvent& event) const;
 
     // Applies one event to io; true when it is input (pointer, wheel, key, focus).
