@@ -5,10 +5,14 @@ target_compile_options(stavel_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor -Wcast-align
   -Wdouble-promotion -Wformat=2)
 
-# STAVEL_SANITIZER=address (with undefined, the same as STAVEL_SANITIZE) or thread: every target,
-# libraries included, is built with that sanitizer.
-set(STAVEL_SANITIZER "" CACHE STRING "Sanitizer for every target: address or thread")
-if(STAVEL_SANITIZE OR STAVEL_SANITIZER STREQUAL "address")
+# STAVEL_SANITIZER=address (AddressSanitizer with UndefinedBehaviorSanitizer) or thread: every
+# target, libraries included, is built with that sanitizer.
+set(STAVEL_SANITIZER "" CACHE STRING "Sanitizer for every target: address or thread (empty: none)")
+set_property(CACHE STAVEL_SANITIZER PROPERTY STRINGS "" address thread)
+if(NOT STAVEL_SANITIZER MATCHES "^(|address|thread)$")
+  message(FATAL_ERROR "STAVEL_SANITIZER must be address, thread or empty, not '${STAVEL_SANITIZER}'")
+endif()
+if(STAVEL_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(STAVEL_SANITIZER STREQUAL "thread")
@@ -16,10 +20,12 @@ elseif(STAVEL_SANITIZER STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
-# Adds a GoogleTest binary: stavel_add_test(name SOURCES... LIBS ...)
+# Adds a GoogleTest binary: stavel_add_test(name SOURCES... LIBS ...). Every test sees tests/common.
+set(stavel_test_common_dir ${CMAKE_CURRENT_LIST_DIR}/../tests/common)
 function(stavel_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main stavel_warnings)
+  target_include_directories(${name} PRIVATE ${stavel_test_common_dir})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

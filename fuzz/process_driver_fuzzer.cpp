@@ -19,13 +19,13 @@
 #include "abi/ports.h"
 #include "fuzz_check.h"
 #include "in_process_instance.h"
+#include "pinned_host_ids.h"
 
 namespace {
 
-using stavel_robustness::InProcessInstance;
+using stavel::test::InProcessInstance;
 
-constexpr uint32_t host_ids[] = {1250977819, 1973722931, 3181382,  1266577809, 733630552,
-                                 108280125,  3151786,    3165387, 1141971201, 773352680};
+using stavel::test::host_ids;
 constexpr uint64_t frame_budget = 1u << 16; // per input (beyond the latency), to keep executions fast
 
 // Events of one block, sorted by time as hosts must send them.
@@ -281,7 +281,7 @@ private:
             default: p.in_events = nullptr; break;
             }
         }
-        stavel_robustness::CountingOutputEvents out;
+        stavel::test::CountingOutputEvents out;
         p.out_events = &out.events;
         const int32_t status = inst_.plugin()->process(inst_.plugin(), &p);
         if (!contract) return;
@@ -301,7 +301,7 @@ private:
         EventList events;
         const int count = in_.ConsumeIntegralInRange<int>(0, 16);
         for (int i = 0; i < count; ++i) add_event(in_, events, 1);
-        stavel_robustness::CountingOutputEvents out;
+        stavel::test::CountingOutputEvents out;
         inst_.params()->flush(inst_.plugin(), events.finish(), &out.events);
     }
 
@@ -370,7 +370,7 @@ private:
     }
 
     FuzzedDataProvider& in_;
-    InProcessInstance inst_;
+    InProcessInstance inst_{{}, stavel::test::windowless_editor_definition()};
     bool active_ = false, processing_ = false;
     uint32_t channels_ = 2, active_channels_ = 2, max_frames_ = 1;
     uint64_t used_frames_ = 0;

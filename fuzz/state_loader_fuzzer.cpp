@@ -14,7 +14,7 @@
 
 namespace {
 
-using stavel_robustness::InProcessInstance;
+using stavel::test::InProcessInstance;
 
 struct StepStream {
     const uint8_t* data;

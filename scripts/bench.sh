@@ -7,7 +7,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh" -DSTAVEL_BUILD_BENCH=ON
 for bench in tracker/tracker_bench engine/engine_bench render/render_bench; do
   binary="$top/build/bench/$bench"
-  [ -x "$binary" ] || continue
+  if [ ! -x "$binary" ]; then
+    echo "bench.sh: $binary was not built" >&2
+    exit 1
+  fi
   echo "== $bench"
   "$binary" "$@"
 done

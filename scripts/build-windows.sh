@@ -59,19 +59,22 @@ cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/nlohmann_json"
 # Dear ImGui with the same configuration as Debian's libimgui.a: the stb rasteriser and packer
 # are not compiled in (the plug-in compiles them once from libstb-dev's headers). No gamepad:
 # the Win32 backend would otherwise look for XInput DLLs at run time.
-imgui_obj=$build/deps/imgui-obj
-mkdir -p "$imgui_obj" "$prefix/include/imgui/backends"
 imgui_sources=(imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp imgui_demo.cpp
                misc/cpp/imgui_stdlib.cpp backends/imgui_impl_opengl3.cpp backends/imgui_impl_win32.cpp)
 imgui_flags=(-O2 -g0 -w -std=c++17 -I"$imgui_root" -isystem "$prefix/include"
              -DIMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION '-DIMGUI_STB_RECT_PACK_FILENAME=<stb/stb_rect_pack.h>'
              -DIMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION '-DIMGUI_STB_TRUETYPE_FILENAME=<stb/stb_truetype.h>'
              -DIMGUI_IMPL_WIN32_DISABLE_GAMEPAD)
+# Objects are cached per ImGui version and compiler flags, so a new version or flag never links a
+# stale object; each lands under its final name only once compiled.
+imgui_key=$(printf '%s\n' "$imgui_version" "${imgui_flags[@]}" | sha256sum | cut -c1-12)
+imgui_obj=$build/deps/imgui-obj-$imgui_key
+mkdir -p "$imgui_obj" "$prefix/include/imgui/backends"
 pids=()
 for source in "${imgui_sources[@]}"; do
   object=$imgui_obj/${source//\//_}.o
   [ -f "$object" ] && continue
-  $triple-g++-posix "${imgui_flags[@]}" -c "$imgui_root/$source" -o "$object" &
+  ($triple-g++-posix "${imgui_flags[@]}" -c "$imgui_root/$source" -o "$object.partial" && mv "$object.partial" "$object") &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
@@ -86,7 +89,7 @@ cmake -S "$top" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
   -DSTAVEL_WINDOWS_PREFIX="$prefix" \
-  -DSTAVEL_BUILD_TESTS=OFF -DSTAVEL_BUILD_BENCH=OFF \
+  -DSTAVEL_BUILD_TESTS=OFF -DSTAVEL_BUILD_BENCH=OFF -DSTAVEL_BUILD_RENDER=OFF \
   -DSTAVEL_IMGUI_LIBRARY="$prefix/lib/libimgui.a" \
   -DSTAVEL_IMGUI_INCLUDE_DIR="$prefix/include/imgui" \
   -DSTAVEL_STB_INCLUDE_DIR="$prefix/include" \

@@ -87,7 +87,7 @@ void BM_DifferenceReference(benchmark::State& state) {
     Window48k w;
     std::vector<float> d(Window48k::longest_lag + 1);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < d.size(); ++i) d[i] = reference::difference(w.x.data(), Window48k::integration, i + 1);
+        for (std::size_t i = 0; i < d.size(); ++i) d[i] = dsp::test::reference::difference(w.x.data(), Window48k::integration, i + 1);
         benchmark::DoNotOptimize(d.data());
         benchmark::ClobberMemory();
     }
@@ -108,7 +108,7 @@ BENCHMARK(BM_EstimatePitch);
 void BM_EstimatePitchReference(benchmark::State& state) {
     Window48k w;
     for (auto _ : state) {
-        auto est = reference::yin(w.x, Window48k::longest_lag + 4, 6000.0f, 30.0f, 500.0f);
+        auto est = dsp::test::reference::yin(w.x, Window48k::longest_lag + 4, 6000.0f, 30.0f, 500.0f);
         benchmark::DoNotOptimize(est);
     }
 }

@@ -1,8 +1,9 @@
-// Stavel as the host sees it before any instance exists: descriptor and port configurations.
+#include "definition.h"
 
 #include "abi/ports.h"
-#include "framework/plugin_hooks.h"
 #include "leveller_plugin.h"
+
+namespace stavel {
 
 namespace {
 
@@ -23,12 +24,28 @@ const clap::PluginDescriptor descriptor{
 
 } // namespace
 
-const clapfw::PluginDefinition& clapfw::plugin_definition() {
-    static const PluginDefinition definition{
+clapfw::PluginDefinition leveller_definition(EditorFactory editor) {
+    clapfw::PluginDefinition definition{
         &descriptor,
         {{0, "Stereo", 2, clap::port_stereo}, {1, "Mono", 1, clap::port_mono}},
         "Note Input",
-        [] { return std::make_unique<stavel::LevellerPlugin>(); },
+        [] { return std::make_unique<LevellerPlugin>(); },
+        {},
     };
+    if (editor) {
+        // The hooks are the LevellerPlugin that `create` above made.
+        definition.create_editor = [editor = std::move(editor)](clapfw::PluginInstance& instance,
+                                                                clapfw::PluginHooks& hooks) {
+            auto& plugin = static_cast<LevellerPlugin&>(hooks);
+            return editor(instance, plugin.plugin_params(), plugin.bridge());
+        };
+    }
     return definition;
 }
+
+const clapfw::PluginDefinition& headless_definition() {
+    static const clapfw::PluginDefinition definition = leveller_definition({});
+    return definition;
+}
+
+} // namespace stavel

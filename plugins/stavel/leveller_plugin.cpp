@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "abi/plugin.h"
-#include "settings_view.h"
+#include "model/settings_view.h"
 
 namespace stavel {
 
@@ -108,9 +108,3 @@ int32_t LevellerPlugin::process(clapfw::ProcessBlock& block) {
 }
 
 } // namespace stavel
-
-#include "leveller_editor.h"
-
-std::unique_ptr<clapfw::EditorHooks> stavel::LevellerPlugin::create_editor(clapfw::PluginInstance& instance) {
-    return std::make_unique<LevellerEditor>(instance, params_, bridge_);
-}

@@ -1,6 +1,6 @@
 #pragma once
 // The Stavel instance: parameters, the engine and the audio-thread driver that runs it, and the
-// bridge to the editor.
+// bridge an editor reads (the editor itself is built by the definition's factory).
 //
 // Threads: initialize runs on the main thread under the instance lock; reset and process on the
 // audio thread (reset also under the lock after a state load). The engine is touched only there.
@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "core/leveller.h"
-#include "editor_bridge.h"
 #include "framework/plugin_hooks.h"
-#include "plugin_params.h"
+#include "model/editor_bridge.h"
+#include "model/plugin_params.h"
 
 namespace stavel {
 
@@ -27,7 +27,6 @@ public:
     bool initialize(const clapfw::AudioSetup& setup, std::optional<uint32_t>& latency_samples) override;
     void reset() override;
     int32_t process(clapfw::ProcessBlock& block) override;
-    std::unique_ptr<clapfw::EditorHooks> create_editor(clapfw::PluginInstance& instance) override;
 
     // For tests and the offline renderer (same thread rules as process).
     const std::optional<Leveller>& engine() const { return engine_; }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace screen_test {
+namespace window::test {
 
 bool Image::save_png(const std::string& path) const {
     if (rgb.empty()) return false;
@@ -14,4 +14,4 @@ bool Image::save_png(const std::string& path) const {
     return stbi_write_png(path.c_str(), int(width), int(height), 3, rgb.data(), int(width * 3)) != 0;
 }
 
-} // namespace screen_test
+} // namespace window::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace screen_test {
+namespace window::test {
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -48,4 +48,4 @@ struct Size {
 
 inline std::ostream& operator<<(std::ostream& out, Size s) { return out << s.width << 'x' << s.height; }
 
-} // namespace screen_test
+} // namespace window::test

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-namespace editor_panels_test {
+namespace stavel::test {
 
 struct BassNote {
     double hz;
@@ -49,4 +49,4 @@ inline std::vector<BassNote> switch_up_bass_line() {
     return notes;
 }
 
-} // namespace editor_panels_test
+} // namespace stavel::test

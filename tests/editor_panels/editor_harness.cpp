@@ -1,6 +1,6 @@
 #include "editor_harness.h"
 
-namespace editor_panels_test {
+namespace stavel::test {
 
 std::ostream& operator<<(std::ostream& out, const Call& call) {
     const char* names[] = {"begin", "set", "end"};
@@ -114,4 +114,4 @@ ImVec2 EditorHarness::centre_of(const char* text, float size_pt, ui::FontFamily 
 
 ImVec2 EditorHarness::content_max() const { return content_max_; }
 
-} // namespace editor_panels_test
+} // namespace stavel::test

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "editor_bridge.h"
 #include "framework/param_setter.h"
-#include "plugin_params.h"
+#include "model/editor_bridge.h"
+#include "model/plugin_params.h"
 #include "ui/fonts.h"
 #include "ui_test_fixture.h"
 #include "update_editor.h"
 
-namespace editor_panels_test {
+namespace stavel::test {
 
 enum class Step { Begin, Set, End };
 
@@ -113,4 +113,4 @@ private:
 // Index of a parameter as the setter sees it.
 inline uint32_t index_of(stavel::ParamIndex param) { return static_cast<uint32_t>(param); }
 
-} // namespace editor_panels_test
+} // namespace stavel::test

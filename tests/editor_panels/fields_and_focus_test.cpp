@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace editor_panels_test {
+namespace stavel::test {
 namespace {
 
 using stavel::param_amount;
@@ -209,4 +209,4 @@ TEST_F(FieldsAndFocus, HoverBeatsFocusAndEmptyClickClearsIt) {
 }
 
 } // namespace
-} // namespace editor_panels_test
+} // namespace stavel::test

@@ -7,7 +7,7 @@
 #include "header_controls.h"
 #include "layout.h"
 
-namespace editor_panels_test {
+namespace stavel::test {
 namespace {
 
 using stavel::param_amount;
@@ -255,4 +255,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HintCase>& test) { return std::string(test.param.name); });
 
 } // namespace
-} // namespace editor_panels_test
+} // namespace stavel::test

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <map>
 
-namespace editor_panels_test {
+namespace stavel::test {
 namespace {
 
 using stavel::PartRecord;
@@ -177,4 +177,4 @@ TEST_F(HistoryGraph, TargetLineAtItsHeight) {
 }
 
 } // namespace
-} // namespace editor_panels_test
+} // namespace stavel::test

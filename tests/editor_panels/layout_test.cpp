@@ -8,7 +8,7 @@
 #include "layout.h"
 #include "status_card.h"
 
-namespace editor_panels_test {
+namespace stavel::test {
 namespace {
 
 using stavel::param_segment;
@@ -90,4 +90,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Layout,
                          [](const ::testing::TestParamInfo<LayoutCase>& test) { return std::string(test.param.name); });
 
 } // namespace
-} // namespace editor_panels_test
+} // namespace stavel::test

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace editor_panels_test {
+namespace stavel::test {
 namespace {
 
 using stavel::param_target;
@@ -151,4 +151,4 @@ TEST_F(LearnCount, LearnedTargetDuringAPressEndsAfterRelease) {
 }
 
 } // namespace
-} // namespace editor_panels_test
+} // namespace stavel::test

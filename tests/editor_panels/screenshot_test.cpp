@@ -12,11 +12,11 @@
 #include <cmath>
 #include <optional>
 
-namespace editor_window_test {
+namespace window::test {
 namespace {
 
-using editor_panels_test::render_bass_line;
-using editor_panels_test::switch_up_bass_line;
+using stavel::test::render_bass_line;
+using stavel::test::switch_up_bass_line;
 
 constexpr double sample_rate = 48000.0;
 constexpr uint32_t block_frames = 512;
@@ -180,4 +180,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ScreenshotCase>& test) { return std::string(test.param.name); });
 
 } // namespace
-} // namespace editor_window_test
+} // namespace window::test

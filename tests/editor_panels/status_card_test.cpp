@@ -7,7 +7,7 @@
 
 #include <limits>
 
-namespace editor_panels_test {
+namespace stavel::test {
 namespace {
 
 using stavel::Segment;
@@ -130,4 +130,4 @@ TEST_F(StatusCard, LearnClickReachesTheBridge) {
 }
 
 } // namespace
-} // namespace editor_panels_test
+} // namespace stavel::test

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace editor_window_test {
+namespace window::test {
 namespace {
 
 // The window backdrop's gradient ends and the accent of the knob arc.
@@ -206,4 +206,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DragCase>& test) { return std::string(test.param.name); });
 
 } // namespace
-} // namespace editor_window_test
+} // namespace window::test

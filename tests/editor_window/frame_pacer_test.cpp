@@ -5,9 +5,9 @@
 
 #include "window/frame_pacer.h"
 
+namespace window::test {
 namespace {
 
-using window::FramePacer;
 using namespace std::chrono_literals;
 
 class FramePacing : public ::testing::Test {
@@ -86,3 +86,4 @@ TEST_F(FramePacing, TickRightAfterAFrameWaits) {
 }
 
 } // namespace
+} // namespace window::test

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-namespace editor_window_test {
+namespace window::test {
 
 void EditorWindowFixture::SetUp() {
     if (x_display().empty()) GTEST_SKIP() << "no X server could be started (Xvfb) or reached (DISPLAY)";
@@ -148,4 +148,4 @@ void EditorWindowFixture::send_motion(int x_px, int y_px, bool button_held) {
     XSendEvent(display_, event.xmotion.window, False, PointerMotionMask, &event);
 }
 
-} // namespace editor_window_test
+} // namespace window::test

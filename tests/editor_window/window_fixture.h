@@ -20,15 +20,9 @@
 #include "screen_image.h"
 #include "x_server.h"
 
-namespace editor_window_test {
+namespace window::test {
 
 inline constexpr char plugin_id[] = "com.ferrowick.stavel";
-
-using screen_test::Image;
-using screen_test::close_to;
-using screen_test::Rgb;
-using screen_test::Size;
-using screen_test::operator<<;
 
 class EditorWindowFixture : public ::testing::Test {
 protected:
@@ -67,4 +61,4 @@ protected:
     const clap::PluginPosixFdSupport* fd_ = nullptr;
 };
 
-} // namespace editor_window_test
+} // namespace window::test

@@ -19,8 +19,8 @@ constexpr double scale = 1.5;
 class X11InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (editor_window_test::x_display().empty()) GTEST_SKIP() << "no X server for the keyboard map";
-        display_ = XOpenDisplay(editor_window_test::x_display().c_str());
+        if (window::test::x_display().empty()) GTEST_SKIP() << "no X server for the keyboard map";
+        display_ = XOpenDisplay(window::test::x_display().c_str());
         ASSERT_NE(display_, nullptr);
         context_ = ImGui::CreateContext();
         ImGui::SetCurrentContext(context_);

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace editor_window_test {
+namespace window::test {
 
 namespace {
 
@@ -84,4 +84,4 @@ const std::string& x_display() {
     return chosen;
 }
 
-} // namespace editor_window_test
+} // namespace window::test

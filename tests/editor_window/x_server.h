@@ -6,9 +6,9 @@
 
 #include <string>
 
-namespace editor_window_test {
+namespace window::test {
 
 // DISPLAY of a usable X server, or empty when there is none. Starts Xvfb on first use.
 const std::string& x_display();
 
-} // namespace editor_window_test
+} // namespace window::test

@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "pinned_host_ids.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 using Driver = HostFixture;
-
-constexpr uint32_t bypass_id = 773352680;
 
 TEST_F(Driver, LatencyIsReportedOnlyWhenItChanges) {
     const auto* latency = plugin().extension<clap::PluginLatency>(clap::ext_latency);
@@ -154,4 +153,4 @@ TEST_F(Driver, LinuxEditorNeedsTheHostsTimerAndDescriptorSupport) {
 #endif
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

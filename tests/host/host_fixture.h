@@ -5,7 +5,7 @@
 
 #include "hosting/host.h"
 
-namespace stavel_test {
+namespace stavel::test {
 
 inline constexpr char plugin_id[] = "com.ferrowick.stavel";
 
@@ -27,4 +27,4 @@ protected:
     std::unique_ptr<clapfw::hosting::PluginHandle> instance_;
 };
 
-} // namespace stavel_test
+} // namespace stavel::test

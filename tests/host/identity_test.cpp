@@ -6,7 +6,7 @@
 
 #include "host_fixture.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 using clapfw::hosting::LoadedModule;
@@ -149,4 +149,4 @@ TEST_F(Identity, LatencyTailAndRenderBeforeActivation) {
 }
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "pinned_host_ids.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 using clapfw::hosting::InputEventList;
@@ -24,16 +25,16 @@ struct ExpectedParam {
 };
 
 const ExpectedParam expected_params[] = {
-    {1250977819, "Note source", stepped, 1, 0, "Audio"},
-    {1973722931, "Parts from", stepped, 1, 1, "Grid"},
-    {3181382, "Grid", stepped, 4, 2, "1/4"},
-    {1266577809, "Target", continuous, 1, 0.65, "-14 LUFS"},
-    {733630552, "Amount", continuous, 1, 1, "100 %"},
-    {108280125, "Range", continuous, 1, 0.5, "12 dB"},
-    {3151786, "Measure from", continuous, 1, 0, "20 Hz"},
-    {3165387, "Gate", continuous, 1, 0.3, "-48 dB"},
-    {1141971201, "Output", continuous, 1, 0.5, "0 dB"},
-    {773352680, "Bypass", stepped | clap::param_is_bypass, 1, 0, "Off"},
+    {source_id, "Note source", stepped, 1, 0, "Audio"},
+    {segment_id, "Parts from", stepped, 1, 1, "Grid"},
+    {grid_id, "Grid", stepped, 4, 2, "1/4"},
+    {target_id, "Target", continuous, 1, 0.65, "-14 LUFS"},
+    {amount_id, "Amount", continuous, 1, 1, "100 %"},
+    {range_id, "Range", continuous, 1, 0.5, "12 dB"},
+    {from_id, "Measure from", continuous, 1, 0, "20 Hz"},
+    {gate_id, "Gate", continuous, 1, 0.3, "-48 dB"},
+    {output_id, "Output", continuous, 1, 0.5, "0 dB"},
+    {bypass_id, "Bypass", stepped | clap::param_is_bypass, 1, 0, "Off"},
 };
 
 class Params : public HostFixture {
@@ -84,28 +85,28 @@ TEST_F(Params, UnknownIdsFail) {
     EXPECT_FALSE(params()->get_value(plugin().plugin(), 12345, &v));
     EXPECT_FALSE(params()->value_to_text(plugin().plugin(), 12345, 0.5, buffer, sizeof(buffer)));
     EXPECT_FALSE(params()->text_to_value(plugin().plugin(), 12345, "1", &v));
-    EXPECT_FALSE(params()->get_value(plugin().plugin(), 1266577809, nullptr));
-    EXPECT_FALSE(params()->text_to_value(plugin().plugin(), 1266577809, nullptr, &v));
-    EXPECT_FALSE(params()->value_to_text(plugin().plugin(), 1266577809, 0.5, buffer, 3)); // too small
-    EXPECT_FALSE(params()->value_to_text(plugin().plugin(), 1266577809, NAN, buffer, sizeof(buffer)));
+    EXPECT_FALSE(params()->get_value(plugin().plugin(), target_id, nullptr));
+    EXPECT_FALSE(params()->text_to_value(plugin().plugin(), target_id, nullptr, &v));
+    EXPECT_FALSE(params()->value_to_text(plugin().plugin(), target_id, 0.5, buffer, 3)); // too small
+    EXPECT_FALSE(params()->value_to_text(plugin().plugin(), target_id, NAN, buffer, sizeof(buffer)));
 }
 
 TEST_F(Params, ValueToText) {
     struct Case { uint32_t id; double host_value; const char* text; };
     const Case cases[] = {
-        {3151786, 0.5, "90 Hz"},          // skewed midpoint
-        {733630552, 0.001, "0.1 %"},
-        {1141971201, 0.5, "0 dB"},
-        {1141971201, 0.0, "-12 dB"},
-        {108280125, 12.5 / 24.0, "12.5 dB"},
-        {1266577809, 0.0, "-40 LUFS"},
-        {1266577809, 2.0, "0 LUFS"},     // clamped
-        {3181382, 3, "1/8"},
-        {3181382, 0, "1 bar"},
-        {1250977819, 1, "MIDI"},
-        {1973722931, 0, "Notes"},
-        {773352680, 1, "On"},
-        {773352680, 0.4, "Off"},
+        {from_id, 0.5, "90 Hz"},          // skewed midpoint
+        {amount_id, 0.001, "0.1 %"},
+        {output_id, 0.5, "0 dB"},
+        {output_id, 0.0, "-12 dB"},
+        {range_id, 12.5 / 24.0, "12.5 dB"},
+        {target_id, 0.0, "-40 LUFS"},
+        {target_id, 2.0, "0 LUFS"},     // clamped
+        {grid_id, 3, "1/8"},
+        {grid_id, 0, "1 bar"},
+        {source_id, 1, "MIDI"},
+        {segment_id, 0, "Notes"},
+        {bypass_id, 1, "On"},
+        {bypass_id, 0.4, "Off"},
     };
     for (const Case& c : cases) EXPECT_EQ(text(c.id, c.host_value), c.text) << c.id << " " << c.host_value;
 }
@@ -113,27 +114,27 @@ TEST_F(Params, ValueToText) {
 TEST_F(Params, TextToValue) {
     struct Case { uint32_t id; const char* typed; std::optional<double> host_value; };
     const Case cases[] = {
-        {3151786, "100", std::sqrt(80.0 / 280.0)},
-        {3151786, "100 Hz", std::sqrt(80.0 / 280.0)},
-        {1266577809, "-100", 0.0},
-        {1266577809, "-12 LUFS", 0.7},
-        {1266577809, "  -12 LUFS LUFS\t", 0.7},
-        {1266577809, "\xc2\xa0-12\xe2\x80\x83", 0.7}, // Unicode spaces
-        {1266577809, "-12", 0.7},
-        {1266577809, "-12LUFS", std::nullopt},
-        {1266577809, "loud", std::nullopt},
-        {1266577809, "", std::nullopt},
-        {1266577809, "nan", std::nullopt},
-        {1266577809, "-12 dB", std::nullopt},
-        {3181382, "1/8", 3.0},
-        {3181382, "1 BAR", std::nullopt},
-        {3181382, "1 bar", 0.0},
-        {1250977819, "midi", std::nullopt},
-        {1250977819, "MIDI", 1.0},
-        {773352680, "TRUE", 1.0},
-        {773352680, "On", 1.0},
-        {773352680, "yes", 0.0},
-        {773352680, "", 0.0},
+        {from_id, "100", std::sqrt(80.0 / 280.0)},
+        {from_id, "100 Hz", std::sqrt(80.0 / 280.0)},
+        {target_id, "-100", 0.0},
+        {target_id, "-12 LUFS", 0.7},
+        {target_id, "  -12 LUFS LUFS\t", 0.7},
+        {target_id, "\xc2\xa0-12\xe2\x80\x83", 0.7}, // Unicode spaces
+        {target_id, "-12", 0.7},
+        {target_id, "-12LUFS", std::nullopt},
+        {target_id, "loud", std::nullopt},
+        {target_id, "", std::nullopt},
+        {target_id, "nan", std::nullopt},
+        {target_id, "-12 dB", std::nullopt},
+        {grid_id, "1/8", 3.0},
+        {grid_id, "1 BAR", std::nullopt},
+        {grid_id, "1 bar", 0.0},
+        {source_id, "midi", std::nullopt},
+        {source_id, "MIDI", 1.0},
+        {bypass_id, "TRUE", 1.0},
+        {bypass_id, "On", 1.0},
+        {bypass_id, "yes", 0.0},
+        {bypass_id, "", 0.0},
     };
     for (const Case& c : cases) {
         const auto got = typed(c.id, c.typed);
@@ -158,51 +159,51 @@ TEST_F(Params, TextRoundTripsForEveryParameter) {
 
 TEST_F(Params, ValueEventsAndModulation) {
     InputEventList events;
-    events.add(param_value_event(0, 1266577809, 0.5));  // Target -20
-    events.add(param_value_event(0, 3181382, 3.4));     // Grid 1/8 (rounds)
+    events.add(param_value_event(0, target_id, 0.5));  // Target -20
+    events.add(param_value_event(0, grid_id, 3.4));     // Grid 1/8 (rounds)
     events.add(param_value_event(0, 12345, 0.5));       // unknown: ignored
-    events.add(param_value_event(0, 733630552, NAN));   // not a value: ignored
+    events.add(param_value_event(0, amount_id, NAN));   // not a value: ignored
     send(events);
-    EXPECT_NEAR(value(1266577809), 0.5, 1e-7);
-    EXPECT_EQ(value(3181382), 3.0);
-    EXPECT_EQ(value(733630552), 1.0);
+    EXPECT_NEAR(value(target_id), 0.5, 1e-7);
+    EXPECT_EQ(value(grid_id), 3.0);
+    EXPECT_EQ(value(amount_id), 1.0);
 
     events.clear();
-    events.add(param_mod_event(0, 1266577809, 0.25));
-    events.add(param_mod_event(0, 3181382, 2.0)); // two steps up: 1/16 clamped at the top
+    events.add(param_mod_event(0, target_id, 0.25));
+    events.add(param_mod_event(0, grid_id, 2.0)); // two steps up: 1/16 clamped at the top
     send(events);
-    EXPECT_NEAR(value(1266577809), 0.75, 1e-7);
-    EXPECT_EQ(value(3181382), 4.0);
-    EXPECT_EQ(text(1266577809, value(1266577809)), "-10 LUFS");
+    EXPECT_NEAR(value(target_id), 0.75, 1e-7);
+    EXPECT_EQ(value(grid_id), 4.0);
+    EXPECT_EQ(text(target_id, value(target_id)), "-10 LUFS");
 
     events.clear();
-    events.add(param_mod_event(0, 1266577809, 0.9)); // clamped at the top
+    events.add(param_mod_event(0, target_id, 0.9)); // clamped at the top
     send(events);
-    EXPECT_EQ(value(1266577809), 1.0);
+    EXPECT_EQ(value(target_id), 1.0);
 
     events.clear();
-    events.add(param_mod_event(0, 1266577809, 0.0));
-    events.add(param_mod_event(0, 3181382, 0.0));
+    events.add(param_mod_event(0, target_id, 0.0));
+    events.add(param_mod_event(0, grid_id, 0.0));
     send(events);
-    EXPECT_NEAR(value(1266577809), 0.5, 1e-7);
-    EXPECT_EQ(value(3181382), 3.0);
+    EXPECT_NEAR(value(target_id), 0.5, 1e-7);
+    EXPECT_EQ(value(grid_id), 3.0);
 }
 
 TEST_F(Params, ForeignAndMalformedEventsChangeNothing) {
     InputEventList events;
-    auto foreign = param_value_event(0, 1266577809, 0.1);
+    auto foreign = param_value_event(0, target_id, 0.1);
     foreign.header.space_id = 7;
     events.add(foreign);
-    auto short_event = param_value_event(0, 1266577809, 0.1);
+    auto short_event = param_value_event(0, target_id, 0.1);
     short_event.header.size = 20;
     events.add(short_event);
-    auto unknown = param_value_event(0, 1266577809, 0.1);
+    auto unknown = param_value_event(0, target_id, 0.1);
     unknown.header.type = 99;
     events.add(unknown);
     send(events);
     params()->flush(plugin().plugin(), nullptr, nullptr);
-    EXPECT_NEAR(value(1266577809), 0.65, 1e-6);
+    EXPECT_NEAR(value(target_id), 0.65, 1e-6);
 }
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "pinned_host_ids.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 constexpr char fresh_document[] =
@@ -47,8 +48,6 @@ protected:
         return {w, h};
     }
 };
-
-constexpr uint32_t target_id = 1266577809, grid_id = 3181382, bypass_id = 773352680, amount_id = 733630552;
 
 TEST_F(State, FreshInstanceSavesTheDocumentedBytes) {
     EXPECT_EQ(saved(), framed(fresh_document));
@@ -174,4 +173,4 @@ TEST_F(State, LoadWhileActiveKeepsLatencyAndReportsInitialize) {
 }
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace stavel_test;
+using namespace stavel::test;
 using stavel::render::RenderOptions;
 
 class ClapPath : public ScratchFolder {};

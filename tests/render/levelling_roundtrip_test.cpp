@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace stavel_test;
+using namespace stavel::test;
 using stavel::render::PartRow;
 using stavel::render::RenderOptions;
 using stavel::render::RenderResult;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace stavel_test::smf;
+using namespace stavel::test::smf;
 using stavel::render::MidiFile;
 using stavel::render::parse_midi;
 

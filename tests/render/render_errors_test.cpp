@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace stavel_test;
+using namespace stavel::test;
 using stavel::render::SampleFormat;
 
 struct ErrorCase {

@@ -15,7 +15,7 @@
 
 #include "audio_file.h"
 
-namespace stavel_test {
+namespace stavel::test {
 
 namespace fs = std::filesystem;
 
@@ -120,4 +120,4 @@ protected:
     fs::path folder_;
 };
 
-} // namespace stavel_test
+} // namespace stavel::test

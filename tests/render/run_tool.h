@@ -11,7 +11,7 @@
 
 #include "render_fixture.h"
 
-namespace stavel_test {
+namespace stavel::test {
 
 struct ToolRun {
     int status = -1;
@@ -52,4 +52,4 @@ inline ToolRun run_tool(const std::vector<std::string>& args, const fs::path& ca
     return run;
 }
 
-} // namespace stavel_test
+} // namespace stavel::test

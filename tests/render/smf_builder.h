@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace stavel_test::smf {
+namespace stavel::test::smf {
 
 using Bytes = std::vector<uint8_t>;
 inline void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
@@ -53,4 +53,4 @@ inline Bytes smf(uint16_t format, uint16_t division, const std::vector<Bytes>& t
     return out;
 }
 
-} // namespace stavel_test::smf
+} // namespace stavel::test::smf

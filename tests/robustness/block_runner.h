@@ -13,7 +13,7 @@
 #include "hosting/event_lists.h"
 #include "hosting/host.h"
 
-namespace stavel_robustness {
+namespace stavel::test {
 
 enum class Placement { InPlace, OutOfPlace };
 
@@ -102,4 +102,4 @@ private:
     uint64_t contract_breaches_ = 0;
 };
 
-} // namespace stavel_robustness
+} // namespace stavel::test

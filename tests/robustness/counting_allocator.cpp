@@ -17,7 +17,7 @@ void __libc_free(void*);
 void* __libc_memalign(std::size_t, std::size_t);
 }
 
-namespace rt_count {
+namespace stavel::test::rt_count {
 namespace {
 
 constinit thread_local int mark_depth = 0;
@@ -82,9 +82,9 @@ std::atomic<uint64_t>& all_allocations() { return every_allocation; }
 MarkThread::MarkThread() { ++mark_depth; }
 MarkThread::~MarkThread() { --mark_depth; }
 
-} // namespace rt_count
+} // namespace stavel::test::rt_count
 
-using namespace rt_count;
+using namespace stavel::test::rt_count;
 
 extern "C" {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace rt_count {
+namespace stavel::test::rt_count {
 
 struct Counters {
     std::atomic<uint64_t> allocations{0}; // malloc, calloc, realloc, aligned, operator new
@@ -38,4 +38,4 @@ public:
     MarkThread& operator=(const MarkThread&) = delete;
 };
 
-} // namespace rt_count
+} // namespace stavel::test::rt_count

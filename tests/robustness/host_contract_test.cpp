@@ -16,7 +16,7 @@
 #define STAVEL_TEST_HAS_MXCSR 1
 #endif
 
-namespace stavel_robustness {
+namespace stavel::test {
 namespace {
 
 // Everything the host's activate, process, reset, flush, save and load may do, once.
@@ -128,9 +128,9 @@ TEST_F(RobustFixture, HostWithoutExtensions) {
 }
 
 } // namespace
-} // namespace stavel_robustness
+} // namespace stavel::test
 
-namespace stavel_robustness {
+namespace stavel::test {
 namespace {
 
 // Value to text, text to value and back to text gives the same text, for every parameter and any
@@ -159,4 +159,4 @@ TEST_F(RobustFixture, ValueTextRoundTripsForAnyValue) {
 }
 
 } // namespace
-} // namespace stavel_robustness
+} // namespace stavel::test

@@ -13,7 +13,7 @@
 #include "abi/events.h"
 #include "hosting/event_lists.h"
 
-namespace stavel_robustness {
+namespace stavel::test {
 
 enum class Signal { Noise, Silence, Square, Subnormal };
 
@@ -254,4 +254,4 @@ private:
     double moving_beats_ = 0.0;
 };
 
-} // namespace stavel_robustness
+} // namespace stavel::test

@@ -7,7 +7,7 @@
 
 #include "robust_fixture.h"
 
-namespace stavel_robustness {
+namespace stavel::test {
 namespace {
 
 std::vector<uint8_t> with_length(const std::string& doc, uint64_t announced) {
@@ -232,4 +232,4 @@ TEST_F(HostileState, SaveLoadSaveIsByteExact) {
 }
 
 } // namespace
-} // namespace stavel_robustness
+} // namespace stavel::test

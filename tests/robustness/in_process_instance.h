@@ -3,20 +3,23 @@
 // driven through its clap::Plugin table, with access to the shell's bridge and parameters.
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "abi/params.h"
 #include "abi/state.h"
+#include "definition.h"
 #include "framework/plugin_instance.h"
 #include "hosting/host.h"
 #include "leveller_plugin.h"
 
-namespace stavel_robustness {
+namespace stavel::test {
 
 class InProcessInstance {
 public:
-    explicit InProcessInstance(clapfw::hosting::HostOptions options = {})
-        : host_(options), instance_(new clapfw::PluginInstance(clapfw::plugin_definition(), host_.clap_host())),
+    explicit InProcessInstance(clapfw::hosting::HostOptions options = {},
+                               const clapfw::PluginDefinition& definition = stavel::headless_definition())
+        : host_(options), instance_(new clapfw::PluginInstance(definition, host_.clap_host())),
           plugin_(instance_->clap_plugin()) {
         plugin_->init(plugin_);
     }
@@ -71,6 +74,28 @@ private:
     const clap::Plugin* plugin_;
 };
 
+// An editor that opens no window: the gui extension still reads and writes the shared window
+// state through it, with no display needed.
+class WindowlessEditor final : public clapfw::EditorHooks {
+public:
+    explicit WindowlessEditor(std::shared_ptr<stavel::PluginParams> params) : params_(std::move(params)) {}
+    clapfw::EditorWindowState& window_state() override { return *params_->window(); }
+    bool open_window(const clap::Window&, clapfw::WindowSize, double) override { return true; }
+    void close_window() override {}
+
+private:
+    std::shared_ptr<stavel::PluginParams> params_;
+};
+
+inline const clapfw::PluginDefinition& windowless_editor_definition() {
+    static const clapfw::PluginDefinition definition = stavel::leveller_definition(
+        [](clapfw::PluginInstance&, std::shared_ptr<stavel::PluginParams> params,
+           std::shared_ptr<stavel::EditorBridge>) -> std::unique_ptr<clapfw::EditorHooks> {
+            return std::make_unique<WindowlessEditor>(std::move(params));
+        });
+    return definition;
+}
+
 // Output events that the plug-in may push from the audio thread: counted, never stored, so the
 // host side allocates nothing either.
 struct CountingOutputEvents {
@@ -116,4 +141,4 @@ private:
     CountingOutputEvents out_;
 };
 
-} // namespace stavel_robustness
+} // namespace stavel::test

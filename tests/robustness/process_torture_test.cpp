@@ -9,14 +9,14 @@
 #include <string>
 
 #include "block_runner.h"
+#include "pinned_host_ids.h"
 #include "robust_fixture.h"
 
-namespace stavel_robustness {
+namespace stavel::test {
 namespace {
 
 constexpr uint32_t max_frames = 16384;
 constexpr uint32_t random_block = 0; // marks "random sizes" in the table below
-constexpr uint32_t source_id = 1250977819, segment_id = 1973722931;
 
 struct Run {
     clap::Id config;
@@ -352,4 +352,4 @@ TEST_F(RobustFixture, ReactivationAtEveryRateAndRefusedRates) {
 }
 
 } // namespace
-} // namespace stavel_robustness
+} // namespace stavel::test

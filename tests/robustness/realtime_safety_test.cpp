@@ -14,11 +14,10 @@
 #include "counting_allocator.h"
 #include "host_input.h"
 #include "in_process_instance.h"
+#include "pinned_host_ids.h"
 
-namespace stavel_robustness {
+namespace stavel::test {
 namespace {
-
-constexpr uint32_t source_id = 1250977819, segment_id = 1973722931;
 
 TEST(RealtimeSafety, CountingIsInForce) {
     rt_count::marked().clear();
@@ -213,4 +212,4 @@ TEST(RealtimeSafety, AnnouncedStateLengthIsNeverAllocated) {
 }
 
 } // namespace
-} // namespace stavel_robustness
+} // namespace stavel::test

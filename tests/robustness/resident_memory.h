@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace stavel_robustness {
+namespace stavel::test {
 
 inline uint64_t resident_bytes() {
 #if defined(__linux__)
@@ -24,4 +24,4 @@ inline uint64_t resident_bytes() {
 #endif
 }
 
-} // namespace stavel_robustness
+} // namespace stavel::test

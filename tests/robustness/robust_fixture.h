@@ -13,7 +13,7 @@
 #include "host_input.h"
 #include "hosting/host.h"
 
-namespace stavel_robustness {
+namespace stavel::test {
 
 inline constexpr char plugin_id[] = "com.ferrowick.stavel";
 
@@ -73,4 +73,4 @@ protected:
     void SetUp() override { ASSERT_NE(shared_module().entry(), nullptr) << shared_module().error(); }
 };
 
-} // namespace stavel_robustness
+} // namespace stavel::test

@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace stavel_robustness;
+using namespace stavel::test;
 
 constexpr double rate = 48000.0;
 constexpr uint32_t max_block = 1024;

@@ -8,7 +8,7 @@
 #include "framework/plugin_instance.h"
 #include "hosting/host.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 struct SeenBlock {
@@ -49,7 +49,7 @@ const clap::PluginDescriptor descriptor{clap::version_1_2_2, "test.recorder", "R
 
 TEST(BlockSplit, TransportInsideABlockSplitsIt) {
     clapfw::PluginDefinition definition{&descriptor, {{0, "Stereo", 2, "stereo"}}, "Notes",
-                                        [] { return std::make_unique<RecordingHooks>(); }};
+                                        [] { return std::make_unique<RecordingHooks>(); }, {}};
     clapfw::hosting::Host host;
     auto* instance = new clapfw::PluginInstance(definition, host.clap_host());
     const clap::Plugin* plugin = instance->clap_plugin();
@@ -103,4 +103,4 @@ TEST(BlockSplit, TransportInsideABlockSplitsIt) {
 }
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

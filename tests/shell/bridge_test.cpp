@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "snapshot_ring.h"
+#include "model/snapshot_ring.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 TEST(SnapshotRing, KeepsTheTwoNewestOldestFirst) {
@@ -35,4 +35,4 @@ TEST(SnapshotRing, KeepsTheTwoNewestOldestFirst) {
 }
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

@@ -3,7 +3,7 @@
 
 #include "shell_fixture.h"
 
-namespace stavel_test {
+namespace stavel::test {
 namespace {
 
 using clapfw::hosting::InputEventList;
@@ -186,4 +186,4 @@ TEST_F(Driver, TransportSetsTheGridFromTheHost) {
 }
 
 } // namespace
-} // namespace stavel_test
+} // namespace stavel::test

@@ -8,16 +8,17 @@
 #include <memory>
 #include <vector>
 
+#include "definition.h"
 #include "framework/plugin_instance.h"
 #include "hosting/host.h"
 #include "leveller_plugin.h"
 
-namespace stavel_test {
+namespace stavel::test {
 
 class ShellFixture : public ::testing::Test {
 public:
     ShellFixture() {
-        instance_ = new clapfw::PluginInstance(clapfw::plugin_definition(), host_.clap_host());
+        instance_ = new clapfw::PluginInstance(stavel::headless_definition(), host_.clap_host());
         plugin_ = instance_->clap_plugin();
         plugin_->init(plugin_);
     }
@@ -92,4 +93,4 @@ inline std::vector<std::vector<float>> sine(uint32_t channels, uint32_t frames, 
     return out;
 }
 
-} // namespace stavel_test
+} // namespace stavel::test

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/snapshot.h"
-#include "snapshot_ring.h"
+#include "model/snapshot_ring.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include "abi/small_extensions.h"
 #include "host_input.h"
 #include "in_process_instance.h"
-#include "settings_view.h"
+#include "model/settings_view.h"
+#include "pinned_host_ids.h"
 
-namespace stavel_robustness {
+namespace stavel::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t source_id = 1250977819;
 
 struct Progress {
     std::atomic<uint64_t> blocks{0}, bad_samples{0};
@@ -122,7 +122,7 @@ void main_thread_work(InProcessInstance& inst, std::chrono::milliseconds duratio
 }
 
 TEST(ThreeThreads, AudioEditorAndMainThreadsShareOneInstance) {
-    InProcessInstance inst;
+    InProcessInstance inst({}, windowless_editor_definition());
     Progress progress;
     std::atomic<bool> editor_stop{false};
     std::thread editor(editor_thread, std::ref(inst), std::cref(editor_stop), std::ref(progress));
@@ -151,4 +151,4 @@ TEST(ThreeThreads, AudioEditorAndMainThreadsShareOneInstance) {
 }
 
 } // namespace
-} // namespace stavel_robustness
+} // namespace stavel::test

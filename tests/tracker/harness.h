@@ -7,7 +7,7 @@
 
 #include "dsp/tracker.h"
 
-namespace fixtures {
+namespace dsp::test::fixtures {
 
 struct NoteStart {
     uint64_t sample;
@@ -48,4 +48,4 @@ public:
     std::vector<dsp::NoteState> states; // state after each sample
 };
 
-} // namespace fixtures
+} // namespace dsp::test::fixtures

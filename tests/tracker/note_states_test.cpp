@@ -10,6 +10,7 @@
 
 #include "dsp/note_states.h"
 
+namespace dsp::test {
 namespace {
 
 using dsp::Detection;
@@ -187,3 +188,4 @@ TEST(NoteStates, HeldNoteFollowsDriftInQuarterSemitoneSteps) {
 }
 
 } // namespace
+} // namespace dsp::test

@@ -9,6 +9,7 @@
 
 #include "dsp/onset_gate.h"
 
+namespace dsp::test {
 namespace {
 
 using Change = dsp::OnsetGate::Change;
@@ -119,3 +120,4 @@ TEST(OnsetGate, ClosesAfterExactlyTheHoldPlusOneBelowSamples) {
 }
 
 } // namespace
+} // namespace dsp::test

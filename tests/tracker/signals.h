@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace fixtures {
+namespace dsp::test::fixtures {
 
 inline constexpr double two_pi = 2.0 * std::numbers::pi;
 
@@ -100,4 +100,4 @@ inline std::size_t ms(double milliseconds, double sample_rate) {
     return static_cast<std::size_t>(std::lround(milliseconds * 0.001 * sample_rate));
 }
 
-} // namespace fixtures
+} // namespace dsp::test::fixtures

@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "signals.h"
 
+namespace dsp::test {
 namespace {
 
 using dsp::NoteState;
@@ -210,3 +211,4 @@ TEST(TrackerAudio, NonFiniteInputDoesNoHarmAndResetRecovers) {
 }
 
 } // namespace
+} // namespace dsp::test

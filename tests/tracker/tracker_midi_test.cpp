@@ -8,6 +8,7 @@
 #include "dsp/tracker.h"
 #include "harness.h"
 
+namespace dsp::test {
 namespace {
 
 using dsp::NoteState;
@@ -208,3 +209,4 @@ TEST(TrackerMidi, ResetDiscardsQueuedEventsAndKeepsTheDelay) {
 }
 
 } // namespace
+} // namespace dsp::test

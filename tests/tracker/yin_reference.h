@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace reference {
+namespace dsp::test::reference {
 
 inline float difference(const float* x, std::size_t integration, std::size_t tau) {
     float s = 0.0f;
@@ -65,4 +65,4 @@ inline std::optional<Estimate> yin(const std::vector<float>& x, std::size_t lag_
     return Estimate{rate / (static_cast<float>(tau) + shift), std::clamp(1.0f - b, 0.0f, 1.0f)};
 }
 
-} // namespace reference
+} // namespace dsp::test::reference

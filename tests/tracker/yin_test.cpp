@@ -10,6 +10,7 @@
 #include "signals.h"
 #include "yin_reference.h"
 
+namespace dsp::test {
 namespace {
 
 // Window and lag table as the tracker sizes them at 48 kHz: Fe 6000 Hz, L 200, N 403.
@@ -133,3 +134,4 @@ TEST(YinEstimate, NoteNumbersFollowMidi) {
 }
 
 } // namespace
+} // namespace dsp::test

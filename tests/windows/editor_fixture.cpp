@@ -23,7 +23,7 @@
 
 #include "abi/gui.h"
 
-namespace win32_editor_test {
+namespace window::test {
 
 namespace {
 
@@ -200,4 +200,4 @@ void EditorFixture::send_button(bool down, int x, int y) {
     SendMessageW(child(), down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? MK_LBUTTON : 0, client_point(x, y));
 }
 
-} // namespace win32_editor_test
+} // namespace window::test

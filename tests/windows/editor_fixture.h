@@ -22,15 +22,9 @@
 #include "hosting/host.h"
 #include "screen_image.h"
 
-namespace win32_editor_test {
+namespace window::test {
 
 inline constexpr char plugin_id[] = "com.ferrowick.stavel";
-
-using screen_test::Image;
-using screen_test::close_to;
-using screen_test::Rgb;
-using screen_test::Size;
-using screen_test::operator<<;
 
 class EditorFixture : public ::testing::Test {
 protected:
@@ -71,4 +65,4 @@ protected:
     const clap::Plugin* plugin() const { return instance_->plugin(); }
 };
 
-} // namespace win32_editor_test
+} // namespace window::test

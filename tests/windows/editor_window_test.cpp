@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cmath>
 
-namespace win32_editor_test {
+namespace window::test {
 namespace {
 
 // The window backdrop's gradient ends and the accent of the knob arc.
@@ -197,4 +197,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DragCase>& test) { return std::string(test.param.name); });
 
 } // namespace
-} // namespace win32_editor_test
+} // namespace window::test

@@ -7,10 +7,11 @@
 #include "abi/ports.h"
 #include "abi/small_extensions.h"
 #include "core/leveller.h"
+#include "definition.h"
 #include "framework/host_id.h"
 #include "framework/plugin_instance.h"
 #include "leveller_plugin.h"
-#include "plugin_params.h"
+#include "model/plugin_params.h"
 #include "render_error.h"
 
 namespace stavel::render {
@@ -61,7 +62,7 @@ std::string known_parameter_ids() {
 }
 
 PluginSession::PluginSession() : host_(std::make_unique<Host>()), in_process_(true) {
-    auto* instance = new clapfw::PluginInstance(clapfw::plugin_definition(), host_->clap_host());
+    auto* instance = new clapfw::PluginInstance(stavel::headless_definition(), host_->clap_host());
     handle_ = std::make_unique<PluginHandle>(instance->clap_plugin(), *host_);
     if (!*handle_) throw RenderError("the built-in plug-in failed to initialise");
 }
@@ -71,7 +72,7 @@ PluginSession::PluginSession(const std::string& clap_path) : host_(std::make_uni
     if (!module_->entry()) throw RenderError("cannot load '" + clap_path + "' as a CLAP plug-in: " + module_->error());
     const clap::PluginFactory* factory = module_->factory();
     if (!factory) throw RenderError("'" + clap_path + "' is not a CLAP plug-in: it offers no plug-in factory");
-    const char* wanted = clapfw::plugin_definition().descriptor->id;
+    const char* wanted = stavel::headless_definition().descriptor->id;
     bool found = false;
     const uint32_t count = factory->get_plugin_count ? factory->get_plugin_count(factory) : 0;
     for (uint32_t i = 0; i < count && !found; ++i) {

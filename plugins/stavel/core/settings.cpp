@@ -2,20 +2,18 @@
 
 #include <cmath>
 
+#include "core/param_facts.h"
+
 namespace stavel {
 
 const char* validate_settings(const Settings& s) {
-    const float floats[] = {s.target, s.amount, s.range, s.measure_from, s.gate, s.output};
-    for (float v : floats) {
-        if (!std::isfinite(v)) return "non-finite setting";
+    for (const ParamFacts& p : param_facts) {
+        if (p.is_float() && !std::isfinite(s.*p.field)) return "non-finite setting";
     }
-    const bool in_range = s.target >= -40.0f && s.target <= 0.0f      //
-                          && s.amount >= 0.0f && s.amount <= 100.0f   //
-                          && s.range >= 0.0f && s.range <= 24.0f      //
-                          && s.measure_from >= 20.0f && s.measure_from <= 300.0f //
-                          && s.gate >= -60.0f && s.gate <= -20.0f     //
-                          && std::fabs(s.output) <= 12.0f;
-    return in_range ? nullptr : "setting out of range";
+    for (const ParamFacts& p : param_facts) {
+        if (p.is_float() && !(s.*p.field >= p.min && s.*p.field <= p.max)) return "setting out of range";
+    }
+    return nullptr;
 }
 
 } // namespace stavel

@@ -16,14 +16,15 @@ enum class Grid : uint8_t { Bar = 0, Half = 1, Quarter = 2, Eighth = 3, Sixteent
 // What starts a part: each new note, or each grid line.
 enum class Segment : uint8_t { Notes = 0, Grid = 1 };
 
-// Defaults are the engine's built-in settings, in force until the first real apply.
+// Defaults are the engine's built-in settings, in force until the first real apply; ranges and
+// defaults are the parameters' (core/param_facts.h, which checks that the two agree).
 struct Settings {
-    float target = -14.0f;       // LUFS, -40 .. 0
-    float amount = 100.0f;       // percent, 0 .. 100
-    float range = 12.0f;         // dB, 0 .. 24
-    float measure_from = 20.0f;  // Hz, 20 .. 300; 20 means no measurement high-pass
-    float gate = -48.0f;         // dB, -60 .. -20
-    float output = 0.0f;         // dB, |output| <= 12
+    float target = -14.0f;       // LUFS
+    float amount = 100.0f;       // percent
+    float range = 12.0f;         // dB
+    float measure_from = 20.0f;  // Hz; 20 means no measurement high-pass
+    float gate = -48.0f;         // dB
+    float output = 0.0f;         // dB
     Grid grid = Grid::Quarter;
     Source source = Source::Audio;
     Segment segment = Segment::Grid;
@@ -33,7 +34,7 @@ struct Settings {
 };
 
 // nullptr when `settings` may be applied, else "non-finite setting" (any float is NaN or infinite,
-// checked first) or "setting out of range" (bounds inclusive, checked in field order).
+// checked first) or "setting out of range" (outside a parameter's range, bounds inclusive).
 const char* validate_settings(const Settings& settings);
 
 // Beats between two grid lines; an enumerator out of range counts as a bar.

@@ -1,25 +1,11 @@
 #include "apply_edits.h"
 
-#include <array>
 #include <cmath>
+
+#include "controls_card.h"
 
 namespace stavel {
 namespace {
-
-struct KnobField {
-    float Settings::*field;
-    ParamIndex param;
-};
-
-// The order of EditorState::gesture_open.
-constexpr std::array<KnobField, knob_count> knob_fields{{
-    {&Settings::target, knob_params[0]},
-    {&Settings::amount, knob_params[1]},
-    {&Settings::range, knob_params[2]},
-    {&Settings::measure_from, knob_params[3]},
-    {&Settings::gate, knob_params[4]},
-    {&Settings::output, knob_params[5]},
-}};
 
 // Knob values land on what the editor shows, a tenth of the unit, so the host shows "30 %" and not
 // "30.000002 %". Adding +0 turns a rounded −0 into 0.
@@ -46,12 +32,13 @@ void send_step_if_changed(clapfw::ParamSetter& setter, const PluginParams& param
 
 void apply_edits(clapfw::ParamSetter& setter, const PluginParams& params, const Settings& unedited,
                  const Settings& edited, EditorState& state) {
-    for (std::size_t i = 0; i < knob_fields.size(); ++i) {
-        const KnobField& knob = knob_fields[i];
+    for (std::size_t i = 0; i < knob_specs.size(); ++i) {
+        const KnobSpec& knob = knob_specs[i];
+        const float Settings::*field = param_facts[knob.param].field;
         // Compared on the shown resolution too: a value the host set between two tenths, or one a
         // parameter can only hold a float's width away from its tenth, is not an edit.
-        const float before = shown(unedited.*knob.field);
-        const float after = shown(edited.*knob.field);
+        const float before = shown(unedited.*field);
+        const float after = shown(edited.*field);
         const bool changed = !(after == before); // NaN on either side counts as changed
         bool& open = state.gesture_open[i];
         if (changed) {
@@ -70,12 +57,10 @@ void apply_edits(clapfw::ParamSetter& setter, const PluginParams& params, const 
         }
     }
 
-    send_step_if_changed(setter, params, param_bypass, unedited.bypass ? 1 : 0, edited.bypass ? 1 : 0);
-    send_step_if_changed(setter, params, param_source, static_cast<int>(unedited.source),
-                         static_cast<int>(edited.source));
-    send_step_if_changed(setter, params, param_segment, static_cast<int>(unedited.segment),
-                         static_cast<int>(edited.segment));
-    send_step_if_changed(setter, params, param_grid, static_cast<int>(unedited.grid), static_cast<int>(edited.grid));
+    for (const ParamIndex param : {param_bypass, param_source, param_segment, param_grid}) {
+        const ParamFacts& facts = param_facts[param];
+        send_step_if_changed(setter, params, param, facts.index_in(unedited), facts.index_in(edited));
+    }
 }
 
 } // namespace stavel

@@ -8,20 +8,14 @@
 // without a held button. Without a held button a change is begin, set and end at once (keyboard
 // steps, resets, a learned target). Switches and selectors are always begin, set and end at once.
 // Knob values are sent on the tenth of the unit the editor shows, as the normalized value whose
-// plain value is exactly that number.
-
-#include <array>
+// plain value is that number (or the nearest a normalized value reaches).
 
 #include "core/settings.h"
 #include "editor_state.h"
 #include "framework/param_setter.h"
-#include "plugin_params.h"
+#include "model/plugin_params.h"
 
 namespace stavel {
-
-// The parameter of each knob field, in the order of EditorState::gesture_open.
-inline constexpr std::array<ParamIndex, knob_count> knob_params{param_target, param_amount, param_range,
-                                                                param_from,   param_gate,   param_output};
 
 void apply_edits(clapfw::ParamSetter& setter, const PluginParams& params, const Settings& unedited,
                  const Settings& edited, EditorState& state);

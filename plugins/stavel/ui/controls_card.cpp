@@ -68,11 +68,12 @@ void draw_knob_row(Settings& settings, EditorState& state, bool compact) {
                           ImGuiTableFlags_SizingStretchSame | ImGuiTableFlags_NoPadOuterX)) {
         for (std::size_t i = 0; i < knob_specs.size(); ++i) {
             const KnobSpec& knob = knob_specs[i];
+            const ParamFacts& facts = param_facts[knob.param];
             ImGui::TableNextColumn();
             const float* modulated = std::isnan(state.modulated[i]) ? nullptr : &state.modulated[i];
             const ui::Interaction response =
-                ui::labelled_knob(knob.label, settings.*knob.field, knob.range, knob.reset, knob.unit, knob_size_pt,
-                                  ui::palette::accent, modulated);
+                ui::labelled_knob(facts.name, settings.*facts.field, {facts.min, facts.max}, facts.default_value,
+                                  facts.unit, knob_size_pt, ui::palette::accent, modulated);
             offer_hint(state, knob.help, response.hovered, response.focused);
         }
         ImGui::EndTable();

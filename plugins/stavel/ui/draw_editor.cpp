@@ -15,8 +15,6 @@
 namespace stavel {
 namespace {
 
-constexpr float target_min_lufs = -40.0f;
-constexpr float target_max_lufs = 0.0f;
 constexpr float card_gap_pt = 4.0f;
 
 bool any_pointer_button_down() {
@@ -33,7 +31,8 @@ void draw_editor(Settings& settings, EditorState& state) {
     state.hint_hovered = false;
     state.pointer_down = any_pointer_button_down();
     if (state.pending_target) {
-        settings.target = std::clamp(*state.pending_target, target_min_lufs, target_max_lufs);
+        const ParamFacts& target = param_facts[param_target];
+        settings.target = std::clamp(*state.pending_target, target.min, target.max);
         state.pending_target.reset();
     }
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/snapshot.h"
-#include "plugin_params.h"
+#include "model/plugin_params.h"
 
 namespace stavel {
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "apply_edits.h"
+#include "controls_card.h"
 #include "draw_editor.h"
-#include "settings_view.h"
+#include "model/settings_view.h"
 
 namespace stavel {
 namespace {
@@ -100,8 +101,8 @@ void update_editor(ImGuiContext* context, clapfw::ParamSetter& setter, EditorSta
     // modulation is shown beside them and never written back as the base.
     const Settings unedited = settings_from(params, ParamValues::Unmodulated);
     Settings edited = unedited;
-    for (std::size_t i = 0; i < knob_params.size(); ++i) {
-        const clapfw::Param& param = params[knob_params[i]];
+    for (std::size_t i = 0; i < knob_specs.size(); ++i) {
+        const clapfw::Param& param = params[knob_specs[i].param];
         state.modulated[i] = param.modulation() != 0.0f ? param.value() : std::nanf("");
     }
 

@@ -11,10 +11,10 @@
 
 #include <imgui.h>
 
-#include "editor_bridge.h"
 #include "editor_state.h"
 #include "framework/param_setter.h"
-#include "plugin_params.h"
+#include "model/editor_bridge.h"
+#include "model/plugin_params.h"
 
 namespace stavel {
 

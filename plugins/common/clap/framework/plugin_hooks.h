@@ -48,10 +48,10 @@ public:
     virtual void reset() = 0;
     // Audio thread, under the instance lock. Allocation-free, lock-free.
     virtual int32_t process(ProcessBlock& block) = 0;
-
-    // Main thread, once right after construction: the editor, or null for none.
-    virtual std::unique_ptr<EditorHooks> create_editor(PluginInstance&) { return nullptr; }
 };
+
+// Builds an instance's editor on the main thread, once, right after the instance and its hooks.
+using EditorFactory = std::function<std::unique_ptr<EditorHooks>(PluginInstance&, PluginHooks&)>;
 
 struct PortConfig {
     clap::Id id;
@@ -65,9 +65,10 @@ struct PluginDefinition {
     std::vector<PortConfig> port_configs; // the first is in force until the host selects another
     const char* note_input_name = nullptr; // null: no note input
     std::function<std::unique_ptr<PluginHooks>()> create;
+    EditorFactory create_editor; // empty: no editor, and the host is offered no gui extension
 };
 
-// Provided by the plug-in library that links this framework.
+// Provided where a plug-in module is assembled: the definition its entry offers.
 const PluginDefinition& plugin_definition();
 
 } // namespace clapfw

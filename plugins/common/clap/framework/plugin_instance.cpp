@@ -44,7 +44,7 @@ PluginInstance::PluginInstance(const PluginDefinition& definition, const clap::H
     plugin_.desc = definition.descriptor;
     plugin_.plugin_data = this;
     install_plugin_calls(plugin_);
-    editor_ = hooks_->create_editor(*this);
+    if (definition.create_editor) editor_ = definition.create_editor(*this, *hooks_);
 }
 
 PluginInstance::~PluginInstance() = default;

@@ -1,9 +1,8 @@
 #include "leveller_editor.h"
 
-#if defined(STAVEL_HAS_EDITOR)
+#include "model/editor_factory.h"
 #include "ui/theme.h"
-#include "ui/update_editor.h"
-#endif
+#include "update_editor.h"
 
 namespace stavel {
 
@@ -12,8 +11,6 @@ LevellerEditor::LevellerEditor(clapfw::PluginInstance& instance, std::shared_ptr
     : instance_(instance), params_(std::move(params)), bridge_(std::move(bridge)) {}
 
 LevellerEditor::~LevellerEditor() { close_window(); }
-
-#if defined(STAVEL_HAS_EDITOR)
 
 namespace {
 
@@ -47,13 +44,11 @@ void LevellerEditor::on_fd(int fd, uint32_t flags) {
     if (window_) window_->on_fd(fd, flags);
 }
 
-#else // built without the editor: the host gets a window that shows nothing
-
-bool LevellerEditor::open_window(const clap::Window&, clapfw::WindowSize, double) { return true; }
-void LevellerEditor::close_window() {}
-void LevellerEditor::on_timer(clap::Id) {}
-void LevellerEditor::on_fd(int, uint32_t) {}
-
-#endif
+EditorFactory module_editor() {
+    return [](clapfw::PluginInstance& instance, std::shared_ptr<PluginParams> params,
+              std::shared_ptr<EditorBridge> bridge) -> std::unique_ptr<clapfw::EditorHooks> {
+        return std::make_unique<LevellerEditor>(instance, std::move(params), std::move(bridge));
+    };
+}
 
 } // namespace stavel

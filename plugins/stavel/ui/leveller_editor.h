@@ -5,16 +5,13 @@
 
 #include <memory>
 
-#include "editor_bridge.h"
+#include "editor_state.h"
 #include "framework/editor_hooks.h"
-#include "framework/plugin_instance.h"
-#include "plugin_params.h"
-
-#if defined(STAVEL_HAS_EDITOR)
 #include "framework/param_setter.h"
-#include "ui/editor_state.h"
+#include "framework/plugin_instance.h"
+#include "model/editor_bridge.h"
+#include "model/plugin_params.h"
 #include "window/editor_window.h"
-#endif
 
 namespace stavel {
 
@@ -35,12 +32,10 @@ private:
     clapfw::PluginInstance& instance_;
     std::shared_ptr<PluginParams> params_;
     std::shared_ptr<EditorBridge> bridge_;
-#if defined(STAVEL_HAS_EDITOR)
     std::unique_ptr<window::EditorWindow> window_;
     // The editor's own record lives with this object, not the window: it survives closing.
     EditorState editor_state_ = create_editor_state();
     clapfw::QueueingParamSetter setter_{instance_};
-#endif
 };
 
 } // namespace stavel

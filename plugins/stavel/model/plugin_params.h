@@ -1,30 +1,17 @@
 #pragma once
-// Stavel's ten parameters, in host order, and the persisted editor window state.
+// Stavel's ten parameters, in host order (as core/param_facts.h lists them), and the persisted
+// editor window state.
 //
 // Shared (reference-counted) by the instance, the editor and the state writer; every value is an
 // atomic read lock-free from any thread.
 
 #include <memory>
 
+#include "core/param_facts.h"
 #include "framework/editor_window_state.h"
 #include "framework/param_set.h"
 
 namespace stavel {
-
-// Host order of the parameters: index into the set.
-enum ParamIndex : uint32_t {
-    param_source,
-    param_segment,
-    param_grid,
-    param_target,
-    param_amount,
-    param_range,
-    param_from,
-    param_gate,
-    param_output,
-    param_bypass,
-    param_count,
-};
 
 inline constexpr uint32_t default_editor_width = 980;
 inline constexpr uint32_t default_editor_height = 660;

@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "core/snapshot.h"
-#include "snapshot_ring.h"
+#include "model/snapshot_ring.h"
 
 namespace stavel {
 
