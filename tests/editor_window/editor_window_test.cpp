@@ -187,6 +187,12 @@ TEST_P(HandleDrag, RequestsSizeFromThePointer) {
 
     EXPECT_EQ(gui_size(), c.after_px);
     EXPECT_EQ(child_size(), c.after_px);
+    // The frames after the resize fill the new size (they may wait out a slow frame).
+    tick_until([&] {
+        const Image shown = capture();
+        return shown.width == c.after_px.width &&
+               close_to(shown.at(shown.width / 2, shown.height - 1), backdrop_bottom, gradient_tolerance);
+    });
     const Image image = capture();
     ASSERT_EQ((Size{image.width, image.height}), c.after_px);
     // The frame fills the new size: the gradient reaches the new bottom edge.

@@ -109,6 +109,7 @@ void FrameRunner::apply_pending_request(Surface& surface) {
     if (!agreed) return; // refused: dropped
     points_ = *request;
     surface.resize_pixels(size_pixels());
+    frame_after_resize_ = true;
     state_.set_size(points_);
 }
 
