@@ -172,6 +172,8 @@ TEST_P(Win32HandleDrag, RequestsSizeThroughTheHost) {
     send_button(true, handle_x, handle_y);
     pump(settle_ms);
     send_motion(c.to_x_px, c.to_y_px, true);
+    // The editor rests after a slow frame: wait for the request rather than a fixed time.
+    for (int waited = 0; waited < 2000 && host_.calls.resize_requests == 0; waited += 10) pump(10);
     pump(settle_ms);
     send_button(false, c.to_x_px, c.to_y_px);
     pump(settle_ms);

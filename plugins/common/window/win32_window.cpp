@@ -139,6 +139,7 @@ private:
     // A button went down after the last frame: its release must not reach ImGui before a frame
     // has seen the press, or the click is lost.
     bool press_unseen_ = false;
+    bool drag_unseen_ = false; // the pointer moved with a button held since the last frame
     FramePacer pacer_;
 };
 
@@ -312,10 +313,12 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     if (!runner_ || !input_backend_) return DefWindowProcW(hwnd_, message, wparam, lparam);
 
-    if (is_button_down(message)) press_unseen_ = true;
     // A press must reach a frame before its release, and where it happened before the pointer
-    // moves on.
+    // moves on; the last position of a drag must reach a frame before the button comes up.
     if ((is_button_up(message) || message == WM_MOUSEMOVE) && press_unseen_) draw();
+    if (is_button_up(message) && drag_unseen_) draw();
+    if (is_button_down(message)) press_unseen_ = true;
+    if (message == WM_MOUSEMOVE && (wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0) drag_unseen_ = true;
 
     LRESULT handled = 0;
     bool wants_keys = false;
@@ -354,6 +357,7 @@ void Win32EditorWindow::draw() {
     const auto started = FramePacer::Clock::now();
     runner_->draw_frame(*this);
     press_unseen_ = false;
+    drag_unseen_ = false;
     pacer_.frame_drawn(started, FramePacer::Clock::now());
     follow_text_input();
 }
