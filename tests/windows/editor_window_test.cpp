@@ -182,6 +182,8 @@ TEST_P(Win32HandleDrag, RequestsSizeThroughTheHost) {
 
     EXPECT_EQ(gui_size(), c.after_px);
     EXPECT_EQ(child_size(), c.after_px);
+    // The frames after the resize fill the new size (they may wait out a slow frame).
+    for (int waited = 0; waited < 2000 && capture().width != c.after_px.width; waited += 10) pump(10);
     const Image image = capture();
     ASSERT_EQ((Size{image.width, image.height}), c.after_px);
     // The frame fills the new size: the gradient reaches the new bottom edge.

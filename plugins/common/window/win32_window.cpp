@@ -313,10 +313,9 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     if (!runner_ || !input_backend_) return DefWindowProcW(hwnd_, message, wparam, lparam);
 
-    // A press must reach a frame before its release, and where it happened before the pointer
-    // moves on; the last position of a drag must reach a frame before the button comes up.
-    if ((is_button_up(message) || message == WM_MOUSEMOVE) && press_unseen_) draw();
-    if (is_button_up(message) && drag_unseen_) draw();
+    // A press must reach a frame before its release, and the last position of a drag before the
+    // button comes up. (The backend reads the pointer's position when a frame starts.)
+    if (is_button_up(message) && (press_unseen_ || drag_unseen_)) draw();
     if (is_button_down(message)) press_unseen_ = true;
     if (message == WM_MOUSEMOVE && (wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0) drag_unseen_ = true;
 
