@@ -14,3 +14,6 @@ for bench in tracker/tracker_bench engine/engine_bench render/render_bench; do
   echo "== $bench"
   "$binary" "$@"
 done
+# Per-block cost through the plug-in's CLAP calls (its own options, not Google Benchmark's).
+echo "== clap/clap_block_bench"
+"$top/build/bench/clap/clap_block_bench"

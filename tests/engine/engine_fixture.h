@@ -72,7 +72,7 @@ struct NoteEvent {
 struct RunResult {
     std::vector<float> left;
     std::vector<float> right;
-    std::vector<uint64_t> close_frames; // frames on which a part closed (history grew)
+    std::vector<uint64_t> close_frames; // frames on which a part closed
     Snapshot last;
 };
 
@@ -83,7 +83,8 @@ inline RunResult run(Leveller& engine, const std::vector<float>& left,
     RunResult r;
     r.left.reserve(left.size());
     r.right.reserve(left.size());
-    uint64_t parts = engine.snapshot().part_count;
+    // Closed parts are counted, not read from the history, which stops growing at 32.
+    uint64_t parts = engine.closed_part_count();
     size_t next_note = 0;
     for (size_t n = 0; n < left.size(); ++n) {
         while (next_note < notes.size() && notes[next_note].frame == n) {
@@ -94,7 +95,7 @@ inline RunResult run(Leveller& engine, const std::vector<float>& left,
         const StereoFrame out = engine.process_frame(left[n], right.empty() ? 0.0f : right[n]);
         r.left.push_back(out[0]);
         r.right.push_back(out[1]);
-        const uint64_t now = engine.snapshot().part_count;
+        const uint64_t now = engine.closed_part_count();
         if (now != parts) r.close_frames.push_back(n);
         parts = now;
     }

@@ -168,6 +168,21 @@ TEST(Bypass, GlidesThenOutputsDelayedDry) {
     }
 }
 
+// The output trim glides toward each new value and then stands exactly on it: a single-precision
+// glide would otherwise stall short (+12 dB about 1.4e-5 low) and keep working every frame.
+TEST(OutputTrim, GlideEndsExactlyOnItsTarget) {
+    Settings s = midi_notes();
+    Leveller e = make_engine(48000.0f, 1, s);
+    const std::vector<float> input(48000, 0.25f); // 100 time constants
+    for (const float trim_db : {12.0f, -12.0f, 0.0f, 4.5f}) {
+        SCOPED_TRACE(trim_db);
+        s.output = trim_db;
+        ASSERT_EQ(e.apply_settings(s), nullptr);
+        const RunResult r = run(e, input);
+        EXPECT_EQ(r.left.back(), 0.25f * std::pow(10.0f, trim_db / 20.0f));
+    }
+}
+
 // Bass bursts at several loudness levels, parts found by the pitch tracker in the audio: every
 // part leaves the engine within 0.1 dB of the target, measured over its first 100 ms by the
 // independent reference meter.

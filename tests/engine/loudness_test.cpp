@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "core/measure_filters.h"
@@ -109,6 +110,94 @@ TEST(PartLoudness, MeasureFromChangesLoudnessNotGainResponse) {
     for (size_t n = ramp_end; n < second.left.size(); ++n) {
         const float dry = input[20000 + n - latency];
         ASSERT_EQ(second.left[n], dry * g * 1.0f) << n;
+    }
+}
+
+// A DC offset is no loudness: once the engine has heard it for a moment, parts over a constant
+// measure nothing, stay under the gate and leave the output the delayed input, untouched. Parts
+// at MIDI notes from 0.5 s on, different offsets on the two channels, with and without the
+// measurement high-pass.
+TEST(PartLoudness, DcOffsetAloneStaysBelowGate) {
+    struct Case {
+        float left, right;
+        float measure_from;
+    };
+    const Case cases[] = {{0.02f, 0.02f, 20.0f}, {0.5f, -0.25f, 20.0f}, {-0.3f, 0.1f, 80.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " / " << c.right << ", from " << c.measure_from);
+        Settings s = midi_notes();
+        s.measure_from = c.measure_from;
+        Leveller e = make_engine(48000.0f, 2, s);
+        const std::vector<float> left(96000, c.left), right(96000, c.right);
+        const RunResult r = run(e, left, right, note_ons({24000, 36000, 48000, 60000, 72000}));
+        ASSERT_EQ(r.last.part_count, 5u);
+        for (uint64_t i = 0; i < r.last.part_count; ++i) {
+            EXPECT_TRUE(r.last.history[i].below_gate) << i;
+            EXPECT_LT(r.last.history[i].loudness_in, -80.0f) << i; // far under the lowest gate
+        }
+        const uint32_t latency = e.latency_samples();
+        for (size_t n = latency; n < left.size(); ++n) {
+            ASSERT_EQ(r.left[n], c.left) << n;
+            ASSERT_EQ(r.right[n], c.right) << n;
+        }
+    }
+}
+
+// A bass line on a DC offset measures as the bass line alone: parts at MIDI notes that start
+// out of silence (the gaps between notes are then silence on an offset), and grid parts that
+// start in the middle of notes. The line begins after a second of the offset alone.
+TEST(PartLoudness, DcOffsetAddsNoLoudnessToNotes) {
+    const float sr = 48000.0f;
+    const double notes_hz[] = {41.2, 55.0, 49.0, 73.4};
+    const size_t lead = 48000;
+    const size_t note_len = 12000; // 250 ms: 150 ms of note, 100 ms of silence
+    std::vector<float> bass(lead + note_len * std::size(notes_hz) * 2, 0.0f);
+    std::vector<uint64_t> onsets;
+    for (size_t i = 0; i < (bass.size() - lead) / note_len; ++i) {
+        onsets.push_back(lead + i * note_len);
+        const double f = notes_hz[i % std::size(notes_hz)];
+        const double level = 0.1 + 0.1 * static_cast<double>(i % 3);
+        for (size_t n = 0; n < 7200; ++n) {
+            const double ph = 2.0 * std::numbers::pi * f * static_cast<double>(n) / static_cast<double>(sr);
+            bass[lead + i * note_len + n] =
+                static_cast<float>(level * (std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.3 * std::sin(3 * ph)));
+        }
+    }
+    struct Case {
+        const char* name;
+        Segment segment;
+        float measure_from;
+        float dc;
+    };
+    const Case cases[] = {
+        {"notes from silence", Segment::Notes, 20.0f, 0.02f},
+        {"notes from silence, large offset", Segment::Notes, 20.0f, -0.5f},
+        {"grid parts inside notes", Segment::Grid, 20.0f, 0.3f},
+        {"grid parts, measured from 80 Hz", Segment::Grid, 80.0f, 0.02f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings s = midi_notes();
+        s.segment = c.segment;
+        s.grid = Grid::Sixteenth; // 125 ms: lines fall inside notes and gaps
+        s.measure_from = c.measure_from;
+        std::vector<float> offset = bass;
+        for (float& x : offset) x += c.dc;
+        Leveller plain = make_engine(sr, 1, s);
+        Leveller shifted = make_engine(sr, 1, s);
+        const Snapshot a = run(plain, bass, {}, note_ons(onsets)).last;
+        const Snapshot b = run(shifted, offset, {}, note_ons(onsets)).last;
+        ASSERT_EQ(a.part_count, b.part_count);
+        ASSERT_GE(a.part_count, 8u);
+        // Grid parts during the first half second hear the offset arrive; compare the rest.
+        const uint64_t settled = c.segment == Segment::Grid ? 4 : 0;
+        for (uint64_t i = settled; i < a.part_count; ++i) {
+            EXPECT_EQ(b.history[i].below_gate, a.history[i].below_gate) << i;
+            // Parts in silence read the power floor alone and a trace of the offset arriving
+            // with it: both far under any gate.
+            if (a.history[i].loudness_in < -150.0f) EXPECT_LT(b.history[i].loudness_in, -80.0f) << i;
+            else EXPECT_NEAR(b.history[i].loudness_in, a.history[i].loudness_in, 0.1) << i;
+        }
     }
 }
 

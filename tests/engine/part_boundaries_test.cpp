@@ -24,11 +24,11 @@ std::vector<uint64_t> run_blocks(Leveller& e, uint64_t frames,
                                  const std::function<void(uint64_t)>& before_block) {
     const std::vector<float> tone = stepped_sine({{frames, 0.1f}});
     std::vector<uint64_t> closes;
-    uint64_t parts = 0;
+    uint64_t parts = e.closed_part_count();
     for (uint64_t n = 0; n < frames; ++n) {
         if (n % block == 0) before_block(n);
         e.process_frame(tone[n], tone[n]);
-        const uint64_t now = e.snapshot().part_count;
+        const uint64_t now = e.closed_part_count();
         if (now != parts) closes.push_back(n);
         parts = now;
     }

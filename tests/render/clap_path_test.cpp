@@ -61,7 +61,7 @@ TEST_F(ClapPath, GivesBitIdenticalAudioToTheBuiltInPlugin) {
 
     // And through the command line.
     const ToolRun direct = run_tool({"--quiet", path("in.wav"), path("direct.wav")}, folder_);
-    const ToolRun clap = run_tool({"--quiet", "--plugin", STAVEL_CLAP_PATH, path("in.wav"), path("via-clap.wav")}, folder_);
+    const ToolRun clap = run_tool({"--plugin", STAVEL_CLAP_PATH, path("in.wav"), path("via-clap.wav")}, folder_);
     ASSERT_EQ(direct.status, 0) << direct.err;
     ASSERT_EQ(clap.status, 0) << clap.err;
     EXPECT_NE(clap.out.find("bit-identical"), std::string::npos);

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sndfile.h>
+
+#include <cstring>
 
 #include "chart_svg.h"
 #include "render_fixture.h"
@@ -167,14 +170,13 @@ TEST_F(PartAlignment, APlayingTransportPutsGridPartsOnTheBeats) {
     o.tempo_bpm = 120.0;
     o.playing = true;
     const RenderResult r = stavel::render::render_file(o);
-    // The very first frame also starts a part (the grid line changes from the clock's start),
-    // measured over the delay line's silence and closed when beat 0 arrives.
-    ASSERT_GE(r.parts.size(), 7u);
-    EXPECT_LT(r.parts[0].start_frame, 0);
-    EXPECT_TRUE(r.parts[0].below_gate);
+    // The grid's first line, on the very first frame, starts a part in the lookahead's silence
+    // before the file; it changes nothing and is not reported.
+    ASSERT_GE(r.parts.size(), 6u);
+    EXPECT_GE(r.parts[0].start_frame, 0);
     for (std::size_t beat = 0; beat < 6; ++beat) {
         const auto expected = int64_t(beat) * int64_t(rate) / 2;
-        EXPECT_NEAR(double(r.parts[beat + 1].start_frame), double(expected), 1.0) << "beat " << beat;
+        EXPECT_NEAR(double(r.parts[beat].start_frame), double(expected), 1.0) << "beat " << beat;
     }
 }
 
@@ -284,5 +286,56 @@ INSTANTIATE_TEST_SUITE_P(Files, OutputFormats,
                                            FormatCase{"out-float.aiff", SampleFormat::Float32, 0.0},
                                            FormatCase{"out-own.aif", std::nullopt, 1.0 / 8388608}),
                          [](const auto& test) { return std::to_string(test.index); });
+
+// What places the file in a DAW and describes it survives levelling: the broadcast time
+// reference, the text strings and the cue points.
+class OutputMetadata : public ScratchFolder {};
+
+TEST_F(OutputMetadata, TimeReferenceStringsAndCuePointsSurvive) {
+    const std::string in_path = path("in.wav"), out_path = path("out.wav");
+    const Clip in = make_clip(switch_up_notes(0.5, 3, 4), 2.0, 48000, 2);
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = 48000;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    SNDFILE* file = sf_open(in_path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    SF_BROADCAST_INFO bext{};
+    std::strcpy(bext.description, "bass DI, take 3");
+    bext.time_reference_low = 48000u * 3725u; // 1:02:05 into the session
+    bext.time_reference_high = 0;
+    ASSERT_EQ(sf_command(file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
+    SF_CUES cues{};
+    cues.cue_count = 2;
+    cues.cue_points[0].indx = 1;
+    cues.cue_points[0].sample_offset = 24000;
+    cues.cue_points[1].indx = 2;
+    cues.cue_points[1].sample_offset = 72000;
+    ASSERT_EQ(sf_command(file, SFC_SET_CUE, &cues, sizeof cues), SF_TRUE);
+    sf_set_string(file, SF_STR_TITLE, "Verse bass");
+    sf_set_string(file, SF_STR_ARTIST, "The bassist");
+    sf_writef_float(file, in.interleaved.data(), sf_count_t(in.frames()));
+    sf_close(file);
+
+    RenderOptions o;
+    o.input = in_path;
+    o.output = out_path;
+    stavel::render::render_file(o);
+
+    SF_INFO out_info{};
+    SNDFILE* out = sf_open(out_path.c_str(), SFM_READ, &out_info);
+    ASSERT_NE(out, nullptr);
+    SF_BROADCAST_INFO out_bext{};
+    ASSERT_EQ(sf_command(out, SFC_GET_BROADCAST_INFO, &out_bext, sizeof out_bext), SF_TRUE);
+    EXPECT_EQ(out_bext.time_reference_low, bext.time_reference_low);
+    EXPECT_STREQ(out_bext.description, "bass DI, take 3");
+    SF_CUES out_cues{};
+    ASSERT_EQ(sf_command(out, SFC_GET_CUE, &out_cues, sizeof out_cues), SF_TRUE);
+    ASSERT_EQ(out_cues.cue_count, 2u);
+    EXPECT_EQ(out_cues.cue_points[1].sample_offset, 72000u);
+    EXPECT_STREQ(sf_get_string(out, SF_STR_TITLE), "Verse bass");
+    EXPECT_STREQ(sf_get_string(out, SF_STR_ARTIST), "The bassist");
+    sf_close(out);
+}
 
 } // namespace

@@ -11,7 +11,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "audio_file.h"
 
@@ -101,12 +104,16 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         std::replace(name.begin(), name.end(), '/', '_'); // parameterised tests carry slashes
-        folder_ = fs::temp_directory_path() / "stavel-render-tests" / name;
+        // The process id keeps test runs of several build trees on one machine apart.
+        folder_ = fs::temp_directory_path() / ("stavel-render-tests-" + std::to_string(::getpid())) / name;
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
     void TearDown() override {
-        if (!HasFailure()) fs::remove_all(folder_);
+        if (HasFailure()) return; // kept for a look
+        fs::remove_all(folder_);
+        std::error_code ec;
+        fs::remove(folder_.parent_path(), ec); // the process's folder, once empty
     }
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
     // Every file in the folder, for checks that nothing was left behind.

@@ -27,7 +27,9 @@ inline std::string quoted(const std::string& arg) {
     return q + "\"";
 }
 
-inline ToolRun run_tool(const std::vector<std::string>& args, const fs::path& capture_folder) {
+// `stdin_path`: a file given as standard input (else the test's own).
+inline ToolRun run_tool(const std::vector<std::string>& args, const fs::path& capture_folder,
+                        const std::string& stdin_path = "") {
     std::string command = quoted(STAVEL_RENDER_PATH);
     for (const std::string& a : args) {
         command += ' ';
@@ -38,6 +40,7 @@ inline ToolRun run_tool(const std::vector<std::string>& args, const fs::path& ca
     command += quoted(out.string());
     command += " 2>";
     command += quoted(err.string());
+    if (!stdin_path.empty()) command += " <" + quoted(stdin_path);
     const int raw = std::system(command.c_str());
     ToolRun run;
 #if defined(_WIN32)

@@ -1,16 +1,22 @@
 #include "audio_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <random>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <vector>
 
+#include "interrupt.h"
 #include "render_error.h"
 
 namespace stavel::render {
@@ -26,15 +32,121 @@ const char* sample_format_name(SampleFormat format) {
     return "float";
 }
 
+struct AudioMetadata {
+    std::vector<std::pair<int, std::string>> strings; // SF_STR_* and text
+    std::optional<SF_BROADCAST_INFO> broadcast;       // BWF: the time reference places the file in a DAW
+    std::unique_ptr<SF_CUES> cues;
+};
+
+namespace {
+
+std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
+
+// Standard input copied into an unnamed file, so that libsndfile can seek in it.
+int spool_standard_input() {
+    const char* env = std::getenv("TMPDIR");
+    const std::string folder = env && *env ? env : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string name = folder + "/stavel-render-in-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    if (fd < 0) throw RenderError("cannot read standard input: no room for its copy in " + folder);
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            try {
+                stop_if_interrupted();
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            throw RenderError("cannot read standard input: " + std::error_code(errno, std::generic_category()).message());
+        }
+        if (n == 0) break;
+        try {
+            write_all(fd, buffer, std::size_t(n), "the copy of standard input");
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// Bytes per frame of uncompressed sample formats; 0 for the others.
+uint64_t bytes_per_frame(int format, int channels) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return uint64_t(channels);
+    case SF_FORMAT_PCM_16: return 2u * uint64_t(channels);
+    case SF_FORMAT_PCM_24: return 3u * uint64_t(channels);
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 4u * uint64_t(channels);
+    case SF_FORMAT_DOUBLE: return 8u * uint64_t(channels);
+    }
+    return 0;
+}
+
+// The data length a WAV or AIFF header announces when the file holds less. libsndfile reads what
+// is there and notes the header's figure in its log as "data : N (should be M)" (SSND in AIFF).
+std::optional<uint64_t> announced_data_bytes(SNDFILE* file) {
+    char log[8192] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+    for (const char* chunk : {"\ndata : ", "\nSSND : "}) {
+        const char* at = std::strstr(log, chunk);
+        if (!at) continue;
+        at += std::strlen(chunk);
+        char* end = nullptr;
+        const unsigned long long said = std::strtoull(at, &end, 10);
+        if (end && std::strncmp(end, " (should be ", 12) == 0) return said;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<AudioMetadata> read_metadata(SNDFILE* file) {
+    auto m = std::make_shared<AudioMetadata>();
+    for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id)
+        if (const char* text = sf_get_string(file, id)) m->strings.emplace_back(id, text);
+    SF_BROADCAST_INFO bext{};
+    if (sf_command(file, SFC_GET_BROADCAST_INFO, &bext, sizeof bext) == SF_TRUE) m->broadcast = bext;
+    uint32_t cue_count = 0;
+    if (sf_command(file, SFC_GET_CUE_COUNT, &cue_count, sizeof cue_count) && cue_count > 0) {
+        auto cues = std::make_unique<SF_CUES>();
+        if (sf_command(file, SFC_GET_CUE, cues.get(), sizeof(SF_CUES)) == SF_TRUE) m->cues = std::move(cues);
+    }
+    return m;
+}
+
+} // namespace
+
 // ---- reading ----------------------------------------------------------------------------------
 
 AudioReader::AudioReader(const std::string& path) : path_(path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) throw RenderError("cannot open '" + path + "': no such file");
-    if (fs::is_directory(path, ec)) throw RenderError("cannot open '" + path + "': it is a folder");
     SF_INFO info{};
-    file_ = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file_) throw RenderError("cannot read '" + path + "': " + sf_strerror(nullptr));
+    if (path == "-") {
+        path_ = "standard input";
+        spool_fd_ = spool_standard_input();
+        file_ = sf_open_fd(spool_fd_, SFM_READ, &info, SF_FALSE);
+        if (!file_) {
+            close();
+            throw RenderError("cannot read standard input: not audio in a format this tool reads");
+        }
+    } else {
+        std::error_code ec;
+        if (!fs::exists(path, ec)) throw RenderError("cannot open " + in_quotes(path) + ": no such file");
+        if (fs::is_directory(path, ec)) throw RenderError("cannot open " + in_quotes(path) + ": it is a directory");
+        if (::access(path.c_str(), R_OK) != 0) throw RenderError("cannot open " + in_quotes(path) + ": permission denied");
+        file_ = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file_) throw RenderError("cannot read " + in_quotes(path) + ": not audio in a format this tool reads");
+    }
     channels_ = uint32_t(std::max(info.channels, 0));
     sample_rate_ = uint32_t(std::max(info.samplerate, 0));
     frames_ = uint64_t(std::max<sf_count_t>(info.frames, 0));
@@ -47,13 +159,21 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
     }
     if (frames_ == 0) {
         close();
-        throw RenderError("'" + path + "' holds no audio");
+        throw RenderError(in_quotes(path_) + " holds no audio");
     }
     if (channels_ != 1 && channels_ != 2) {
         close();
-        throw RenderError("'" + path + "' has " + std::to_string(channels_) +
+        throw RenderError(in_quotes(path_) + " has " + std::to_string(channels_) +
                           " channels: unsupported channel count (mono or stereo files only)");
     }
+    // A header that announces more than the file holds. A streaming writer's "unknown length"
+    // (0 or all ones) is no damage.
+    const uint64_t frame_bytes = bytes_per_frame(info.format, info.channels);
+    if (const auto said = announced_data_bytes(file_); said && frame_bytes && *said != 0 && *said < 0xFFFFFFF0ull) {
+        const uint64_t said_frames = *said / frame_bytes;
+        if (said_frames > frames_) announced_frames_ = said_frames;
+    }
+    metadata_ = read_metadata(file_);
 }
 
 AudioReader::~AudioReader() { close(); }
@@ -61,12 +181,14 @@ AudioReader::~AudioReader() { close(); }
 void AudioReader::close() {
     if (file_) sf_close(file_);
     file_ = nullptr;
+    if (spool_fd_ >= 0) ::close(spool_fd_);
+    spool_fd_ = -1;
 }
 
 uint64_t AudioReader::read(float* interleaved, uint64_t frames) {
     const sf_count_t got = sf_readf_float(file_, interleaved, sf_count_t(frames));
     if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
-        throw RenderError("cannot read '" + path_ + "': " + sf_strerror(file_));
+        throw RenderError("cannot read " + in_quotes(path_) + ": the file is damaged");
     return uint64_t(got);
 }
 
@@ -80,13 +202,21 @@ std::string lower_extension(const std::string& path) {
     return ext;
 }
 
+bool is_device_or_stdout(const std::string& path) {
+    if (path == "-") return true;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 int major_format_for(const std::string& path) {
     const std::string ext = lower_extension(path);
-    if (ext == ".wav") return SF_FORMAT_WAV;
+    // WAV as RF64 that falls back to plain WAV when the data fits in 4 GiB.
+    if (ext == ".wav" || (ext.empty() && is_device_or_stdout(path))) return SF_FORMAT_RF64;
+    if (ext == ".w64") return SF_FORMAT_W64;
     if (ext == ".flac") return SF_FORMAT_FLAC;
     if (ext == ".aif" || ext == ".aiff") return SF_FORMAT_AIFF;
-    throw RenderError("cannot write '" + path + "': unknown file type '" + ext +
-                      "' (the output must end in .wav, .flac, .aif or .aiff)");
+    throw UsageError("cannot write " + in_quotes(path) + ": unknown file type '" + ext +
+                     "' (the output must end in .wav, .w64, .flac, .aif or .aiff)");
 }
 
 int subformat_for(SampleFormat format) {
@@ -98,104 +228,93 @@ int subformat_for(SampleFormat format) {
     return SF_FORMAT_FLOAT;
 }
 
+void write_metadata(SNDFILE* file, int major, const AudioMetadata& m) {
+    for (const auto& [id, text] : m.strings) sf_set_string(file, id, text.c_str());
+    const bool riff = major == SF_FORMAT_RF64 || major == SF_FORMAT_WAV || major == SF_FORMAT_W64;
+    if (m.broadcast && riff) {
+        SF_BROADCAST_INFO bext = *m.broadcast;
+        sf_command(file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext);
+    }
+    if (m.cues && (riff || major == SF_FORMAT_AIFF)) sf_command(file, SFC_SET_CUE, m.cues.get(), sizeof(SF_CUES));
+}
+
 } // namespace
 
 void check_output_type(const std::string& path, SampleFormat format) {
-    if (major_format_for(path) == SF_FORMAT_FLAC && format == SampleFormat::Float32)
-        throw RenderError("cannot write '" + path + "' as float: FLAC holds 16-bit or 24-bit samples (use --format 16 or 24)");
-}
-
-fs::path temporary_path_beside(const fs::path& destination) {
-    std::random_device random;
-    const uint32_t tag = random();
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", tag);
-    std::string name = ".";
-    name += destination.filename().string();
-    name += '.';
-    name += hex;
-    name += ".partial";
-    return destination.parent_path() / name;
-}
-
-AudioWriter::AudioWriter(const std::string& path, uint32_t channels, uint32_t sample_rate, SampleFormat format)
-    : destination_(path), channels_(channels), integer_(format != SampleFormat::Float32) {
-    check_output_type(path, format);
     std::error_code ec;
-    if (fs::is_directory(destination_, ec)) throw RenderError("cannot write '" + path + "': it is a folder");
-    temporary_ = temporary_path_beside(destination_);
+    if (fs::is_directory(path, ec)) throw RenderError("cannot write " + in_quotes(path) + ": it is a directory");
+    if (major_format_for(path) == SF_FORMAT_FLAC && format == SampleFormat::Float32)
+        throw UsageError("cannot write " + in_quotes(path) + " as float: FLAC holds 16-bit or 24-bit samples (use --format 16 or 24)");
+}
+
+AudioWriter::AudioWriter(const std::string& path, uint32_t channels, uint32_t sample_rate, SampleFormat format,
+                         const OutputRules& rules, const AudioMetadata* metadata, uint64_t expected_frames)
+    : output_((check_output_type(path, format), path), rules), channels_(channels),
+      integer_(format != SampleFormat::Float32) {
+    int major = major_format_for(path);
+    // Plain WAV's sizes are 32-bit: the data and a generous allowance for the header's chunks.
+    const uint64_t sample_bytes = format == SampleFormat::Int16 ? 2 : format == SampleFormat::Int24 ? 3 : 4;
+    if (major == SF_FORMAT_RF64 && expected_frames > 0 &&
+        expected_frames * channels * sample_bytes + (uint64_t(1) << 20) < (uint64_t(1) << 32))
+        major = SF_FORMAT_WAV;
     SF_INFO info{};
     info.channels = int(channels);
     info.samplerate = int(sample_rate);
-    info.format = major_format_for(path) | subformat_for(format);
+    info.format = major | subformat_for(format);
     if (!sf_format_check(&info))
-        throw RenderError("cannot write '" + path + "': the file type does not take " + sample_format_name(format) +
-                          " samples at " + std::to_string(sample_rate) + " Hz");
-    file_ = sf_open(temporary_.string().c_str(), SFM_WRITE, &info);
-    if (!file_) throw RenderError("cannot create '" + path + "': " + sf_strerror(nullptr));
+        throw UsageError("cannot write " + in_quotes(path) + ": the file type does not take " + sample_format_name(format) +
+                         " samples at " + std::to_string(sample_rate) + " Hz");
+    file_ = sf_open_fd(output_.descriptor(), SFM_WRITE, &info, SF_FALSE);
+    if (!file_) throw RenderError("cannot create " + in_quotes(path) + ": the audio file could not be started");
+    if (major == SF_FORMAT_RF64) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Beyond full scale, integer formats clip rather than wrap around.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     // No PEAK chunk: it carries a time stamp, and the same input and settings should give the
     // same file, byte for byte.
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (metadata) write_metadata(file_, major, *metadata);
 }
 
 AudioWriter::~AudioWriter() {
-    if (!file_) return;
-    sf_close(file_);
-    std::error_code ec;
-    fs::remove(temporary_, ec);
+    if (file_) sf_close(file_);
 }
 
 void AudioWriter::write(const float* interleaved, uint64_t frames) {
-    if (integer_) {
-        const uint64_t n = frames * channels_;
-        for (uint64_t i = 0; i < n; ++i) clipped_ += std::fabs(interleaved[i]) > 1.0f ? 1u : 0u;
+    const uint64_t n = frames * channels_;
+    float peak = peak_;
+    uint64_t clipped = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        const float a = std::fabs(interleaved[i]);
+        peak = std::max(peak, a);
+        clipped += a > 1.0f ? 1u : 0u;
     }
-    if (sf_writef_float(file_, interleaved, sf_count_t(frames)) != sf_count_t(frames))
-        throw RenderError("cannot write '" + destination_.string() + "': " + sf_strerror(file_));
+    peak_ = peak;
+    if (integer_) clipped_ += clipped;
+    if (sf_writef_float(file_, interleaved, sf_count_t(frames)) != sf_count_t(frames)) {
+        const int error = errno;
+        throw RenderError("cannot write " + in_quotes(output_.destination()) + ": " +
+                          (error ? file_error_reason(error) : std::string("the audio file could not be written")));
+    }
+}
+
+void AudioWriter::finish() {
+    if (!file_) return;
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    if (closed != 0) throw RenderError("cannot finish " + in_quotes(output_.destination()) + ": " + file_error_reason(errno));
 }
 
 void AudioWriter::commit() {
-    const int closed = sf_close(file_);
-    file_ = nullptr;
-    std::error_code ec;
-    if (closed != 0) {
-        fs::remove(temporary_, ec);
-        throw RenderError("cannot finish '" + destination_.string() + "': " + sf_error_number(closed));
-    }
-    fs::rename(temporary_, destination_, ec);
-    if (ec) {
-        fs::remove(temporary_, ec);
-        throw RenderError("cannot put '" + destination_.string() + "' in place: " + ec.message());
-    }
+    finish();
+    output_.commit();
 }
 
-TextFileWriter::TextFileWriter(const std::string& path) : destination_(path) {
-    std::error_code ec;
-    if (fs::is_directory(destination_, ec)) throw RenderError("cannot write '" + path + "': it is a folder");
-    temporary_ = temporary_path_beside(destination_);
-    std::ofstream probe(temporary_, std::ios::binary);
-    if (!probe) throw RenderError("cannot create '" + path + "': " + std::error_code(errno, std::generic_category()).message());
+TextFileWriter::TextFileWriter(const std::string& path, const OutputRules& rules) : output_(path, rules) {}
+
+void TextFileWriter::write(const std::string& text) {
+    write_all(output_.descriptor(), text.data(), text.size(), output_.destination());
 }
 
-TextFileWriter::~TextFileWriter() {
-    if (!pending_) return;
-    std::error_code ec;
-    fs::remove(temporary_, ec);
-}
-
-void TextFileWriter::commit(const std::string& text) {
-    std::error_code ec;
-    {
-        std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) throw RenderError("cannot write '" + destination_.string() + "'");
-    }
-    fs::rename(temporary_, destination_, ec);
-    if (ec) throw RenderError("cannot put '" + destination_.string() + "' in place: " + ec.message());
-    pending_ = false;
-}
+void TextFileWriter::commit() { output_.commit(); }
 
 } // namespace stavel::render

@@ -1,11 +1,16 @@
 #pragma once
-// Audio files through libsndfile: a reader for any format it knows, and a writer for WAV, FLAC
-// and AIFF that writes to a temporary file beside the destination and puts it in place only on
-// commit, so an error never leaves a partial output file behind.
+// Audio files through libsndfile: a reader for any format it knows (or standard input, "-"), and
+// a writer for WAV (RF64 past 4 GiB), W64, FLAC and AIFF on an OutputFile, so an error never
+// leaves a partial output behind and an existing file is replaced only by the finished one.
+// The reader hands its metadata (text strings, the broadcast time reference, cue points) to the
+// writer, which keeps what the output type can hold.
 
 #include <cstdint>
-#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "output_file.h"
 
 typedef struct sf_private_tag SNDFILE; // as libsndfile declares it
 
@@ -15,10 +20,14 @@ enum class SampleFormat { Int16, Int24, Float32 };
 
 const char* sample_format_name(SampleFormat format); // "16-bit", "24-bit", "float"
 
+// Text strings, broadcast extension and cue points as libsndfile reads them.
+struct AudioMetadata;
+
 class AudioReader {
 public:
     // Throws RenderError for a missing or unreadable file, one with no frames, or one that is
-    // neither mono nor stereo.
+    // neither mono nor stereo. "-" reads standard input (held in an unnamed temporary file, as the
+    // reader needs to seek).
     explicit AudioReader(const std::string& path);
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
@@ -27,62 +36,78 @@ public:
     uint32_t channels() const { return channels_; }
     uint32_t sample_rate() const { return sample_rate_; }
     uint64_t frames() const { return frames_; }
+    // Frames the file's header announces when it is more than the file holds (a cut or damaged
+    // file); reads then stop at frames().
+    std::optional<uint64_t> announced_frames() const { return announced_frames_; }
+    const AudioMetadata& metadata() const { return *metadata_; }
     // The file's own sample format when it is one the writer offers, else float.
     SampleFormat natural_format() const { return natural_format_; }
 
     // Reads up to `frames` interleaved frames; returns how many were read (fewer only at the end).
+    // Any thread, one at a time.
     uint64_t read(float* interleaved, uint64_t frames);
     void close();
 
 private:
     std::string path_;
     SNDFILE* file_ = nullptr;
+    int spool_fd_ = -1; // standard input's copy
     uint32_t channels_ = 0, sample_rate_ = 0;
     uint64_t frames_ = 0;
+    std::optional<uint64_t> announced_frames_;
     SampleFormat natural_format_ = SampleFormat::Float32;
+    std::shared_ptr<AudioMetadata> metadata_;
 };
 
-// Throws RenderError for an extension other than .wav, .flac, .aif, .aiff, or float in FLAC.
+// Throws UsageError for an extension other than .wav, .w64, .flac, .aif, .aiff (or none, for "-"
+// and devices: WAV), or float in FLAC.
 void check_output_type(const std::string& path, SampleFormat format);
 
 class AudioWriter {
 public:
-    AudioWriter(const std::string& path, uint32_t channels, uint32_t sample_rate, SampleFormat format);
-    ~AudioWriter(); // without commit: the temporary file is removed
+    // `metadata`: copied into the file where its type holds it (null: none). `expected_frames`:
+    // the length to come, when known, so that a .wav that fits in 4 GiB is plain WAV from the
+    // start (with all its chunks) and only a longer one RF64; 0: RF64 that falls back to WAV.
+    AudioWriter(const std::string& path, uint32_t channels, uint32_t sample_rate, SampleFormat format,
+                const OutputRules& rules = {}, const AudioMetadata* metadata = nullptr, uint64_t expected_frames = 0);
+    ~AudioWriter(); // without commit: nothing is left behind
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
+    // Any thread, one at a time.
     void write(const float* interleaved, uint64_t frames);
-    void commit(); // closes the file and renames it to the destination
-    // Samples beyond full scale, clipped on the way to an integer format.
+    // Finishes the file (headers) but leaves it hidden; commit() then puts it in place.
+    void finish();
+    void commit();
+    bool direct() const { return output_.direct(); }
+    // Samples beyond full scale, clipped on the way to an integer format, and the largest
+    // magnitude written (before clipping).
     uint64_t clipped_samples() const { return clipped_; }
+    float peak() const { return peak_; }
 
 private:
-    std::filesystem::path destination_, temporary_;
+    OutputFile output_;
     SNDFILE* file_ = nullptr;
     uint32_t channels_;
     bool integer_;
     uint64_t clipped_ = 0;
+    float peak_ = 0.0f;
 };
 
-// A temporary path beside `destination`, for writers that rename into place on success.
-std::filesystem::path temporary_path_beside(const std::filesystem::path& destination);
-
-// A text output (report, chart) that is created as a temporary file beside its destination as
-// soon as it is constructed (so a bad folder shows up before any audio is rendered) and renamed
-// into place on commit; without commit the temporary file is removed.
+// A text output (report, chart): its OutputFile is opened on construction (so a bad folder shows
+// up before any audio is rendered); commit writes the text and puts it in place.
 class TextFileWriter {
 public:
-    explicit TextFileWriter(const std::string& path); // throws RenderError
-    ~TextFileWriter();
+    explicit TextFileWriter(const std::string& path, const OutputRules& rules = {}); // throws RenderError
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
 
-    void commit(const std::string& text);
+    void write(const std::string& text); // the content, still hidden
+    void commit();
+    bool direct() const { return output_.direct(); }
 
 private:
-    std::filesystem::path destination_, temporary_;
-    bool pending_ = true;
+    OutputFile output_;
 };
 
 } // namespace stavel::render

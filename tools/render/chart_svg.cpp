@@ -124,8 +124,8 @@ std::string chart_svg(const RenderResult& r) {
             col.in_max = std::max(col.in_max, p.loudness_in);
             col.in_min = std::min(col.in_min, p.loudness_in);
             if (p.below_gate) continue;
-            col.out_max = std::max(col.out_max, p.loudness_out());
-            col.out_min = std::min(col.out_min, p.loudness_out());
+            col.out_max = std::max(col.out_max, p.loudness_out);
+            col.out_min = std::min(col.out_min, p.loudness_out);
         }
         const double x = x0 + double(c) * slot;
         const double bar_x = x + 0.2 * slot, bar_w = std::max(0.6 * slot, 0.5);

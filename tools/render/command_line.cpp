@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,40 +25,68 @@ SampleFormat parse_format(const std::string& text) {
     throw UsageError("--format takes 16, 24 or float, not '" + text + "'");
 }
 
+unsigned parse_jobs(const std::string& text) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < 1 || n > 256) throw UsageError("-j takes a number of files at once, 1 to 256, not '" + text + "'");
+    return unsigned(n);
+}
+
 } // namespace
 
 std::string usage_text() {
     return "usage: stavel-render [options] INPUT OUTPUT\n"
+           "       stavel-render [options] -o DIR INPUT...\n"
            "\n"
            "Levels every note or switch-up of a bass recording to one loudness with a single gain each,\n"
            "with the Stavel plug-in's own engine. Reads WAV, FLAC, AIFF (and what else libsndfile reads),\n"
-           "mono or stereo at the file's own rate; writes .wav, .flac, .aif or .aiff, lined up sample for\n"
-           "sample with the input (the plug-in's lookahead is compensated).\n"
+           "mono or stereo at the file's own rate; writes .wav (RF64 past 4 GiB), .w64, .flac, .aif or\n"
+           ".aiff, lined up sample for sample with the input (the plug-in's lookahead is compensated).\n"
+           "INPUT '-' reads standard input; OUTPUT '-' writes WAV to standard output.\n"
            "\n"
            "options:\n"
-           "  --set ID=TEXT       set a parameter as a host would type it; repeatable\n"
-           "                      ids: " + known_parameter_ids() + "\n"
-           "                      e.g. --set target=-16 --set segment=Notes --set source=MIDI\n"
+           "  --set ID=TEXT       set a parameter as a host would type it; repeatable, e.g.\n"
+           "                      --set target=-16 --set segment=Notes --set source=MIDI\n" +
+           parameter_help() +
            "  --midi FILE.mid     note input from a Standard MIDI File (format 0 or 1)\n"
            "  --tempo BPM         grid tempo (default: the MIDI file's first tempo, else 120)\n"
            "  --playing           the host plays from beat 0 at the start of the file, so grid lines\n"
            "                      fall on the beats; without it the grid runs free, as in a stopped host\n"
            "  --format 16|24|float  output samples (default: those of the input, float as 24-bit in FLAC)\n"
-           "  --report-csv FILE   write the part report as CSV\n"
-           "  --report-json FILE  write the part report as JSON\n"
+           "  --report-csv FILE   write the part report as CSV ('-': standard output)\n"
+           "  --report-json FILE  write the part report as JSON ('-': standard output)\n"
            "  --chart FILE.svg    draw every part before (bar) and after (mark) levelling\n"
            "  --plugin FILE.clap  render through this CLAP plug-in file, as a DAW would; the report\n"
-           "                      comes from the built-in engine run beside it\n"
-           "  --quiet             print no part table and no progress bar\n"
+           "                      comes from the built-in engine run beside it (a bare name is ./NAME)\n"
+           "  -o, --output-dir DIR  level every INPUT into DIR under its own name\n"
+           "  -j N                level N files at once with -o (default: one per core)\n"
+           "  -n, --no-clobber    never replace an existing file\n"
+           "  -q, --quiet         print nothing but warnings and errors\n"
+           "  --                  ends the options: every later argument is a file\n"
            "  -h, --help          show this help\n"
-           "  --version           show the version\n";
+           "  --version           show the version\n"
+           "\n"
+           "outputs: the levelled file, reports and chart are written to a hidden file beside their\n"
+           "destination and put in place only when the run succeeds; an interrupted or failed run\n"
+           "leaves every existing file as it was. An existing file is replaced (as cp does) unless\n"
+           "-n is given, it belongs to another user or it is write-protected; it keeps its mode. A\n"
+           "symlink is followed and stays. Devices, FIFOs and terminals (/dev/null, /dev/stdout) are\n"
+           "written to, never replaced. No output may be the input, --midi, --plugin or another output.\n"
+           "\n"
+           "exit status: 0 done, 1 a file could not be read or written or the run failed, 2 a usage\n"
+           "error, 130/143/129 interrupted by SIGINT/SIGTERM/SIGHUP.\n";
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine cl;
     std::vector<std::string> files;
+    bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
+        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+            files.push_back(arg);
+            continue;
+        }
         std::string value;
         bool has_value = false;
         if (arg.rfind("--", 0) == 0) {
@@ -67,18 +96,30 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                 arg = arg.substr(0, eq);
                 has_value = true;
             }
+        } else if (arg.size() > 2 && (arg[1] == 'j' || arg[1] == 'o')) { // -j4, -oDIR
+            value = arg.substr(2);
+            arg = arg.substr(0, 2);
+            has_value = true;
         }
         const auto take_value = [&]() -> std::string {
             if (has_value) return value;
             if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
             return args[++i];
         };
-        if (arg == "-h" || arg == "--help") {
+        if (arg == "--") {
+            options_ended = true;
+        } else if (arg == "-h" || arg == "--help") {
             cl.help = true;
         } else if (arg == "--version") {
             cl.version = true;
-        } else if (arg == "--quiet") {
+        } else if (arg == "-q" || arg == "--quiet") {
             cl.quiet = true;
+        } else if (arg == "-n" || arg == "--no-clobber") {
+            cl.render.rules.no_clobber = true;
+        } else if (arg == "-o" || arg == "--output-dir") {
+            cl.output_dir = take_value();
+        } else if (arg == "-j" || arg == "--jobs") {
+            cl.jobs = parse_jobs(take_value());
         } else if (arg == "--playing") {
             cl.render.playing = true;
         } else if (arg == "--set") {
@@ -101,14 +142,26 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             cl.render.chart_svg = take_value();
         } else if (arg == "--plugin") {
             cl.render.plugin_path = take_value();
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            throw UsageError("unknown option '" + arg + "'");
         } else {
-            files.push_back(arg);
+            throw UsageError("unknown option '" + arg + "'");
         }
     }
     if (cl.help || cl.version) return cl;
-    if (files.size() != 2) throw UsageError("give one input file and one output file");
+    if (cl.output_dir) {
+        if (files.empty()) throw UsageError("-o DIR levels the input files given after it: give at least one");
+        const std::pair<const char*, bool> one_file_options[] = {{"--report-csv", bool(cl.render.report_csv)},
+                                                                 {"--report-json", bool(cl.render.report_json)},
+                                                                 {"--chart", bool(cl.render.chart_svg)},
+                                                                 {"--midi", bool(cl.render.midi_path)}};
+        for (const auto& [name, given] : one_file_options)
+            if (given) throw UsageError(std::string(name) + " belongs to one file: it cannot be used with -o DIR");
+        if (std::count(files.begin(), files.end(), std::string("-")))
+            throw UsageError("standard input ('-') has no name to write under in -o DIR");
+        cl.batch_inputs = files;
+        return cl;
+    }
+    if (cl.jobs) throw UsageError("-j sets how many files are levelled at once with -o DIR");
+    if (files.size() != 2) throw UsageError("give one input file and one output file (or -o DIR and input files)");
     cl.render.input = files[0];
     cl.render.output = files[1];
     return cl;

@@ -1,6 +1,7 @@
 #pragma once
 // The renderer's command line.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,14 +10,11 @@
 
 namespace stavel::render {
 
-// A command line that cannot be understood (exit status 2, with the usage hint).
-class UsageError : public RenderError {
-public:
-    using RenderError::RenderError;
-};
-
 struct CommandLine {
-    RenderOptions render;
+    RenderOptions render;                  // one file: input and output set; a batch: the shared options
+    std::vector<std::string> batch_inputs; // with -o DIR: every input, levelled into DIR
+    std::optional<std::string> output_dir;
+    unsigned jobs = 0; // files levelled at once in a batch; 0: one per core
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -26,5 +24,10 @@ struct CommandLine {
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
 std::string usage_text();
+
+// Exit statuses, the same for every kind of mistake.
+inline constexpr int exit_done = 0;
+inline constexpr int exit_failed = 1; // a file could not be read or written, or the run failed
+inline constexpr int exit_usage = 2;  // the command line asks for something wrong
 
 } // namespace stavel::render

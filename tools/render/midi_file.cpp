@@ -1,7 +1,9 @@
 #include "midi_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <iterator>
 
 #include "render_error.h"
@@ -202,14 +204,17 @@ MidiFile parse_midi(const std::vector<uint8_t>& bytes) {
 }
 
 MidiFile read_midi_file(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw RenderError("cannot open MIDI file '" + path + "': no such file");
+    if (std::filesystem::is_directory(path, ec)) throw RenderError("cannot open MIDI file '" + path + "': it is a directory");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw RenderError("cannot open MIDI file '" + path + "'");
+    if (!in) throw RenderError("cannot open MIDI file '" + path + "': permission denied");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw RenderError("cannot read MIDI file '" + path + "'");
     try {
         return parse_midi(bytes);
     } catch (const RenderError& e) {
-        throw RenderError(path + ": " + e.what());
+        throw RenderError("'" + path + "': " + e.what());
     }
 }
 

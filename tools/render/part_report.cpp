@@ -11,9 +11,6 @@ namespace stavel::render {
 
 namespace {
 
-// Loudness of a silent part: the measurement's power floor.
-constexpr float silent_below_lufs = -150.0f;
-
 // Shortest text that reads back to the same float.
 std::string shortest(float value) {
     char text[32];
@@ -33,8 +30,10 @@ double json_float(float value) { return std::strtod(shortest(value).c_str(), nul
 
 double start_seconds(const RenderResult& r, const PartRow& p) { return double(p.start_frame) / double(r.sample_rate); }
 
+bool silent(float lufs) { return !(lufs >= silent_below_lufs); } // NaN: nothing measured
+
 std::string loudness_text(float lufs) {
-    if (lufs < silent_below_lufs) return "silent";
+    if (silent(lufs)) return "silent";
     char text[32];
     std::snprintf(text, sizeof text, "%.1f LUFS", double(lufs));
     return text;
@@ -66,10 +65,11 @@ std::string report_table(const RenderResult& r) {
     std::size_t index = 0;
     for (const PartRow& p : r.parts) {
         ++index;
-        const std::string out_text = p.below_gate ? std::string("-") : loudness_text(p.loudness_out());
-        std::snprintf(line, sizeof line, "%6zu  %10s  %12s  %+6.1f dB  %12s%s\n", index,
-                      format_clock(start_seconds(r, p)).c_str(), loudness_text(p.loudness_in).c_str(),
-                      double(p.gain_db), out_text.c_str(), p.below_gate ? "  below the gate" : "");
+        char gain[32] = "-";
+        if (!r.bypassed) std::snprintf(gain, sizeof gain, "%+6.1f dB", double(p.gain_db));
+        std::snprintf(line, sizeof line, "%6zu  %10s  %12s  %9s  %12s%s\n", index, format_clock(start_seconds(r, p)).c_str(),
+                      loudness_text(p.loudness_in).c_str(), gain, loudness_text(p.loudness_out).c_str(),
+                      p.below_gate ? "  below the gate" : "");
         out += line;
     }
     return out;
@@ -80,6 +80,7 @@ std::string report_summary(const RenderResult& r) {
     std::string settings;
     for (const ParameterText& p : r.parameters) settings += (settings.empty() ? "" : ", ") + p.name + " " + p.text;
     out += "settings: " + settings + "\n";
+    if (r.bypassed) out += "bypassed: the levelled file is the input unchanged, no gains were applied\n";
     char line[256];
     std::snprintf(line, sizeof line, "%zu parts (%zu over the gate); spread before levelling %s, after %s\n", r.parts.size(),
                   r.spread.parts_over_gate, spread_text(r.spread.before).c_str(), spread_text(r.spread.after).c_str());
@@ -87,13 +88,15 @@ std::string report_summary(const RenderResult& r) {
     return out;
 }
 
+// Empty cells and nulls: a silent part has no loudness, a bypassed run no gains.
 std::string report_csv(const RenderResult& r) {
     std::string out = "part,start_seconds,start_frame,loudness_in_lufs,gain_db,loudness_out_lufs,below_gate\n";
+    const auto lufs = [](float v) { return silent(v) ? std::string() : shortest(v); };
     std::size_t index = 0;
     for (const PartRow& p : r.parts) {
         out += std::to_string(++index) + "," + shortest(start_seconds(r, p)) + "," + std::to_string(p.start_frame) + "," +
-               shortest(p.loudness_in) + "," + shortest(p.gain_db) + "," + shortest(p.loudness_out()) + "," +
-               (p.below_gate ? "true" : "false") + "\n";
+               lufs(p.loudness_in) + "," + (r.bypassed ? std::string() : shortest(p.gain_db)) + "," + lufs(p.loudness_out) +
+               "," + (p.below_gate ? "true" : "false") + "\n";
     }
     return out;
 }
@@ -113,6 +116,7 @@ std::string report_json(const RenderResult& r) {
     doc["span_samples"] = r.span_samples;
     doc["tempo_bpm"] = r.tempo_bpm;
     doc["playing"] = r.playing;
+    doc["bypassed"] = r.bypassed;
     Json params = Json::object();
     for (const ParameterText& p : r.parameters) params[p.id] = p.text;
     doc["parameters"] = params;
@@ -127,9 +131,10 @@ std::string report_json(const RenderResult& r) {
         part["part"] = ++index;
         part["start_seconds"] = start_seconds(r, p);
         part["start_frame"] = p.start_frame;
-        part["loudness_in_lufs"] = json_float(p.loudness_in);
-        part["gain_db"] = json_float(p.gain_db);
-        part["loudness_out_lufs"] = json_float(p.loudness_out());
+        const auto lufs = [](float v) { return silent(v) ? Json(nullptr) : Json(json_float(v)); };
+        part["loudness_in_lufs"] = lufs(p.loudness_in);
+        part["gain_db"] = r.bypassed ? Json(nullptr) : Json(json_float(p.gain_db));
+        part["loudness_out_lufs"] = lufs(p.loudness_out);
         part["below_gate"] = p.below_gate;
         parts.push_back(std::move(part));
     }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <variant>
 
 #include "abi/ports.h"
@@ -61,6 +63,30 @@ std::string known_parameter_ids() {
     return ids;
 }
 
+std::string parameter_help() {
+    std::string out;
+    const clapfw::ParamSet& set = reference_params().set();
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        const clapfw::ParamDescription& d = set.at(i).description();
+        std::string takes, def;
+        if (set.at(i).is_float()) {
+            takes = format_number(d.min) + " to " + format_number(d.max) + d.unit;
+            def = format_number(d.default_plain) + d.unit;
+        } else if (d.kind == clapfw::ParamKind::Enum) {
+            for (const auto& v : d.variants) takes += (takes.empty() ? "" : ", ") + v.name;
+            def = d.variants.at(std::size_t(d.default_index)).name;
+        } else {
+            takes = "On, Off";
+            def = d.default_on ? "On" : "Off";
+        }
+        char line[256];
+        std::snprintf(line, sizeof line, "    %-8s %-13s %-32s default %s\n", d.id.c_str(), d.name.c_str(), takes.c_str(),
+                      def.c_str());
+        out += line;
+    }
+    return out;
+}
+
 PluginSession::PluginSession() : host_(std::make_unique<Host>()), in_process_(true) {
     auto* instance = new clapfw::PluginInstance(stavel::headless_definition(), host_->clap_host());
     handle_ = std::make_unique<PluginHandle>(instance->clap_plugin(), *host_);
@@ -68,8 +94,16 @@ PluginSession::PluginSession() : host_(std::make_unique<Host>()), in_process_(tr
 }
 
 PluginSession::PluginSession(const std::string& clap_path) : host_(std::make_unique<Host>()) {
-    module_ = std::make_unique<LoadedModule>(clap_path);
-    if (!module_->entry()) throw RenderError("cannot load '" + clap_path + "' as a CLAP plug-in: " + module_->error());
+    // A bare name is a file in the current folder, never a search of the library path.
+    const std::string file = clap_path.find('/') == std::string::npos ? "./" + clap_path : clap_path;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw RenderError("cannot load '" + clap_path + "' as a CLAP plug-in: " +
+                          (std::filesystem::exists(file, ec) ? "it is not a file" : "no such file"));
+    module_ = std::make_unique<LoadedModule>(file);
+    if (!module_->entry())
+        throw RenderError("cannot load '" + clap_path + "' as a CLAP plug-in: it is not a plug-in library (" +
+                          module_->error() + ")");
     const clap::PluginFactory* factory = module_->factory();
     if (!factory) throw RenderError("'" + clap_path + "' is not a CLAP plug-in: it offers no plug-in factory");
     const char* wanted = stavel::headless_definition().descriptor->id;
@@ -100,16 +134,24 @@ uint32_t PluginSession::host_id_of_known(const std::string& id) const {
         clap::ParamInfo info{};
         if (params.get_info(handle_->plugin(), i, &info) && info.id == wanted && reference_param(id)) return wanted;
     }
-    throw RenderError("unknown parameter id '" + id + "' (the ids are " + known_parameter_ids() + ")");
+    throw UsageError("unknown parameter id '" + id + "' (the ids are " + known_parameter_ids() + ")");
 }
 
 void PluginSession::set_parameter(const std::string& id, const std::string& text) {
     const uint32_t host_id = host_id_of_known(id);
+    const clapfw::Param& param = *reference_param(id);
+    const clapfw::ParamDescription& desc = param.description();
     const clap::PluginParams& params = params_extension();
     double value = 0.0;
     if (!params.text_to_value(handle_->plugin(), host_id, text.c_str(), &value))
-        throw RenderError("'" + text + "' is not a value of " + reference_param(id)->description().name + " (" + id +
-                          "): it takes " + accepted_values(*reference_param(id)));
+        throw UsageError("'" + text + "' is not a value of " + desc.name + " (" + id + "): it takes " + accepted_values(param));
+    // The plug-in clamps as a host expects; a typed value outside the range is a mistake to show.
+    if (param.is_float()) {
+        const double typed = std::strtod(text.c_str(), nullptr);
+        if (typed < double(desc.min) || typed > double(desc.max))
+            throw UsageError(id + "=" + text + " is outside the range of " + desc.name + ": " + format_number(desc.min) +
+                             " to " + format_number(desc.max) + desc.unit);
+    }
     InputEventList events;
     events.add(clapfw::hosting::param_value_event(0, host_id, value));
     OutputEventList sink;

@@ -69,5 +69,7 @@ private:
 
 // Every parameter id of Stavel in host order, for messages.
 std::string known_parameter_ids();
+// One line per parameter: id, name, range and unit or value texts, default; for --help.
+std::string parameter_help();
 
 } // namespace stavel::render

@@ -1,6 +1,8 @@
 #pragma once
-// A one-line progress bar on standard error, redrawn at most ten times a second; shown only when
-// standard error is a terminal and the file is long enough for the wait to be noticed.
+// A one-line progress bar on standard error, redrawn at most ten times a second to the terminal's
+// width; shown only when standard error is a terminal and the file is long enough for the wait
+// to be noticed. finish() (also run by the destructor, so an error or an interrupt unwinding the
+// stack) clears the line.
 
 #include <chrono>
 #include <cstdint>
@@ -20,6 +22,7 @@ private:
     bool enabled_;
     bool drawn_ = false;
     uint32_t sample_rate_;
+    int columns_ = 80;
     std::chrono::steady_clock::time_point start_, last_draw_;
 };
 

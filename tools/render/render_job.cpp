@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "chart_svg.h"
 #include "core/leveller.h"
+#include "interrupt.h"
+#include "io_threads.h"
 #include "midi_file.h"
+#include "output_meter.h"
 #include "part_report.h"
 #include "render_error.h"
 
@@ -15,11 +19,26 @@ namespace stavel::render {
 
 using clapfw::hosting::InputEventList;
 
+std::vector<NamedPath> output_paths(const RenderOptions& o) {
+    std::vector<NamedPath> out{{"the output", o.output}};
+    if (o.report_csv) out.push_back({"--report-csv", *o.report_csv});
+    if (o.report_json) out.push_back({"--report-json", *o.report_json});
+    if (o.chart_svg) out.push_back({"--chart", *o.chart_svg});
+    return out;
+}
+
+std::vector<NamedPath> input_paths(const RenderOptions& o) {
+    std::vector<NamedPath> in{{"the input", o.input}};
+    if (o.midi_path) in.push_back({"--midi", *o.midi_path});
+    if (o.plugin_path) in.push_back({"--plugin", *o.plugin_path});
+    return in;
+}
+
 Spread spread_of(const std::vector<PartRow>& parts) {
     double n = 0.0, sum_in = 0.0, sq_in = 0.0, sum_out = 0.0, sq_out = 0.0;
     for (const PartRow& p : parts) {
         if (p.below_gate) continue;
-        const double in = p.loudness_in, out = p.loudness_out();
+        const double in = p.loudness_in, out = p.loudness_out;
         n += 1.0;
         sum_in += in;
         sq_in += in * in;
@@ -72,6 +91,8 @@ std::string text_of(const std::vector<ParameterText>& params, const char* id) {
     return "";
 }
 
+std::string reader_name(const std::string& path) { return path == "-" ? "standard input" : path; }
+
 // The per-block buffers of one plug-in instance, processed in place.
 struct Lane {
     PluginSession* session;
@@ -81,12 +102,49 @@ struct Lane {
 
 } // namespace
 
+namespace {
+
+std::string db_text(double db) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f", db);
+    return text;
+}
+
+// Samples clipped on the way to an integer format: by how much, and what avoids it.
+std::string clipping_warning(const RenderResult& r, double output_db) {
+    const double peak_db = 20.0 * std::log10(double(r.peak));
+    // The trim that brings the peak to full scale, rounded down to the 0.1 dB a user types.
+    const double lowered = std::floor((output_db - peak_db) * 10.0) / 10.0;
+    std::string fix = lowered >= -12.0 ? "--set output=" + db_text(lowered) + " or --format float avoids it"
+                                        : "--format float avoids it";
+    return std::to_string(r.clipped_samples) + " samples went beyond full scale and were clipped in the " +
+           sample_format_name(r.format) + " file (peak " + db_text(peak_db) + " dBFS); " + fix;
+}
+
+} // namespace
+
 RenderResult render_file(const RenderOptions& options, const ProgressFn& progress) {
     RenderResult result;
     result.input = options.input;
     result.output = options.output;
     result.plugin_path = options.plugin_path;
-    if (options.format) check_output_type(options.output, *options.format);
+
+    // Mistakes in what was typed show before any file is opened.
+    check_distinct_files(input_paths(options), output_paths(options));
+    check_output_type(options.output, options.format.value_or(SampleFormat::Int24)); // every type takes 24-bit
+    PluginSession built_in;
+    for (const auto& [id, text] : options.settings) built_in.set_parameter(id, text);
+    {
+        const std::vector<ParameterText> params = built_in.parameters();
+        if (text_of(params, "source") == "MIDI" && !options.midi_path)
+            throw UsageError("--set source=MIDI follows MIDI notes: give them with --midi FILE.mid");
+        if (text_of(params, "segment") == "Notes") {
+            if (options.tempo_bpm)
+                result.warnings.push_back("--tempo has no effect with parts from notes (it sets the grid of --set segment=Grid)");
+            if (options.playing)
+                result.warnings.push_back("--playing has no effect with parts from notes (it places the grid of --set segment=Grid)");
+        }
+    }
 
     MidiFile midi;
     if (options.midi_path) midi = read_midi_file(*options.midi_path);
@@ -110,15 +168,15 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
 
     // The built-in plug-in always runs: its engine gives the part report. With a .clap file, that
     // plug-in runs beside it on the same input and its audio is what gets written.
-    PluginSession built_in;
     std::unique_ptr<PluginSession> external;
-    if (options.plugin_path) external = std::make_unique<PluginSession>(*options.plugin_path);
-    for (const auto& [id, text] : options.settings) {
-        built_in.set_parameter(id, text);
-        if (external) external->set_parameter(id, text);
+    if (options.plugin_path) {
+        external = std::make_unique<PluginSession>(*options.plugin_path);
+        for (const auto& [id, text] : options.settings) external->set_parameter(id, text);
     }
     result.parameters = (external ? *external : built_in).parameters();
     result.target_lufs = built_in.plain_value("target");
+    result.bypassed = text_of(result.parameters, "bypass") == "On";
+    const double output_db = built_in.plain_value("output");
     if (options.midi_path && text_of(result.parameters, "source") != "MIDI")
         result.warnings.push_back("the MIDI notes reach the plug-in, but only --set source=MIDI makes it follow them");
     else if (options.midi_path && text_of(result.parameters, "segment") != "Notes")
@@ -129,13 +187,14 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         built_in.activate(result.sample_rate, result.channels, max_block);
         if (external) external->activate(result.sample_rate, result.channels, max_block);
     } catch (const RenderError& e) {
-        throw RenderError("cannot level '" + options.input + "': " + e.what());
+        throw RenderError("cannot level '" + reader_name(options.input) + "': " + e.what());
     }
     const Leveller& engine = *built_in.engine();
     result.span_samples = uint32_t(engine.lengths().span);
     // One block never holds two part closes (closes lie at least 10 ms apart), so reading the
     // engine's last closed part after every block sees every part.
     const auto block = uint32_t(std::min<uint64_t>(engine.lengths().block, max_block));
+    OutputMeter meter(float(result.sample_rate), result.channels, float(built_in.plain_value("from")), engine.lengths());
 
     std::vector<Lane> lanes;
     lanes.push_back({&built_in, {}, built_in.latency_samples()});
@@ -144,22 +203,25 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     const Lane& written = lanes.back();
     result.latency_samples = written.latency;
 
-    // Outputs are created now, as temporary files, so that a bad destination shows before the
-    // audio is rendered; they are renamed into place only when everything has succeeded.
-    AudioWriter writer(options.output, result.channels, result.sample_rate, result.format);
+    // Outputs are opened now, as hidden temporary files, so that a bad destination shows before
+    // the audio is rendered; they are put in place only when everything has succeeded.
+    AudioWriter writer(options.output, result.channels, result.sample_rate, result.format, options.rules,
+                       &reader.metadata(), reader.frames());
     std::optional<TextFileWriter> csv_out, json_out, chart_out;
-    if (options.report_csv) csv_out.emplace(*options.report_csv);
-    if (options.report_json) json_out.emplace(*options.report_json);
-    if (options.chart_svg) chart_out.emplace(*options.chart_svg);
-
+    if (options.report_csv) csv_out.emplace(*options.report_csv, options.rules);
+    if (options.report_json) json_out.emplace(*options.report_json, options.rules);
+    if (options.chart_svg) chart_out.emplace(*options.chart_svg, options.rules);
     const std::vector<TimedNote> notes = notes_at_frames(midi, result.sample_rate);
     std::size_t next_note = 0;
     InputEventList events;
     const uint32_t ch = result.channels;
-    // The file is read and written in chunks of many blocks: libsndfile's cost per call is not
-    // small next to a 10 ms block.
+    // The file is read and written in chunks of many blocks (libsndfile's cost per call is not
+    // small next to a 10 ms block), on threads of their own, overlapped with the plug-in.
     const uint64_t chunk_frames = uint64_t(block) * 64;
-    std::vector<float> in_chunk(chunk_frames * ch), out_chunk(chunk_frames * ch);
+    ReadAhead read_ahead(reader, chunk_frames, result.frames);
+    WriteBehind write_behind(writer, chunk_frames, ch);
+    const float* in_chunk = nullptr;
+    float* out_chunk = nullptr;
     uint64_t in_chunk_start = 0, in_chunk_frames = 0, out_chunk_frames = 0;
 
     uint64_t input_frames = result.frames; // corrected if the file ends early
@@ -168,22 +230,22 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     uint64_t seen_parts = 0;
     uint64_t position = 0; // frames handed to the plug-in so far: the host's sample time
     while (position < input_frames + max_latency) {
+        stop_if_interrupted();
         const auto frames = uint32_t(std::min<uint64_t>(block, input_frames + max_latency - position));
 
         // Input: the file, then silence that flushes the lookahead out.
         if (position >= in_chunk_start + in_chunk_frames && position < input_frames) {
             in_chunk_start = position;
             const uint64_t wanted = std::min(chunk_frames, input_frames - position);
-            in_chunk_frames = reader.read(in_chunk.data(), wanted);
+            in_chunk = read_ahead.next(in_chunk_frames);
             if (in_chunk_frames < wanted) input_frames = position + in_chunk_frames;
         }
         const uint64_t offset = position - in_chunk_start;
         const uint64_t got = position < input_frames ? std::min<uint64_t>(frames, in_chunk_frames - offset) : 0;
-        const float* in = in_chunk.data() + offset * ch;
         for (Lane& lane : lanes)
             for (uint32_t c = 0; c < ch; ++c) {
                 float* dst = lane.channels[c].data();
-                for (uint64_t i = 0; i < got; ++i) dst[i] = in[i * ch + c];
+                for (uint64_t i = 0; i < got; ++i) dst[i] = in_chunk[(offset + i) * ch + c];
                 std::fill(dst + got, dst + frames, 0.0f);
             }
 
@@ -197,8 +259,11 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         if (closed > seen_parts + 1) throw RenderError("internal error: parts closed faster than the report reads them");
         if (closed > seen_parts) {
             const PartReport part = engine.last_closed_part();
-            result.parts.push_back({int64_t(part.start_frame) - int64_t(result.span_samples), part.loudness_in,
-                                    part.gain_db, part.below_gate});
+            const int64_t start = int64_t(part.start_frame) - int64_t(result.span_samples);
+            // A part that began in the lookahead's silence before the file (the grid's first line
+            // with a playing transport) and stayed under the gate changed nothing: not the file's.
+            if (start >= 0 || !part.below_gate)
+                result.parts.push_back({start, part.loudness_in, part.gain_db, part.below_gate});
             seen_parts = closed;
         }
 
@@ -212,17 +277,20 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         // first frame is dropped.
         const uint64_t first = std::max<uint64_t>(position, written.latency);
         const uint64_t last = std::max(first, std::min<uint64_t>(position + frames, written.latency + input_frames));
+        meter.add(written.channels, first - position, last - first, result.parts);
         for (uint64_t i = first - position, end = last - position; i < end;) {
             const uint64_t n = std::min(end - i, chunk_frames - out_chunk_frames);
+            if (!out_chunk) out_chunk = write_behind.buffer();
             for (uint32_t c = 0; c < ch; ++c) {
                 const float* src = written.channels[c].data() + i;
-                float* dst = out_chunk.data() + out_chunk_frames * ch + c;
+                float* dst = out_chunk + out_chunk_frames * ch + c;
                 for (uint64_t k = 0; k < n; ++k) dst[k * ch] = src[k];
             }
             out_chunk_frames += n;
             i += n;
             if (out_chunk_frames == chunk_frames) {
-                writer.write(out_chunk.data(), out_chunk_frames);
+                write_behind.submit(out_chunk_frames);
+                out_chunk = nullptr;
                 out_chunk_frames = 0;
             }
         }
@@ -230,26 +298,42 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         position += frames;
         if (progress) progress(position, input_frames + max_latency, result.sample_rate);
     }
-    if (out_chunk_frames) writer.write(out_chunk.data(), out_chunk_frames);
+    if (out_chunk_frames) write_behind.submit(out_chunk_frames);
+    write_behind.finish();
+    meter.finish(result.parts);
     reader.close();
+    const uint64_t announced = std::max(reader.announced_frames().value_or(0), result.frames);
+    if (input_frames < announced)
+        result.warnings.push_back("'" + reader_name(options.input) + "' is cut short or damaged: its header announces " +
+                                  std::to_string(announced) + " frames (" + format_clock(double(announced) / result.sample_rate) +
+                                  ") but it holds " + std::to_string(input_frames) + " (" +
+                                  format_clock(double(input_frames) / result.sample_rate) +
+                                  "); the levelled file holds those");
     result.frames = input_frames;
 
     // Parts that begin in the flushed silence after the file are not the file's.
     std::erase_if(result.parts, [&](const PartRow& p) { return p.start_frame >= int64_t(input_frames); });
     result.spread = spread_of(result.parts);
     result.clipped_samples = writer.clipped_samples();
-    if (result.clipped_samples)
-        result.warnings.push_back(std::to_string(result.clipped_samples) + " samples went beyond full scale and were clipped "
-                                  "(lower --set output or write --format float)");
+    result.peak = writer.peak();
+    if (result.clipped_samples) result.warnings.push_back(clipping_warning(result, output_db));
     if (external && result.differing_samples)
         result.warnings.push_back("the .clap's output differs from the built-in plug-in in " +
                                   std::to_string(result.differing_samples) +
                                   " samples; the part report describes the built-in plug-in");
 
-    if (csv_out) csv_out->commit(report_csv(result));
-    if (json_out) json_out->commit(report_json(result));
-    if (chart_out) chart_out->commit(chart_svg(result));
-    writer.commit();
+    if (csv_out) csv_out->write(report_csv(result));
+    if (json_out) json_out->write(report_json(result));
+    if (chart_out) chart_out->write(chart_svg(result));
+    writer.finish();
+
+    // Everything is written. Devices and pipes get their copy first (a FIFO may wait for its
+    // reader); the renames, which cannot wait, come last.
+    for (const bool direct : {true, false}) {
+        if (writer.direct() == direct) writer.commit();
+        for (auto* text : {&csv_out, &json_out, &chart_out})
+            if (*text && (*text)->direct() == direct) (*text)->commit();
+    }
     return result;
 }
 

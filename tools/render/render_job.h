@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "audio_file.h"
+#include "output_file.h"
 #include "plugin_session.h"
 
 namespace stavel::render {
@@ -28,7 +30,13 @@ struct RenderOptions {
     std::optional<std::string> report_json;
     std::optional<std::string> chart_svg;
     std::optional<std::string> plugin_path; // render through this .clap instead of the built-in plug-in
+    OutputRules rules;                      // for every output
 };
+
+// Every file the run writes, with the option that names it, for the same-file checks.
+std::vector<NamedPath> output_paths(const RenderOptions& options);
+// Every file the run reads.
+std::vector<NamedPath> input_paths(const RenderOptions& options);
 
 // One closed part, in input time.
 struct PartRow {
@@ -36,11 +44,15 @@ struct PartRow {
     float loudness_in = 0.0f; // LUFS over the part's first 100 ms
     float gain_db = 0.0f;     // gain given; for a part below the gate, the kept previous gain
     bool below_gate = false;
-    float loudness_out() const { return loudness_in + gain_db; }
+    // LUFS of the written file over the same frames, measured the same way (NaN until measured).
+    float loudness_out = std::numeric_limits<float>::quiet_NaN();
 };
 
-// Population standard deviation of the parts over the gate, before and after levelling (dB);
-// NaN under two parts.
+// Loudness of a silent part: the measurement's power floor lies far below.
+inline constexpr float silent_below_lufs = -150.0f;
+
+// Population standard deviation of the parts over the gate, before and after levelling (dB),
+// from their measured loudness in and out; NaN under two parts.
 struct Spread {
     double before;
     double after;
@@ -63,7 +75,9 @@ struct RenderResult {
     double target_lufs = -14.0;
     std::vector<PartRow> parts;
     Spread spread;
+    bool bypassed = false; // the plug-in passed the input through: no gains
     uint64_t clipped_samples = 0;
+    float peak = 0.0f; // largest magnitude written, before any clipping
     std::optional<std::string> plugin_path;
     uint64_t differing_samples = 0; // with a .clap: output samples that differ from the built-in plug-in
     std::vector<std::string> warnings;
@@ -73,7 +87,8 @@ struct RenderResult {
 // all (the file and the flushed lookahead).
 using ProgressFn = std::function<void(uint64_t frames_done, uint64_t frames_total, uint32_t sample_rate)>;
 
-// Throws RenderError; on any error no output file (audio, report or chart) is left behind.
+// Throws RenderError (UsageError for a mistake in the options, Interrupted on a signal); on any
+// error no output file (audio, report or chart) is left behind and no existing one is changed.
 RenderResult render_file(const RenderOptions& options, const ProgressFn& progress = {});
 
 } // namespace stavel::render

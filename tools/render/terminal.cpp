@@ -5,6 +5,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -16,6 +17,14 @@ bool stderr_is_terminal() {
 #else
     return isatty(fileno(stderr)) != 0;
 #endif
+}
+
+int stderr_columns() {
+#if !defined(_WIN32)
+    struct winsize size {};
+    if (ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+    return 80;
 }
 
 } // namespace stavel::render

@@ -46,6 +46,7 @@ Leveller::Leveller(float sample_rate_hz, uint32_t channels, dsp::PitchTracker tr
       lengths_(lengths_for(sample_rate_hz, tracker.span())),
       tracker_(std::move(tracker)),
       delay_(lengths_.delay_line, lengths_.span),
+      dc_(sample_rate_hz),
       k_weighting_(sample_rate_hz),
       meter_(lengths_.measure, lengths_.block),
       gain_(lengths_.measure, lengths_.ramp),
@@ -95,7 +96,8 @@ StereoFrame Leveller::process_frame(float left, float right) {
     // 3. Part boundaries. The grid clock runs in both segment modes.
     const bool grid_line = clock_.advance();
     const bool new_part = settings_.segment == Segment::Grid ? grid_line : new_note;
-    if (new_part) begin_part();
+    if (new_part) begin_part(dc_.level());
+    dc_.add(taps.measure);
 
     // 4. Measurement: the filters always run; the energy counts while a part is active.
     const StereoFrame weighted = k_weighting_.process(highpass_.process(taps.measure));
@@ -113,7 +115,7 @@ StereoFrame Leveller::process_frame(float left, float right) {
     return {clean_sample(out[0]), stereo ? clean_sample(out[1]) : 0.0f};
 }
 
-void Leveller::begin_part() {
+void Leveller::begin_part(StereoFrame lead_in) {
     if (meter_.active()) {
         // Parts start at least B samples apart: a closer start is refused and the running part
         // goes on; otherwise the running part closes with what it has measured.
@@ -121,8 +123,9 @@ void Leveller::begin_part() {
         close_part();
     }
     meter_.start(frame_counter_);
-    highpass_.clear();
-    k_weighting_.clear();
+    // The filters start at rest on the DC level that leads into the part rather than at zero: a
+    // DC offset is then no step and adds no loudness. After silence this is zeroing them.
+    k_weighting_.settle(highpass_.settle(lead_in));
 }
 
 void Leveller::close_part() {
@@ -148,6 +151,7 @@ Snapshot Leveller::snapshot() const {
 void Leveller::reset() {
     tracker_.reset();
     delay_.clear();
+    dc_.clear();
     highpass_.clear();
     k_weighting_.clear();
     frame_counter_ = 0;

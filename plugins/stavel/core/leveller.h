@@ -88,7 +88,8 @@ public:
 private:
     Leveller(float sample_rate_hz, uint32_t channels, dsp::PitchTracker tracker);
 
-    void begin_part();
+    // `lead_in`: the DC level of the measurement tap before the part, on which its filters start.
+    void begin_part(StereoFrame lead_in);
     void close_part();
 
     float sample_rate_hz_;
@@ -97,6 +98,7 @@ private:
 
     dsp::PitchTracker tracker_;
     StereoDelayLine delay_;
+    DcLevel dc_;
     MeasureHighpass highpass_;
     KWeighting k_weighting_;
     PartMeter meter_;

@@ -6,6 +6,8 @@
 // zero); each lane computes exactly what the scalar formulas give, in the same order.
 // Audio thread only; no allocation.
 
+#include <cmath>
+
 #include "core/stereo_frame.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -17,6 +19,35 @@
 
 namespace stavel {
 
+// The DC level of the measurement tap: two one-pole low-passes in cascade with 50 ms time
+// constants each, in doubles. A part's filters start at rest on it, so a DC offset adds no
+// loudness; a note's own swing leaks through only about (1 / (2 pi f 50 ms))^2 of its amplitude
+// (0.6 % at 41 Hz), where starting on the instantaneous sample would take all of it. It is 0 from
+// reset and after about 2 s of silence, and then starting at rest is zeroing. Audio thread only;
+// no allocation.
+class DcLevel {
+public:
+    explicit DcLevel(float sample_rate_hz)
+        : k_(-std::expm1(-1.0 / (0.05 * static_cast<double>(sample_rate_hz)))) {}
+
+    void clear() { first_[0] = first_[1] = second_[0] = second_[1] = 0.0; }
+
+    void add(StereoFrame x) {
+        for (int ch = 0; ch < 2; ++ch) {
+            first_[ch] += (static_cast<double>(x[ch]) - first_[ch]) * k_;
+            second_[ch] += (first_[ch] - second_[ch]) * k_;
+            // Levels under -300 dB are no offset: end the decay there rather than in subnormals.
+            if (std::fabs(second_[ch]) < 1e-15 && std::fabs(first_[ch]) < 1e-15) first_[ch] = second_[ch] = 0.0;
+        }
+    }
+
+    StereoFrame level() const { return {static_cast<float>(second_[0]), static_cast<float>(second_[1])}; }
+
+private:
+    double k_;
+    double first_[2] = {0.0, 0.0}, second_[2] = {0.0, 0.0};
+};
+
 // Two identical state-variable high-pass stages in cascade, each -3 dB at the cut-off.
 class MeasureHighpass {
 public:
@@ -25,6 +56,12 @@ public:
     void design(float cutoff_hz, float sample_rate_hz);
 
     void clear();
+
+    // States as if `x` had been the input for ever (a constant input leaves both stages with no
+    // output), so a part that begins on a DC offset does not hear it as a step. The same for
+    // every cut-off; with x = 0 it is `clear`. Returns the output such a constant gives: 0, or x
+    // when passing through.
+    StereoFrame settle(StereoFrame x);
 
     StereoFrame process(StereoFrame x);
 
@@ -50,6 +87,10 @@ public:
 
     void clear();
 
+    // States as if `x` had been the input for ever: the shelf passes a constant at its DC gain
+    // and the high-pass stage removes it. With x = 0 it is `clear`.
+    void settle(StereoFrame x);
+
     // Input widened from the high-pass output; the result is rounded to single precision, as
     // the energy is formed from the 32-bit weighted sample.
     StereoFrame process(StereoFrame x);
@@ -61,6 +102,7 @@ public:
 private:
     Coefficients shelf_;
     Coefficients highpass_;
+    double shelf_dc_gain_; // (b0 + b1 + b2) / (1 + a1 + a2), 1 up to rounding
 #if STAVEL_MEASURE_SSE2
     struct Broadcast {
         __m128d b0, b1, b2, a1, a2;

@@ -29,11 +29,14 @@ public:
 
     // One frame: glides, then the crossfade between the processed and the dry output tap.
     StereoFrame process(float dry_left, float dry_right, float part_gain_linear) {
-        // A settled glide would add exactly 0, so it is skipped.
-        if (gain_ != target_gain_) gain_ += (target_gain_ - gain_) * k_;
+        // Single-precision glides stall short of their targets once a step falls under half a
+        // unit in the last place (+12 dB stops about 1.4e-5 low), so a glide that no longer
+        // moves ends on its target. A settled glide is skipped.
+        if (gain_ != target_gain_) {
+            const float gain = gain_ + (target_gain_ - gain_) * k_;
+            gain_ = gain == gain_ ? target_gain_ : gain;
+        }
         if (mix_ != target_mix_) {
-            // Toward 1 the single-precision glide stalls about 1.4e-5 short (the step falls under
-            // half a unit in the last place), so a glide that no longer moves ends on its target.
             const float mix = mix_ + (target_mix_ - mix_) * k_;
             mix_ = (mix == mix_ || std::fabs(target_mix_ - mix) < 0.000001f) ? target_mix_ : mix;
         }

@@ -1,20 +1,13 @@
-// The library's entry point and its single plug-in factory.
-//
-// This unit is compiled into the plug-in module itself (not into the framework library), so that
-// `clap_entry` is the one symbol the module exports.
+// The library entry's functions and its single plug-in factory, built from plugin_definition().
+
+#include "framework/entry.h"
 
 #include <cstring>
 
-#include "abi/plugin.h"
 #include "framework/plugin_hooks.h"
 #include "framework/plugin_instance.h"
 
 namespace {
-
-// Hosts may call init and deinit more than once; there is nothing to set up at load time, so a
-// scan stays fast and both stay trivial.
-bool CLAP_ABI_CALL entry_init(const char*) { return true; }
-void CLAP_ABI_CALL entry_deinit() {}
 
 uint32_t CLAP_ABI_CALL factory_count(const clap::PluginFactory*) { return 1; }
 
@@ -31,18 +24,14 @@ const clap::Plugin* CLAP_ABI_CALL factory_create(const clap::PluginFactory*, con
 
 const clap::PluginFactory plugin_factory{factory_count, factory_descriptor, factory_create};
 
-const void* CLAP_ABI_CALL entry_get_factory(const char* factory_id) {
+} // namespace
+
+// Hosts may call init and deinit more than once; there is nothing to set up at load time, so a
+// scan stays fast and both stay trivial.
+bool CLAP_ABI_CALL clapfw::entry_init(const char*) { return true; }
+void CLAP_ABI_CALL clapfw::entry_deinit() {}
+
+const void* CLAP_ABI_CALL clapfw::entry_get_factory(const char* factory_id) {
     if (factory_id && std::strcmp(factory_id, clap::plugin_factory_id) == 0) return &plugin_factory;
     return nullptr;
 }
-
-} // namespace
-
-#if defined(_WIN32)
-#define CLAPFW_EXPORT __declspec(dllexport)
-#else
-#define CLAPFW_EXPORT __attribute__((visibility("default")))
-#endif
-
-extern "C" CLAPFW_EXPORT const clap::PluginEntry clap_entry{clap::version_1_2_2, entry_init, entry_deinit,
-                                                             entry_get_factory};

@@ -1,0 +1,202 @@
+// Cost of each 64-frame block through the plug-in's CLAP process call, as a host's audio thread
+// sees it: 10 s of a stereo 48 kHz bass line (a new note every 250 ms), parts at notes found in
+// the audio. Prints, per plug-in, the median, p99.9 and largest block time and the throughput
+// as a multiple of real time.
+//
+//   clap_block_bench [plugin.clap [baseline.clap]] [--rounds N]
+//
+// With two plug-ins the rounds alternate between them (so machine load falls on both alike) and
+// the outputs of the first round are compared sample for sample.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "framework/host_id.h"
+#include "hosting/host.h"
+
+namespace {
+
+using clapfw::hosting::Host;
+using clapfw::hosting::InputEventList;
+using clapfw::hosting::LoadedModule;
+using clapfw::hosting::OutputEventList;
+using clapfw::hosting::PluginHandle;
+
+constexpr double rate = 48000.0;
+constexpr uint32_t block_frames = 64;
+constexpr double seconds = 10.0;
+constexpr char plugin_id[] = "com.ferrowick.stavel";
+
+struct Stereo {
+    std::vector<float> left, right;
+};
+
+// The engine benchmark's bass riff: 250 ms notes with a short decay, five harmonics.
+Stereo bass_line() {
+    const double notes_hz[] = {41.2, 41.2, 55.0, 49.0, 61.7, 41.2, 73.4, 65.4};
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    const auto note_frames = static_cast<std::size_t>(0.25 * rate);
+    Stereo b;
+    b.left.resize(frames);
+    b.right.resize(frames);
+    for (std::size_t n = 0; n < frames; ++n) {
+        const std::size_t k = n / note_frames;
+        const double t = static_cast<double>(n % note_frames) / rate;
+        const double ph = 2.0 * std::numbers::pi * notes_hz[k % 8] * t;
+        const double env = std::exp(-3.0 * t) * (0.3 + 0.1 * static_cast<double>(k % 3));
+        const double tone = std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.33 * std::sin(3 * ph) +
+                            0.25 * std::sin(4 * ph) + 0.2 * std::sin(5 * ph);
+        b.left[n] = static_cast<float>(env * tone);
+        b.right[n] = static_cast<float>(env * (tone + 0.05 * std::sin(7 * ph)));
+    }
+    return b;
+}
+
+struct Subject {
+    std::string path;
+    std::unique_ptr<LoadedModule> module;
+    std::vector<double> block_us; // every block of every round
+    std::vector<double> round_seconds;
+    Stereo first_output;
+};
+
+bool set_text(const PluginHandle& handle, const char* id, const char* text, InputEventList& events) {
+    const auto* params = handle.extension<clap::PluginParams>(clap::ext_params);
+    double value = 0.0;
+    const uint32_t host_id = clapfw::host_id_of(id);
+    if (!params || !params->text_to_value(handle.plugin(), host_id, text, &value)) return false;
+    events.add(clapfw::hosting::param_value_event(0, host_id, value));
+    return true;
+}
+
+// One pass over the clip in 64-frame blocks on a fresh instance; block times appended.
+bool run_round(Subject& s, const Stereo& input, bool keep_output) {
+    Host host;
+    PluginHandle handle(s.module->entry(), host, plugin_id);
+    if (!handle || !handle.activate(rate, 1, block_frames) || !handle.start_processing()) return false;
+    InputEventList first_events;
+    if (!set_text(handle, "segment", "Notes", first_events) || !set_text(handle, "source", "Audio", first_events))
+        return false;
+    const InputEventList no_events;
+    OutputEventList sink;
+
+    Stereo buffer = input;
+    float* channels[2];
+    clap::AudioBuffer audio{channels, nullptr, 2, 0, 0};
+    clap::Process p{};
+    p.steady_time = -1;
+    p.audio_inputs = &audio;
+    p.audio_outputs = &audio;
+    p.audio_inputs_count = 1;
+    p.audio_outputs_count = 1;
+    p.out_events = sink.clap_events();
+
+    const std::size_t frames = input.left.size();
+    double total = 0.0;
+    host.in_audio_thread = true;
+    for (std::size_t at = 0; at + block_frames <= frames; at += block_frames) {
+        channels[0] = buffer.left.data() + at;
+        channels[1] = buffer.right.data() + at;
+        p.frames_count = block_frames;
+        p.in_events = (at == 0 ? first_events : no_events).clap_events();
+        const auto t0 = std::chrono::steady_clock::now();
+        handle.plugin()->process(handle.plugin(), &p);
+        const auto t1 = std::chrono::steady_clock::now();
+        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        s.block_us.push_back(us);
+        total += us;
+    }
+    host.in_audio_thread = false;
+    s.round_seconds.push_back(total * 1e-6);
+    if (keep_output) s.first_output = std::move(buffer);
+    return true;
+}
+
+double quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(std::min<double>(q * static_cast<double>(v.size()), static_cast<double>(v.size() - 1)));
+    return v[i];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> paths;
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        else paths.emplace_back(argv[i]);
+    }
+    if (paths.empty()) paths.emplace_back(STAVEL_CLAP_PATH);
+    if (paths.size() > 2) {
+        std::fprintf(stderr, "usage: clap_block_bench [plugin.clap [baseline.clap]] [--rounds N]\n");
+        return 2;
+    }
+
+    std::vector<Subject> subjects(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        subjects[i].path = paths[i];
+        subjects[i].module = std::make_unique<LoadedModule>(paths[i]);
+        if (!subjects[i].module->entry()) {
+            std::fprintf(stderr, "cannot load %s: %s\n", paths[i].c_str(), subjects[i].module->error().c_str());
+            return 1;
+        }
+    }
+
+    const Stereo input = bass_line();
+    for (int r = 0; r < rounds; ++r) {
+        for (Subject& s : subjects) {
+            if (!run_round(s, input, r == 0)) {
+                std::fprintf(stderr, "%s: could not set up or drive the plug-in\n", s.path.c_str());
+                return 1;
+            }
+        }
+    }
+
+    std::printf("%d rounds of %.0f s stereo at %.0f Hz in %u-frame blocks, notes from audio\n", rounds, seconds, rate,
+                block_frames);
+    std::printf("%-10s %10s %10s %10s %10s %12s\n", "plug-in", "median us", "p99.9 us", "max us", "max/med", "x_realtime");
+    const char* names[] = {"current", "baseline"};
+    std::vector<double> medians, p999s, maxes, speeds;
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        const Subject& s = subjects[i];
+        const double med = quantile(s.block_us, 0.5);
+        const double p999 = quantile(s.block_us, 0.999);
+        const double mx = *std::max_element(s.block_us.begin(), s.block_us.end());
+        // The median round, so one disturbed round does not decide the figure.
+        const double round = quantile(s.round_seconds, 0.5);
+        const double speed = seconds / round;
+        std::printf("%-10s %10.3f %10.3f %10.3f %10.1f %12.0f\n", names[i], med, p999, mx, mx / med, speed);
+        medians.push_back(med);
+        p999s.push_back(p999);
+        maxes.push_back(mx);
+        speeds.push_back(speed);
+    }
+    if (subjects.size() == 2) {
+        std::printf("current / baseline: throughput %.2fx, median block %.2fx faster, p99.9 %.2fx, max %.2fx\n",
+                    speeds[0] / speeds[1], medians[1] / medians[0], p999s[1] / p999s[0], maxes[1] / maxes[0]);
+        const Stereo& a = subjects[0].first_output;
+        const Stereo& b = subjects[1].first_output;
+        std::size_t differing = 0;
+        double largest = 0.0;
+        for (std::size_t n = 0; n < a.left.size(); ++n) {
+            for (const auto& [x, y] : {std::pair{a.left[n], b.left[n]}, std::pair{a.right[n], b.right[n]}}) {
+                if (std::memcmp(&x, &y, sizeof x) != 0) {
+                    ++differing;
+                    largest = std::max(largest, std::fabs(double(x) - double(y)));
+                }
+            }
+        }
+        if (differing == 0) std::printf("output: bit-identical (%zu samples)\n", 2 * a.left.size());
+        else std::printf("output: %zu of %zu samples differ, largest difference %.3g\n", differing, 2 * a.left.size(), largest);
+    }
+    return 0;
+}

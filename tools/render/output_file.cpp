@@ -1,0 +1,290 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "interrupt.h"
+#include "render_error.h"
+
+namespace stavel::render {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Read once before main, while no other thread can create files: umask() can only be read by
+// setting it.
+const mode_t process_umask = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}();
+
+bool is_stdio(const std::string& path) { return path == "-"; }
+
+// /dev/stdout, /dev/fd/N, /proc/self/fd/N: a name for a stream the process already has open. It
+// is written through, whatever the stream is (a terminal, a pipe, a file the shell opened).
+bool names_open_stream(const std::string& path) {
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const std::string text = p.lexically_normal().string();
+        if (text.rfind("/proc/", 0) == 0 || text.rfind("/dev/fd/", 0) == 0) return true;
+        std::error_code ec;
+        if (!fs::is_symlink(p, ec)) return false;
+        const fs::path link = fs::read_symlink(p, ec);
+        if (ec) return false;
+        p = link.is_absolute() ? link : p.parent_path() / link;
+    }
+    return false;
+}
+
+// The path a write to `path` lands on: symlinks followed to their end (a dangling link to the
+// file it names, which the write creates). Never throws; on a loop or a bad link the path itself.
+std::string followed_path(const std::string& path) {
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(p, ec)) return p.string();
+        const fs::path link = fs::read_symlink(p, ec);
+        if (ec) return p.string();
+        p = link.is_absolute() ? link : p.parent_path() / link;
+    }
+    return path;
+}
+
+// The absolute path with every symlink resolved, as far as the path exists.
+std::string resolved_path(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(followed_path(path), ec), ec);
+    return ec ? fs::absolute(path, ec).lexically_normal().string() : p.string();
+}
+
+std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
+
+void close_quietly(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// An unnamed file for content on its way to a device: nothing to clean up, whatever happens.
+int anonymous_file(const std::string& destination) {
+    const char* env = std::getenv("TMPDIR");
+    const std::string folder = env && *env ? env : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) { // a file system without O_TMPFILE: a named file, unlinked at once
+        std::string name = folder + "/stavel-render-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    if (fd < 0)
+        throw RenderError("cannot write " + in_quotes(destination) + ": no room for its temporary file in " + folder + " (" +
+                          file_error_reason(errno) + ")");
+    return fd;
+}
+
+// Opens a device, FIFO or terminal for writing. A FIFO without a reader is asked again every
+// 20 ms rather than waited on, so that a stop request is seen whenever it comes.
+int open_direct_target(const std::string& target, const std::string& destination) {
+    for (;;) {
+        stop_if_interrupted();
+        // Through an open stream's name, append: the shell placed its offset (a `>>` or `>`).
+        const int append = names_open_stream(target) ? O_APPEND : 0;
+        const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | append);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO && errno != EINTR)
+            throw RenderError("cannot write " + in_quotes(destination) + ": " + file_error_reason(errno));
+        ::usleep(20000);
+    }
+}
+
+} // namespace
+
+std::string file_error_reason(int error_number) {
+    switch (error_number) {
+    case ENOENT: return "no such directory";
+    case ENOTDIR: return "a part of the path is not a directory";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EROFS: return "read-only file system";
+    case ENOSPC: return "the disk is full";
+    case EDQUOT: return "over the disk quota";
+    case EISDIR: return "it is a directory";
+    case ENAMETOOLONG: return "the name is too long";
+    case EPIPE: return "the reader went away";
+    case EIO: return "input/output error on the device";
+    case EFBIG: return "the file is too large for this file system";
+    }
+    return std::error_code(error_number, std::generic_category()).message();
+}
+
+void write_all(int fd, const void* data, std::size_t size, const std::string& path) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                stop_if_interrupted();
+                continue;
+            }
+            throw RenderError("cannot write " + in_quotes(path) + ": " + file_error_reason(errno));
+        }
+        bytes += n;
+        size -= std::size_t(n);
+    }
+}
+
+void check_distinct_files(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs) {
+    struct Seen {
+        const NamedPath* named;
+        bool is_input;
+        bool exists;
+        dev_t device;
+        ino_t inode;
+        std::string resolved;
+    };
+    std::vector<Seen> seen;
+    const NamedPath* on_stdout = nullptr;
+    const auto describe = [](const Seen& s) {
+        return s.named->role + " " + in_quotes(s.named->path);
+    };
+    const auto add = [&](const NamedPath& named, bool is_input) {
+        if (is_stdio(named.path)) {
+            if (is_input) return;
+            if (on_stdout)
+                throw UsageError(named.role + " '-' is the same file as " + on_stdout->role +
+                                 " '-': only one output can go to standard output");
+            on_stdout = &named;
+            return;
+        }
+        Seen s{&named, is_input, false, 0, 0, resolved_path(named.path)};
+        struct stat st;
+        if (::stat(named.path.c_str(), &st) == 0) {
+            // Devices, FIFOs and terminals are written directly and may be shared.
+            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+            s.exists = true;
+            s.device = st.st_dev;
+            s.inode = st.st_ino;
+        }
+        for (const Seen& other : seen) {
+            const bool same = (s.exists && other.exists && s.device == other.device && s.inode == other.inode) ||
+                              s.resolved == other.resolved;
+            if (!same) continue;
+            if (is_input && other.is_input) continue; // reading one file twice harms nothing
+            throw UsageError(describe(s) + " is the same file as " + describe(other) +
+                             (other.is_input ? ": the input would be destroyed" : "") + "; nothing was written");
+        }
+        seen.push_back(std::move(s));
+    };
+    for (const NamedPath& in : inputs) add(in, true);
+    for (const NamedPath& out : outputs) add(out, false);
+}
+
+OutputFile::OutputFile(const std::string& destination, const OutputRules& rules)
+    : destination_(destination), no_clobber_(rules.no_clobber) {
+    if (is_stdio(destination) || names_open_stream(destination)) {
+        direct_ = true;
+        target_ = destination;
+        fd_ = anonymous_file(destination);
+        return;
+    }
+    target_ = followed_path(destination);
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw RenderError("cannot write " + in_quotes(destination) + ": it is a directory");
+        if (!S_ISREG(st.st_mode)) {
+            if (S_ISSOCK(st.st_mode)) throw RenderError("cannot write " + in_quotes(destination) + ": it is a socket");
+            direct_ = true; // device, FIFO, terminal: written to, never replaced
+            fd_ = anonymous_file(destination);
+            return;
+        }
+        if (no_clobber_) throw RenderError(in_quotes(destination) + " exists and -n/--no-clobber keeps it");
+        if (st.st_uid != ::geteuid())
+            throw RenderError("will not replace " + in_quotes(destination) + ": it belongs to another user");
+        if (!(st.st_mode & S_IWUSR) || ::access(target_.c_str(), W_OK) != 0)
+            throw RenderError("will not replace " + in_quotes(destination) + ": it is write-protected");
+        mode_ = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        throw RenderError("cannot create " + in_quotes(destination) + ": " + file_error_reason(errno));
+    } else {
+        mode_ = 0666 & ~process_umask;
+    }
+
+    const fs::path target = target_;
+    std::string name = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX.partial")).string();
+    fd_ = ::mkostemps(name.data(), int(sizeof ".partial" - 1), O_CLOEXEC);
+    if (fd_ < 0) {
+        const int error = errno;
+        std::error_code ec;
+        const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        if (error == ENOENT || !fs::is_directory(parent, ec))
+            throw RenderError("cannot create " + in_quotes(destination) + ": no such directory");
+        throw RenderError("cannot create " + in_quotes(destination) + ": " + file_error_reason(error));
+    }
+    temporary_ = name;
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::discard() {
+    close_quietly(fd_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+void OutputFile::commit() {
+    if (fd_ < 0) throw RenderError("internal error: " + in_quotes(destination_) + " committed twice");
+    try {
+        stop_if_interrupted();
+        if (direct_) {
+            int out = STDOUT_FILENO;
+            if (!is_stdio(destination_)) out = open_direct_target(target_, destination_);
+            struct Closer {
+                int fd;
+                ~Closer() {
+                    if (fd != STDOUT_FILENO) ::close(fd);
+                }
+            } closer{out};
+            if (::lseek(fd_, 0, SEEK_SET) < 0)
+                throw RenderError("cannot write " + in_quotes(destination_) + ": " + file_error_reason(errno));
+            char buffer[1 << 16];
+            for (;;) {
+                const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) {
+                    stop_if_interrupted();
+                    continue;
+                }
+                if (n < 0) throw RenderError("cannot write " + in_quotes(destination_) + ": " + file_error_reason(errno));
+                if (n == 0) break;
+                write_all(out, buffer, std::size_t(n), destination_);
+            }
+            close_quietly(fd_);
+            return;
+        }
+        if (::fchmod(fd_, mode_t(mode_)) != 0 || ::close(fd_) != 0) {
+            fd_ = -1;
+            throw RenderError("cannot finish " + in_quotes(destination_) + ": " + file_error_reason(errno));
+        }
+        fd_ = -1;
+        struct stat st;
+        if (no_clobber_ && ::lstat(target_.c_str(), &st) == 0)
+            throw RenderError(in_quotes(destination_) + " appeared while rendering and -n/--no-clobber keeps it");
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+            throw RenderError("cannot put " + in_quotes(destination_) + " in place: " + file_error_reason(errno));
+        temporary_.clear();
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+} // namespace stavel::render

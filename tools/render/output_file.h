@@ -1,0 +1,74 @@
+#pragma once
+// Where the renderer's outputs go, and the rules that keep a user's files safe (POSIX). Any
+// writer (audio, reports, chart, MIDI) builds on OutputFile and lists its path for
+// check_distinct_files:
+//   - an output that is an input or another output (same device and inode, or the same path once
+//     symlinks are resolved) is refused before anything is written;
+//   - an existing regular file is replaced only when it belongs to the user and its mode lets
+//     the user write it, and never with no_clobber; the new file keeps the old file's mode;
+//   - a symlink is followed: its target is replaced and the link stays;
+//   - a device, FIFO or terminal, and "-" (standard output), is written to directly, never
+//     replaced by a regular file;
+//   - a regular file is written as a hidden temporary beside its destination and renamed into
+//     place on commit; without commit (an error, an exception, an interrupt) it is removed.
+// Construction and commit run on one thread; different OutputFiles may live on different threads.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace stavel::render {
+
+struct OutputRules {
+    bool no_clobber = false; // refuse to replace any existing file
+};
+
+// A file named on the command line, with what it is for messages ("the input", "--report-csv").
+struct NamedPath {
+    std::string role;
+    std::string path;
+};
+
+// Throws UsageError when an output is one of the inputs or another output. Devices, FIFOs and
+// terminals may be named more than once (two reports to /dev/null); "-" at most once as an output.
+void check_distinct_files(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs);
+
+class OutputFile {
+public:
+    // Checks the destination and opens the temporary file that will become it. Throws RenderError
+    // with the file and the reason in plain words.
+    explicit OutputFile(const std::string& destination, const OutputRules& rules = {});
+    ~OutputFile(); // without commit: the temporary file is removed, the destination untouched
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // The temporary file, open for reading and writing and seekable (libsndfile rewrites headers).
+    // It stays owned by this object.
+    int descriptor() const { return fd_; }
+    const std::string& destination() const { return destination_; }
+    // A device, FIFO, terminal or standard output: the content is copied there on commit.
+    bool direct() const { return direct_; }
+
+    // Puts the written content in place: renamed over a regular destination (with its mode), or
+    // copied to a direct one. Throws RenderError (or Interrupted) and then leaves no temporary.
+    void commit();
+
+private:
+    void discard();
+
+    std::string destination_; // as the user typed it, for messages
+    std::string target_;      // the file that receives the content: symlinks followed
+    std::string temporary_;   // empty for an anonymous temporary (direct outputs)
+    int fd_ = -1;
+    bool direct_ = false;
+    bool no_clobber_ = false;
+    unsigned mode_ = 0; // of the new file
+};
+
+// A plain-words reason for an errno value from creating or writing a file ("no such directory").
+std::string file_error_reason(int error_number);
+
+// Writes all of `size` bytes to `fd`, retrying short writes; throws RenderError naming `path`.
+void write_all(int fd, const void* data, std::size_t size, const std::string& path);
+
+} // namespace stavel::render

@@ -1,0 +1,47 @@
+#include "output_meter.h"
+
+#include <algorithm>
+
+namespace stavel::render {
+
+OutputMeter::OutputMeter(float sample_rate_hz, uint32_t channels, float measure_from_hz, const EngineLengths& lengths)
+    : channels_(channels), measure_frames_(lengths.measure), block_frames_(lengths.block), k_weighting_(sample_rate_hz),
+      meter_(lengths.measure, lengths.block) {
+    highpass_.design(measure_from_hz, sample_rate_hz);
+}
+
+double OutputMeter::weighted_energy(float left, float right) {
+    const StereoFrame w = k_weighting_.process(highpass_.process({left, channels_ == 2 ? right : 0.0f}));
+    double energy = double(w[0]) * double(w[0]);
+    if (channels_ == 2) energy += double(w[1]) * double(w[1]);
+    return energy;
+}
+
+void OutputMeter::close(std::vector<PartRow>& parts) {
+    parts[measuring_].loudness_out = meter_.close();
+}
+
+void OutputMeter::add(const std::vector<std::vector<float>>& channels, uint64_t offset, uint64_t frames,
+                      std::vector<PartRow>& parts) {
+    const float* left = channels[0].data() + offset;
+    const float* right = channels_ == 2 ? channels[1].data() + offset : left;
+    for (uint64_t i = 0; i < frames; ++i, ++frame_) {
+        // A part that began before the file starts measuring on its first frame.
+        while (next_part_ < parts.size() && parts[next_part_].start_frame <= int64_t(frame_)) {
+            if (meter_.active()) close(parts);
+            measuring_ = next_part_++;
+            meter_.start(frame_);
+            highpass_.clear();
+            k_weighting_.clear();
+        }
+        const double energy = weighted_energy(left[i], right[i]);
+        if (meter_.active() && meter_.add(energy)) close(parts);
+    }
+}
+
+void OutputMeter::finish(std::vector<PartRow>& parts) {
+    while (meter_.active())
+        if (meter_.add(weighted_energy(0.0f, 0.0f))) close(parts);
+}
+
+} // namespace stavel::render

@@ -1,0 +1,44 @@
+#pragma once
+// The loudness of the written file at each part start, measured as the engine measures its
+// input: the same "Measure from" high-pass and BS.1770 K-weighting, cleared at the part's start,
+// over its first 100 ms in 10 ms blocks, cut short where the next part begins. So a part's
+// "out" is what the file holds (output trim, bypass and clipping included), not its target.
+// Runs on the thread that produces the output; allocates nothing after construction.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/leveller.h"
+#include "core/measure_filters.h"
+#include "core/part_meter.h"
+#include "render_job.h"
+
+namespace stavel::render {
+
+class OutputMeter {
+public:
+    OutputMeter(float sample_rate_hz, uint32_t channels, float measure_from_hz, const EngineLengths& lengths);
+
+    // The next `frames` frames of the written file, from channel buffers at `offset`. `parts`
+    // holds every part that starts at or before the last of these frames (the engine closes a
+    // part before its first frame leaves the lookahead); their loudness_out is filled in.
+    void add(const std::vector<std::vector<float>>& channels, uint64_t offset, uint64_t frames,
+             std::vector<PartRow>& parts);
+    // After the last frame: the part still measuring hears silence, as the engine did.
+    void finish(std::vector<PartRow>& parts);
+
+private:
+    void close(std::vector<PartRow>& parts);
+    double weighted_energy(float left, float right);
+
+    uint32_t channels_;
+    uint64_t measure_frames_, block_frames_;
+    MeasureHighpass highpass_;
+    KWeighting k_weighting_;
+    PartMeter meter_;
+    uint64_t frame_ = 0;          // index of the next frame of the file
+    std::size_t next_part_ = 0;   // the next part to start
+    std::size_t measuring_ = 0;   // the part in the meter, when active
+};
+
+} // namespace stavel::render
