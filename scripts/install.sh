@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # First command on a fresh machine: installs what is missing, builds, installs stavel.clap into
-# the user's CLAP folder and stavel-render into ~/.local/bin, then levels the example bass line
+# the user's CLAP folder, Stavel.vst3 into the user's VST3 folder and stavel-render into
+# ~/.local/bin, then levels the example bass line
 # through the installed plug-in and says where the levelled file and its chart are.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,6 +11,15 @@ dest="${HOME}/.clap"
 mkdir -p "$dest"
 install -m 0755 "$top/build/plugins/stavel/stavel.clap" "$dest/stavel.clap"
 echo "Installed $dest/stavel.clap"
+# The bundle is copied beside its place and then moved in, so a host never sees half of it.
+vst3="${HOME}/.vst3"
+mkdir -p "$vst3"
+staging=$(mktemp -d "$vst3/.stavel-install.XXXXXX")
+cp -R "$top/build/Stavel.vst3" "$staging/Stavel.vst3"
+rm -rf "$vst3/Stavel.vst3"
+mv "$staging/Stavel.vst3" "$vst3/Stavel.vst3"
+rmdir "$staging"
+echo "Installed $vst3/Stavel.vst3"
 bin="${HOME}/.local/bin"
 mkdir -p "$bin"
 install -m 0755 "$top/build/tools/render/stavel-render" "$bin/stavel-render"

@@ -13,7 +13,7 @@ export CC=clang CXX=clang++
 
 echo "== ThreadSanitizer: threaded tests"
 cmake -S "$top" -B "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAVEL_SANITIZER=thread \
-  -DSTAVEL_BUILD_BENCH=OFF -DSTAVEL_BUILD_EDITOR=OFF >/dev/null
+  -DSTAVEL_BUILD_BENCH=OFF -DSTAVEL_BUILD_EDITOR=OFF -DSTAVEL_BUILD_VST3=OFF >/dev/null
 cmake --build "$top/build-tsan" --target threads_tests -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$top/build-tsan/tests/threads/threads_tests"
 

@@ -17,7 +17,7 @@ const clap::PluginDescriptor descriptor{
     "",      // url: present, empty
     nullptr, // manual url
     nullptr, // support url
-    "0.2.0",
+    STAVEL_VERSION,
     "Levels every note or switch-up to one loudness with a single gain each",
     features,
 };

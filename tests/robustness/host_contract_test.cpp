@@ -76,7 +76,7 @@ TEST_F(RobustFixture, HostFloatingPointModeComesBackFromEveryCall) {
 #endif
 
 // latency-changed only inside activate, and no parameter rescan, state dirtying or editor resize
-// request from the audio thread.
+// request from the audio thread (a state load, on the main thread, asks for a values rescan).
 TEST_F(RobustFixture, MainThreadCallbacksNeverComeFromAudioThreadCalls) {
     Instance inst;
     clapfw::hosting::Host::Calls before = inst.host.calls;
@@ -91,11 +91,12 @@ TEST_F(RobustFixture, MainThreadCallbacksNeverComeFromAudioThreadCalls) {
         if (audio_thread_call) {
             EXPECT_EQ(now.mark_dirty, before.mark_dirty) << call;
             EXPECT_EQ(now.resize_requests, before.resize_requests) << call;
+            EXPECT_EQ(now.params_rescan, before.params_rescan) << call;
         }
-        EXPECT_EQ(now.params_rescan, 0) << call;
         before = now;
     });
     EXPECT_GE(inst.host.calls.latency_changed, 1); // the first activation reports its latency
+    EXPECT_EQ(inst.host.calls.params_rescan, 1);    // the load asks the host to re-read the values
 }
 
 // A host without a single extension: nothing that would need one is called, and the plug-in

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The table check must catch what it is there for: a module with a second export, and a module
 # that needs the C++ runtime DLLs. Builds both with the cross compiler and expects a failure for
-# each, and a pass for a module shaped like ours.
+# each, and a pass for a module shaped like ours; with an explicit export list, a module must
+# export exactly that list.
 #
 #   check_pe_tables_selftest.sh <mingw g++> <objdump> <check_pe_tables.sh> <work dir>
 set -euo pipefail
@@ -31,4 +32,12 @@ for bad in two_exports shared_runtime; do
     echo "ok   $bad.clap rejected"
   fi
 done
+"$check" "$objdump" "$work/two_exports.clap" helper clap_entry >/dev/null ||
+  { echo "FAIL a module with exactly the expected exports was rejected"; status=1; }
+if "$check" "$objdump" "$work/good.clap" clap_entry helper >/dev/null 2>&1; then
+  echo "FAIL good.clap passed with an expected export missing"
+  status=1
+else
+  echo "ok   a missing expected export rejected"
+fi
 exit $status

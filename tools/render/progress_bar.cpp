@@ -31,8 +31,10 @@ void ProgressBar::update(uint64_t done, uint64_t total) {
     std::snprintf(percent, sizeof percent, " %3d%%", int(share * 100.0));
     std::string line = "levelling";
     const int room = columns_ - 1 - int(line.size()) - 3 - int(std::strlen(percent));
+    // Room for the speed is kept from the start, so the bar does not shrink when it appears.
+    constexpr int speed_room = 18; // "  1234x real time"
     if (room >= 8) {
-        const int width = std::min(room - int(std::strlen(speed)) >= 8 ? room - int(std::strlen(speed)) : room, 40);
+        const int width = std::min(room - speed_room >= 8 ? room - speed_room : room, 40);
         const int filled = int(share * width);
         line += " [" + std::string(std::size_t(filled), '#') + std::string(std::size_t(width - filled), '.') + "]";
         line += percent;

@@ -54,8 +54,6 @@ PitchTracker::PitchTracker(float sample_rate_hz, const TrackerConfig& config, co
       ring_(derived.window, 0.0f),
       window_(derived.window, 0.0f),
       lags_(static_cast<std::size_t>(derived.longest_lag) + 4, 0.0f),
-      running_(derived.window, derived.longest_lag, derived.hop),
-      differences_(static_cast<std::size_t>(derived.longest_lag) + 2, 0.0f),
       notes_(HopCounts{derived.hops_200ms, derived.hops_80ms, derived.hops_40ms, derived.hops_20ms}) {
     const BiquadCoefficients c = design_lowpass(config.prefilter_hz, sample_rate_hz);
     section1_.c = c;
@@ -75,7 +73,6 @@ void PitchTracker::set_settings(float gate_db, Source source) {
     if (source != source_) {
         source_ = source;
         events_.clear();
-        running_.forget_windows(); // the onsets they were kept for were in the queue
         held_.clear();
         notes_.go_idle();
     }
@@ -88,7 +85,6 @@ void PitchTracker::reset() {
     std::fill(ring_.begin(), ring_.end(), 0.0f);
     decimation_count_ = 0;
     hop_count_ = 0;
-    running_.reset();
     held_.clear();
     events_.clear();
     notes_.go_idle();
@@ -103,11 +99,9 @@ void PitchTracker::note_off(uint8_t note) { queue(EventKind::NoteOff, std::min<u
 bool PitchTracker::process(float x) {
     const float y = section2_.process(section1_.process(x));
 
-    bool opened = false;
     if (source_ == Source::Audio) {
         const OnsetGate::Change change = gate_.process(y);
-        opened = change == OnsetGate::Change::Opened;
-        if (opened) queue(EventKind::GateOpen, 0);
+        if (change == OnsetGate::Change::Opened) queue(EventKind::GateOpen, 0);
         else if (change == OnsetGate::Change::Closed) queue(EventKind::GateClose, 0);
     }
 
@@ -116,18 +110,11 @@ bool PitchTracker::process(float x) {
         decimation_count_ = 0;
         ring_[ring_pos_] = y;
         if (++ring_pos_ == d_.window) ring_pos_ = 0;
-        running_.push(y);
         if (++hop_count_ == d_.hop) {
             hop_count_ = 0;
-            if (source_ == Source::Audio && notes_.state() != NoteState::Idle) {
-                running_.hop_differences(differences_.data());
-                started = notes_.hop(analyse(differences_.data()));
-            }
+            if (source_ == Source::Audio && notes_.state() != NoteState::Idle) started = notes_.hop(analyse());
         }
     }
-    // The onset's analysis, one span from now, sees the window that begins with the next
-    // decimated sample: its sums start now.
-    if (opened) running_.start_window();
 
     // Events act exactly `span` samples after they were queued, when the window holds what followed.
     while (!events_.empty() && events_.front().time + d_.span <= clock_) {
@@ -144,7 +131,7 @@ bool PitchTracker::handle(const TrackerEvent& e) {
     switch (e.kind) {
     case EventKind::GateOpen:
         if (source_ != Source::Audio) return false;
-        return notes_.gate_opened(analyse(running_.take_window(differences_.data()) ? differences_.data() : nullptr));
+        return notes_.gate_opened(analyse());
     case EventKind::GateClose:
         if (source_ != Source::Audio) return false;
         notes_.gate_closed();
@@ -167,7 +154,7 @@ bool PitchTracker::handle(const TrackerEvent& e) {
     return false;
 }
 
-Detection PitchTracker::analyse(const float* differences) {
+Detection PitchTracker::analyse() {
     // The ring in time order: the write position holds the oldest sample.
     const auto pos = static_cast<std::ptrdiff_t>(ring_pos_);
     const auto tail = std::copy(ring_.begin() + pos, ring_.end(), window_.begin());
@@ -177,8 +164,7 @@ Detection PitchTracker::analyse(const float* differences) {
     const uint32_t m = std::min(d_.window, d_.hop);
     if (sum_of_squares(window_.data(), m) / static_cast<float>(m) < silence_power_) return Detection::silent();
 
-    const auto est =
-        estimate_pitch(window_, lags_, d_.analysis_rate, config_.min_hz, config_.max_hz, differences);
+    const auto est = estimate_pitch(window_, lags_, d_.analysis_rate, config_.min_hz, config_.max_hz);
     // Written so that NaN (non-finite input) counts as unclear.
     if (!est || !(est->confidence >= min_confidence)) return Detection::unpitched();
     const float note = note_from_hz(est->frequency_hz);

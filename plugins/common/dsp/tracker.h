@@ -12,7 +12,6 @@
 #include "dsp/biquad.h"
 #include "dsp/note_states.h"
 #include "dsp/onset_gate.h"
-#include "dsp/running_difference.h"
 #include "dsp/tracker_events.h"
 
 namespace dsp {
@@ -70,8 +69,7 @@ public:
 private:
     PitchTracker(float sample_rate_hz, const TrackerConfig& config, const Derived& derived);
 
-    // `differences`: the window's difference function summed ahead, or null to sum it here.
-    Detection analyse(const float* differences);
+    Detection analyse();
     bool handle(const TrackerEvent& e);
     void queue(EventKind kind, uint8_t value);
 
@@ -93,10 +91,6 @@ private:
     std::vector<float> ring_;    // N
     std::vector<float> window_;  // N, the ring in time order
     std::vector<float> lags_;    // L + 4, normalised differences
-    // The difference function summed as samples arrive, for hops and for onsets; differences_
-    // receives one window's (L + 2 entries, indexed by lag).
-    RunningDifference running_;
-    std::vector<float> differences_;
 
     uint64_t clock_ = 0; // samples processed since construction
     EventQueue events_;

@@ -90,9 +90,8 @@ namespace {
 // lags up to tau.
 class NormalisedDifference {
 public:
-    NormalisedDifference(const float* x, std::size_t integration, std::size_t last_lag, float* table,
-                         const float* summed)
-        : x_(x), integration_(integration), last_lag_(last_lag), table_(table), summed_(summed) {
+    NormalisedDifference(const float* x, std::size_t integration, std::size_t last_lag, float* table)
+        : x_(x), integration_(integration), last_lag_(last_lag), table_(table) {
         table_[0] = 1.0f;
     }
 
@@ -108,8 +107,7 @@ private:
         const std::size_t first = filled_ + 1;
         const std::size_t count = std::min(block, last_lag_ + 1 - first);
         float d[block];
-        if (summed_) std::copy_n(summed_ + first, count, d);
-        else yin_difference(x_, integration_, first, count, d);
+        yin_difference(x_, integration_, first, count, d);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t tau = first + i;
             running_sum_ += d[i];
@@ -122,7 +120,6 @@ private:
     std::size_t integration_;
     std::size_t last_lag_; // highest lag that may be filled
     float* table_;
-    const float* summed_; // the difference function summed ahead, or null
     std::size_t filled_ = 0; // table_[0..filled_] are valid
     float running_sum_ = 0.0f;
 };
@@ -130,8 +127,7 @@ private:
 } // namespace
 
 std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::span<float> lag_table,
-                                            float analysis_rate_hz, float min_hz, float max_hz,
-                                            const float* differences) {
+                                            float analysis_rate_hz, float min_hz, float max_hz) {
     if (lag_table.size() < 3) return std::nullopt;
     const std::size_t tau_max =
         std::min<std::size_t>(saturate_u32(std::ceil(analysis_rate_hz / min_hz)), lag_table.size() - 2);
@@ -146,7 +142,7 @@ std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::
     const float energy = sum_of_squares(x, integration);
     if (energy < static_cast<float>(integration) * 1e-9f) return std::nullopt;
 
-    NormalisedDifference dn(x, integration, tau_max + 1, lag_table.data(), differences);
+    NormalisedDifference dn(x, integration, tau_max + 1, lag_table.data());
 
     // First dip under the threshold, then down to the bottom of that dip.
     std::size_t tau = tau_min;

@@ -21,12 +21,9 @@ inline constexpr float yin_fallback_limit = 0.35f;
 // Searches lags from floor(rate / max_hz) (at least 2) up to ceil(rate / min_hz), capped at the lag
 // table length - 2. The lag table receives the normalised differences d'(tau), computed lazily:
 // entries past the last lag the search needed are left untouched. Empty when the window is too
-// short, all but silent, or shows no periodicity. `differences`, when given, holds the difference
-// function already summed (differences[tau] for tau = 1 .. the longest lag + 1); otherwise it is
-// summed here from the window.
+// short, all but silent, or shows no periodicity.
 std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::span<float> lag_table,
-                                            float analysis_rate_hz, float min_hz, float max_hz,
-                                            const float* differences = nullptr);
+                                            float analysis_rate_hz, float min_hz, float max_hz);
 
 // out[i] = sum over k < integration of (x[k] - x[k + first_lag + i])^2, for i < lag_count.
 // Reads x[0 .. integration + first_lag + lag_count - 2]. Each lag is summed in order of k, so the

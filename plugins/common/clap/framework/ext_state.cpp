@@ -68,6 +68,10 @@ bool CLAP_ABI_CALL state_load(const clap::Plugin* p, const clap::InputStream* st
     if (!decode_state(self->params(), doc)) return false;
 
     const bool ok = self->reinitialize_after_load();
+    // The host's view of the values (automation lanes, a wrapper's own parameter copies) must
+    // follow the loaded state.
+    const clap::HostParams* host_params = self->host_extensions().params;
+    if (host_params && host_params->rescan) host_params->rescan(self->host(), clap::param_rescan_values);
     if (EditorHooks* editor = self->editor()) editor->parameters_changed();
     request_resize_to_stored_size(*self);
     return ok;
