@@ -5,7 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
 "$top/scripts/build.sh" -DSTAVEL_BUILD_BENCH=ON
-for bench in tracker/tracker_bench engine/engine_bench render/render_bench; do
+for bench in tracker/tracker_bench engine/engine_bench render/render_bench render/note_finder_bench; do
   binary="$top/build/bench/$bench"
   if [ ! -x "$binary" ]; then
     echo "bench.sh: $binary was not built" >&2

@@ -91,7 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"badTempo", {"--tempo", "0", "DIR/in.wav", "DIR/out.wav"}, 2, "--tempo takes"},
         ErrorCase{"unknownOption", {"--louder", "DIR/in.wav", "DIR/out.wav"}, 2, "unknown option '--louder'"},
         ErrorCase{"oneFileOnly", {"DIR/in.wav"}, 2, "one input file and one output file"},
-        ErrorCase{"reportInABatch", {"-o", "DIR/", "--report-csv", "DIR/p.csv", "DIR/in.wav"}, 2, "--report-csv belongs to one file"}),
+        ErrorCase{"midiInMissingFolder", {"--write-midi", "DIR/no/notes.mid", "DIR/in.wav", "DIR/out.wav"}, 1, "cannot create"},
+        ErrorCase{"onlyMidiInMissingFolder", {"--write-midi", "DIR/no/notes.mid", "DIR/in.wav"}, 1, "cannot create"},
+        ErrorCase{"midiOntoAFolder", {"--write-midi", "DIR/", "DIR/in.wav"}, 1, "it is a directory"},
+        ErrorCase{"midiFromUnreadableInput", {"--write-midi", "DIR/notes.mid", "DIR/text.wav"}, 1, "cannot read"},
+        ErrorCase{"detectWithMidiNotes", {"--detect", "--midi", "DIR/bad.mid", "DIR/in.wav", "DIR/out.wav"}, 2, "leave out --midi"},
+        ErrorCase{"detectWithSource", {"--detect", "--set", "source=Audio", "DIR/in.wav", "DIR/out.wav"}, 2,
+                  "leave out --set source=Audio"},
+        ErrorCase{"writeMidiInRealtime", {"--realtime", "--write-midi", "DIR/n.mid", "DIR/in.wav"}, 2, "leave out --realtime"},
+        ErrorCase{"reportInABatch", {"-o", "DIR/", "--report-csv", "DIR/p.csv", "DIR/in.wav"}, 2, "--report-csv belongs to one file"},
+        ErrorCase{"noteMapInABatch", {"-o", "DIR/", "--write-midi", "DIR/n.mid", "DIR/in.wav"}, 2, "--write-midi belongs to one file"},
+        ErrorCase{"detectFromStandardInput", {"--detect", "-", "DIR/out.wav"}, 2, "--detect reads the input twice"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 class RenderCommand : public ScratchFolder {};

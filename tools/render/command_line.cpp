@@ -25,6 +25,29 @@ SampleFormat parse_format(const std::string& text) {
     throw UsageError("--format takes 16, 24 or float, not '" + text + "'");
 }
 
+// --detect unless the command line chooses the parts itself; --write-midi needs the found notes.
+void choose_parts(RenderOptions& options, bool realtime, bool reads_standard_input) {
+    bool parts_chosen = options.midi_path || options.tempo_bpm;
+    for (const auto& [id, text] : options.settings) parts_chosen = parts_chosen || id == "source" || id == "segment";
+    if (options.detect && realtime) throw UsageError("--detect and --realtime exclude each other");
+    if (options.write_midi && realtime) throw UsageError("--write-midi writes the notes --detect finds: leave out --realtime");
+    if ((options.detect || options.write_midi) && options.midi_path)
+        throw UsageError("--detect levels at the notes it finds: leave out --midi");
+    if (options.detect || options.write_midi) {
+        if (reads_standard_input)
+            throw UsageError("--detect reads the input twice: give a file, not standard input ('-')");
+        for (const auto& [id, text] : options.settings)
+            if (id == "source" || id == "segment")
+                throw UsageError("--detect levels at the notes it finds: leave out --set " + id + "=" + text);
+        options.detect = true;
+        return;
+    }
+    // Standard input cannot be read twice (the notes first, then the levelling).
+    if (options.detect && reads_standard_input)
+        throw UsageError("--detect reads the input twice: give a file, not standard input ('-')");
+    options.detect = !parts_chosen && !realtime && !reads_standard_input;
+}
+
 unsigned parse_jobs(const std::string& text) {
     char* end = nullptr;
     const long n = std::strtol(text.c_str(), &end, 10);
@@ -35,7 +58,7 @@ unsigned parse_jobs(const std::string& text) {
 } // namespace
 
 std::string usage_text() {
-    return "usage: stavel-render [options] INPUT OUTPUT\n"
+    return "usage: stavel-render [options] INPUT [OUTPUT]\n"
            "       stavel-render [options] -o DIR INPUT...\n"
            "\n"
            "Levels every note or switch-up of a bass recording to one loudness with a single gain each,\n"
@@ -44,7 +67,18 @@ std::string usage_text() {
            ".aiff, lined up sample for sample with the input (the plug-in's lookahead is compensated).\n"
            "INPUT '-' reads standard input; OUTPUT '-' writes WAV to standard output.\n"
            "\n"
+           "By default (--detect) the notes are first found in the whole file, looking ahead and back,\n"
+           "and every note gets its own part from its first sample, through the plug-in's MIDI note\n"
+           "input. --midi, --tempo, --set source=... or --set segment=... choose the parts yourself;\n"
+           "--realtime renders exactly what the plug-in does by itself in a DAW. Without OUTPUT only the\n"
+           "MIDI file and reports asked for are written.\n"
+           "\n"
            "options:\n"
+           "  --detect            find the notes in the whole file and level at them (the default when\n"
+           "                      none of --midi, --tempo, --set source=, --set segment= is given)\n"
+           "  --realtime          the plug-in's own real-time path: parts where its tracker finds them\n"
+           "  --write-midi FILE.mid  write the notes found as a Standard MIDI File (at --tempo or 120\n"
+           "                      BPM, velocity from each note's level), for the plug-in's note input\n"
            "  --set ID=TEXT       set a parameter as a host would type it; repeatable, e.g.\n"
            "                      --set target=-16 --set segment=Notes --set source=MIDI\n" +
            parameter_help() +
@@ -80,6 +114,7 @@ std::string usage_text() {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine cl;
     std::vector<std::string> files;
+    bool realtime = false;
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -140,6 +175,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             cl.render.report_json = take_value();
         } else if (arg == "--chart") {
             cl.render.chart_svg = take_value();
+        } else if (arg == "--detect") {
+            cl.render.detect = true;
+        } else if (arg == "--realtime") {
+            realtime = true;
+        } else if (arg == "--write-midi") {
+            cl.render.write_midi = take_value();
         } else if (arg == "--plugin") {
             cl.render.plugin_path = take_value();
         } else {
@@ -147,12 +188,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         }
     }
     if (cl.help || cl.version) return cl;
+    const bool standard_input = std::count(files.begin(), files.end(), std::string("-")) > 0;
+    choose_parts(cl.render, realtime, standard_input);
     if (cl.output_dir) {
         if (files.empty()) throw UsageError("-o DIR levels the input files given after it: give at least one");
         const std::pair<const char*, bool> one_file_options[] = {{"--report-csv", bool(cl.render.report_csv)},
                                                                  {"--report-json", bool(cl.render.report_json)},
                                                                  {"--chart", bool(cl.render.chart_svg)},
-                                                                 {"--midi", bool(cl.render.midi_path)}};
+                                                                 {"--midi", bool(cl.render.midi_path)},
+                                                                 {"--write-midi", bool(cl.render.write_midi)}};
         for (const auto& [name, given] : one_file_options)
             if (given) throw UsageError(std::string(name) + " belongs to one file: it cannot be used with -o DIR");
         if (std::count(files.begin(), files.end(), std::string("-")))
@@ -161,9 +205,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         return cl;
     }
     if (cl.jobs) throw UsageError("-j sets how many files are levelled at once with -o DIR");
-    if (files.size() != 2) throw UsageError("give one input file and one output file (or -o DIR and input files)");
+    const bool other_outputs =
+        cl.render.write_midi || cl.render.report_csv || cl.render.report_json || cl.render.chart_svg;
+    if (files.size() == 1 && !other_outputs)
+        throw UsageError("give one input file and one output file (or -o DIR and input files; or, to write no audio, "
+                         "--write-midi or a report)");
+    if (files.empty() || files.size() > 2) throw UsageError("give one input file and one output file (or -o DIR and input files)");
     cl.render.input = files[0];
-    cl.render.output = files[1];
+    if (files.size() == 2) cl.render.output = files[1];
     return cl;
 }
 

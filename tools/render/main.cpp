@@ -37,14 +37,23 @@ void print_result(const CommandLine& cl, const RenderResult& r) {
     bool stdout_taken = false;
     for (const NamedPath& p : output_paths(o)) stdout_taken = stdout_taken || is_stdout(p.path);
     FILE* talk = stdout_taken ? stderr : stdout;
-    std::fprintf(talk, "%s -> %s: %u Hz, %s, %s, %s, latency %u samples compensated%s\n", o.input.c_str(), o.output.c_str(),
-                 r.sample_rate, r.channels == 1 ? "mono" : "stereo", format_clock(double(r.frames) / r.sample_rate).c_str(),
-                 sample_format_name(r.format), r.latency_samples,
-                 r.plugin_path ? (" (through " + *r.plugin_path + ")").c_str() : "");
-    std::fputs(report_table(r).c_str(), talk);
-    std::fputs(report_summary(r).c_str(), talk);
-    if (r.plugin_path && r.differing_samples == 0) std::fprintf(talk, "the .clap's output is bit-identical to the built-in plug-in's\n");
-    std::fprintf(talk, "levelled file: %s\n", o.output.c_str());
+    if (r.notes_found)
+        std::fprintf(talk, "%s: %zu notes found in the whole file; parts start at them through the MIDI note input\n",
+                     o.input.c_str(), *r.notes_found);
+    if (r.levelled || o.report_csv || o.report_json || o.chart_svg) { // the engine ran
+        std::fprintf(talk, "%s -> %s: %u Hz, %s, %s, %s, latency %u samples compensated%s\n", o.input.c_str(),
+                     r.levelled ? o.output.c_str() : "(no output file)", r.sample_rate,
+                     r.channels == 1 ? "mono" : "stereo", format_clock(double(r.frames) / r.sample_rate).c_str(),
+                     sample_format_name(r.format), r.latency_samples,
+                     r.plugin_path ? (" (through " + *r.plugin_path + ")").c_str() : "");
+        std::fputs(report_table(r).c_str(), talk);
+        std::fputs(report_summary(r).c_str(), talk);
+        if (r.plugin_path && r.differing_samples == 0)
+            std::fprintf(talk, "the .clap's output is bit-identical to the built-in plug-in's\n");
+    }
+    if (r.levelled) std::fprintf(talk, "levelled file: %s\n", o.output.c_str());
+    else std::fprintf(talk, "nothing levelled: no output file was given\n");
+    if (o.write_midi) std::fprintf(talk, "MIDI file: %s (%.6g BPM)\n", o.write_midi->c_str(), r.tempo_bpm);
     if (o.report_csv) std::fprintf(talk, "report (CSV): %s\n", o.report_csv->c_str());
     if (o.report_json) std::fprintf(talk, "report (JSON): %s\n", o.report_json->c_str());
     if (o.chart_svg) std::fprintf(talk, "chart: %s\n", o.chart_svg->c_str());

@@ -8,9 +8,11 @@
 
 #include "chart_svg.h"
 #include "core/leveller.h"
+#include "detected_notes.h"
 #include "interrupt.h"
 #include "io_threads.h"
 #include "midi_file.h"
+#include "midi_writer.h"
 #include "output_meter.h"
 #include "part_report.h"
 #include "render_error.h"
@@ -20,7 +22,9 @@ namespace stavel::render {
 using clapfw::hosting::InputEventList;
 
 std::vector<NamedPath> output_paths(const RenderOptions& o) {
-    std::vector<NamedPath> out{{"the output", o.output}};
+    std::vector<NamedPath> out;
+    if (!o.output.empty()) out.push_back({"the output", o.output});
+    if (o.write_midi) out.push_back({"--write-midi", *o.write_midi});
     if (o.report_csv) out.push_back({"--report-csv", *o.report_csv});
     if (o.report_json) out.push_back({"--report-json", *o.report_json});
     if (o.chart_svg) out.push_back({"--chart", *o.chart_svg});
@@ -131,14 +135,15 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
 
     // Mistakes in what was typed show before any file is opened.
     check_distinct_files(input_paths(options), output_paths(options));
-    check_output_type(options.output, options.format.value_or(SampleFormat::Int24)); // every type takes 24-bit
+    const bool audio_out = !options.output.empty();
+    if (audio_out) check_output_type(options.output, options.format.value_or(SampleFormat::Int24)); // every type takes 24-bit
     PluginSession built_in;
     for (const auto& [id, text] : options.settings) built_in.set_parameter(id, text);
     {
         const std::vector<ParameterText> params = built_in.parameters();
         if (text_of(params, "source") == "MIDI" && !options.midi_path)
             throw UsageError("--set source=MIDI follows MIDI notes: give them with --midi FILE.mid");
-        if (text_of(params, "segment") == "Notes") {
+        if (text_of(params, "segment") == "Notes" && !options.detect) { // with --detect, --tempo is the note map's
             if (options.tempo_bpm)
                 result.warnings.push_back("--tempo has no effect with parts from notes (it sets the grid of --set segment=Grid)");
             if (options.playing)
@@ -146,18 +151,44 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         }
     }
 
+    // Opened first, like the other outputs, so that a bad destination shows before any work.
+    std::optional<TextFileWriter> midi_out;
+    if (options.write_midi) midi_out.emplace(*options.write_midi, options.rules);
+
     MidiFile midi;
     if (options.midi_path) midi = read_midi_file(*options.midi_path);
+    uint64_t analysed_frames = 0; // counted in the progress before the levelling
+    if (options.detect) {
+        // The levelling pass that follows takes about as long again, with the lookahead (under
+        // 0.2 s) on top: the bar never steps back when it begins.
+        const DetectedNotes found = detect_notes_in_file(options.input, [&](uint64_t done, uint64_t total, uint32_t rate) {
+            stop_if_interrupted();
+            if (progress) progress(done, 2 * total + rate / 5, rate);
+        });
+        analysed_frames = found.frames;
+        midi = midi_of_notes(found);
+        result.notes_found = found.notes.size();
+        if (found.notes.empty())
+            result.warnings.push_back("no notes found in '" + reader_name(options.input) +
+                                      "' (silence, steady noise or hum?): nothing was levelled, the output is the input");
+    }
     result.midi_notes = midi.notes.size();
     result.tempo_bpm = options.tempo_bpm.value_or(midi.first_tempo_bpm.value_or(120.0));
     result.playing = options.playing;
+    result.levelled = audio_out;
 
     AudioReader reader(options.input);
     result.sample_rate = reader.sample_rate();
     result.channels = reader.channels();
     result.frames = reader.frames();
     result.format = options.format.value_or(reader.natural_format());
-    if (!options.format && result.format == SampleFormat::Float32) {
+    if (midi_out && !audio_out && !options.report_csv && !options.report_json && !options.chart_svg) {
+        // Only the note map was asked for.
+        midi_out->write(smf_bytes(midi, result.tempo_bpm, result.sample_rate));
+        midi_out->commit();
+        return result;
+    }
+    if (!options.format && result.format == SampleFormat::Float32 && audio_out) {
         // A FLAC output cannot hold float: a float or unusual input goes to FLAC as 24-bit.
         try {
             check_output_type(options.output, result.format);
@@ -173,6 +204,11 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         external = std::make_unique<PluginSession>(*options.plugin_path);
         for (const auto& [id, text] : options.settings) external->set_parameter(id, text);
     }
+    if (options.detect)
+        for (const auto& [id, text] : {std::pair{"source", "MIDI"}, std::pair{"segment", "Notes"}}) {
+            built_in.set_parameter(id, text);
+            if (external) external->set_parameter(id, text);
+        }
     result.parameters = (external ? *external : built_in).parameters();
     result.target_lufs = built_in.plain_value("target");
     result.bypassed = text_of(result.parameters, "bypass") == "On";
@@ -205,7 +241,9 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
 
     // Outputs are opened now, as hidden temporary files, so that a bad destination shows before
     // the audio is rendered; they are put in place only when everything has succeeded.
-    AudioWriter writer(options.output, result.channels, result.sample_rate, result.format, options.rules,
+    std::optional<AudioWriter> writer;
+    if (audio_out)
+        writer.emplace(options.output, result.channels, result.sample_rate, result.format, options.rules,
                        &reader.metadata(), reader.frames());
     std::optional<TextFileWriter> csv_out, json_out, chart_out;
     if (options.report_csv) csv_out.emplace(*options.report_csv, options.rules);
@@ -219,7 +257,8 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     // small next to a 10 ms block), on threads of their own, overlapped with the plug-in.
     const uint64_t chunk_frames = uint64_t(block) * 64;
     ReadAhead read_ahead(reader, chunk_frames, result.frames);
-    WriteBehind write_behind(writer, chunk_frames, ch);
+    std::optional<WriteBehind> write_behind;
+    if (writer) write_behind.emplace(*writer, chunk_frames, ch);
     const float* in_chunk = nullptr;
     float* out_chunk = nullptr;
     uint64_t in_chunk_start = 0, in_chunk_frames = 0, out_chunk_frames = 0;
@@ -278,9 +317,9 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         const uint64_t first = std::max<uint64_t>(position, written.latency);
         const uint64_t last = std::max(first, std::min<uint64_t>(position + frames, written.latency + input_frames));
         meter.add(written.channels, first - position, last - first, result.parts);
-        for (uint64_t i = first - position, end = last - position; i < end;) {
+        for (uint64_t i = first - position, end = write_behind ? last - position : i; i < end;) {
             const uint64_t n = std::min(end - i, chunk_frames - out_chunk_frames);
-            if (!out_chunk) out_chunk = write_behind.buffer();
+            if (!out_chunk) out_chunk = write_behind->buffer();
             for (uint32_t c = 0; c < ch; ++c) {
                 const float* src = written.channels[c].data() + i;
                 float* dst = out_chunk + out_chunk_frames * ch + c;
@@ -289,17 +328,20 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
             out_chunk_frames += n;
             i += n;
             if (out_chunk_frames == chunk_frames) {
-                write_behind.submit(out_chunk_frames);
+                write_behind->submit(out_chunk_frames);
                 out_chunk = nullptr;
                 out_chunk_frames = 0;
             }
         }
 
         position += frames;
-        if (progress) progress(position, input_frames + max_latency, result.sample_rate);
+        if (progress)
+            progress(analysed_frames + position, analysed_frames + input_frames + max_latency, result.sample_rate);
     }
-    if (out_chunk_frames) write_behind.submit(out_chunk_frames);
-    write_behind.finish();
+    if (write_behind) {
+        if (out_chunk_frames) write_behind->submit(out_chunk_frames);
+        write_behind->finish();
+    }
     meter.finish(result.parts);
     reader.close();
     const uint64_t announced = std::max(reader.announced_frames().value_or(0), result.frames);
@@ -314,8 +356,8 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     // Parts that begin in the flushed silence after the file are not the file's.
     std::erase_if(result.parts, [&](const PartRow& p) { return p.start_frame >= int64_t(input_frames); });
     result.spread = spread_of(result.parts);
-    result.clipped_samples = writer.clipped_samples();
-    result.peak = writer.peak();
+    result.clipped_samples = writer ? writer->clipped_samples() : 0;
+    if (writer) result.peak = writer->peak();
     if (result.clipped_samples) result.warnings.push_back(clipping_warning(result, output_db));
     if (external && result.differing_samples)
         result.warnings.push_back("the .clap's output differs from the built-in plug-in in " +
@@ -325,13 +367,14 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     if (csv_out) csv_out->write(report_csv(result));
     if (json_out) json_out->write(report_json(result));
     if (chart_out) chart_out->write(chart_svg(result));
-    writer.finish();
+    if (midi_out) midi_out->write(smf_bytes(midi, result.tempo_bpm, result.sample_rate));
+    if (writer) writer->finish();
 
     // Everything is written. Devices and pipes get their copy first (a FIFO may wait for its
     // reader); the renames, which cannot wait, come last.
     for (const bool direct : {true, false}) {
-        if (writer.direct() == direct) writer.commit();
-        for (auto* text : {&csv_out, &json_out, &chart_out})
+        if (writer && writer->direct() == direct) writer->commit();
+        for (auto* text : {&csv_out, &json_out, &chart_out, &midi_out})
             if (*text && (*text)->direct() == direct) (*text)->commit();
     }
     return result;

@@ -30,6 +30,9 @@ struct RenderOptions {
     std::optional<std::string> report_json;
     std::optional<std::string> chart_svg;
     std::optional<std::string> plugin_path; // render through this .clap instead of the built-in plug-in
+    // Find the notes of the whole file first and level at them through the plug-in's MIDI note path.
+    bool detect = false;
+    std::optional<std::string> write_midi; // the notes found, as a Standard MIDI File
     OutputRules rules;                      // for every output
 };
 
@@ -71,6 +74,8 @@ struct RenderResult {
     double tempo_bpm = 120.0;
     bool playing = false;
     std::size_t midi_notes = 0;
+    std::optional<std::size_t> notes_found; // with detection: the notes the finder found
+    bool levelled = true;                   // false when no output file was asked for
     std::vector<ParameterText> parameters; // in force while rendering
     double target_lufs = -14.0;
     std::vector<PartRow> parts;
@@ -88,7 +93,9 @@ struct RenderResult {
 using ProgressFn = std::function<void(uint64_t frames_done, uint64_t frames_total, uint32_t sample_rate)>;
 
 // Throws RenderError (UsageError for a mistake in the options, Interrupted on a signal); on any
-// error no output file (audio, report or chart) is left behind and no existing one is changed.
+// error no output file (audio, report, chart or MIDI) is left behind and no existing one is
+// changed. With no output path nothing is written but the reports and the MIDI file; with neither
+// reports nor an output path the engine does not run at all.
 RenderResult render_file(const RenderOptions& options, const ProgressFn& progress = {});
 
 } // namespace stavel::render

@@ -1,0 +1,116 @@
+// The whole-file note finder on generated bass lines with known note starts: precision and recall
+// of the starts within ±20 ms for every way a note can begin, keys within a semitone, and no notes
+// at all in silence, noise or hum.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "note_finder.h"
+#include "note_scores.h"
+#include "plucked_bass.h"
+
+namespace {
+
+using namespace stavel::test;
+using stavel::notes::FoundNote;
+using stavel::notes::find_notes;
+
+struct LineCase {
+    const char* name;
+    BassStyle style;
+    uint32_t sample_rate;
+    double min_precision, min_recall;
+};
+
+BassStyle only(double after_rest, double same_pitch, double plucked, double hammer, double slide, double octave,
+               double ghost, double bpm, uint32_t seed) {
+    BassStyle s;
+    s.after_rest = after_rest;
+    s.same_pitch = same_pitch;
+    s.plucked = plucked;
+    s.hammer = hammer;
+    s.slide = slide;
+    s.octave = octave;
+    s.ghost = ghost;
+    s.bpm = bpm;
+    s.seed = seed;
+    s.seconds = 14.0;
+    return s;
+}
+
+class FindsNoteStarts : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(FindsNoteStarts, WithinTwentyMilliseconds) {
+    const LineCase& c = GetParam();
+    const BassLine line = make_bass_line(c.style, c.sample_rate);
+    const std::vector<FoundNote> found = find_notes(line.mono, c.sample_rate);
+
+    std::vector<KeyedStart> truth, starts;
+    for (const TrueNote& n : line.notes) truth.push_back({n.start_frame, n.key});
+    for (const FoundNote& n : found) starts.push_back({n.start_frame, n.key});
+    const OnsetScore s = score_onsets(truth, starts, uint64_t(0.020 * c.sample_rate));
+    EXPECT_GE(s.precision(), c.min_precision) << s.matched << " of " << s.found << " found starts are true";
+    EXPECT_GE(s.recall(), c.min_recall) << s.matched << " of " << s.truth << " true starts found";
+    EXPECT_GE(double(s.key_right), 0.95 * double(s.matched)) << "keys off by more than a semitone";
+
+    for (std::size_t i = 0; i < found.size(); ++i) { // in order, not overlapping, inside the file
+        EXPECT_LT(found[i].start_frame, found[i].end_frame);
+        EXPECT_LE(found[i].end_frame, line.mono.size());
+        if (i + 1 < found.size()) {
+            EXPECT_LE(found[i].end_frame, found[i + 1].start_frame);
+        }
+    }
+}
+
+// Each line leans on one way a note begins (weights: after a rest, same pitch, plucked change,
+// hammer-on/pull-off, slide, octave jump, ghost); the last ones mix them all.
+INSTANTIATE_TEST_SUITE_P(
+    GeneratedBassLines, FindsNoteStarts,
+    ::testing::Values(LineCase{"afterRests", only(1, 0, 0, 0, 0, 0, 0, 110, 1), 48000, 0.95, 0.95},
+                      LineCase{"samePitchReattacks", only(0.2, 1, 0, 0, 0, 0, 0, 125, 2), 48000, 0.9, 0.9},
+                      LineCase{"pluckedChanges", only(0.2, 0, 1, 0, 0, 0, 0, 100, 3), 48000, 0.9, 0.9},
+                      LineCase{"hammerOnsAndPullOffs", only(0.2, 0, 0.3, 1, 0, 0, 0, 95, 4), 48000, 0.9, 0.85},
+                      LineCase{"slideEnds", only(0.2, 0, 0.5, 0, 1, 0, 0, 90, 5), 48000, 0.9, 0.9},
+                      LineCase{"octaveJumps", only(0.2, 0, 0.3, 0, 0, 1, 0, 135, 6), 48000, 0.9, 0.9},
+                      LineCase{"ghostNotes", only(0.3, 0, 1, 0, 0, 0, 0.8, 120, 7), 48000, 0.9, 0.85},
+                      LineCase{"mixedAt90", only(1, 1, 1, 1, 0.5, 0.6, 0.6, 90, 8), 48000, 0.9, 0.85},
+                      LineCase{"mixedAt140", only(1, 1, 1, 1, 0.5, 0.6, 0.6, 140, 9), 48000, 0.9, 0.85},
+                      LineCase{"mixedAt44k1", only(1, 1, 1, 1, 0.5, 0.6, 0.6, 118, 10), 44100, 0.9, 0.85}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Signals with no note in them: no start, whatever their level.
+TEST(NoteFinder, FindsNothingInSilenceNoiseOrHum) {
+    const uint32_t rate = 48000;
+    const auto seconds = std::size_t(4 * rate);
+    std::mt19937 rng(3);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    const double pi = std::numbers::pi;
+
+    std::vector<std::pair<const char*, std::vector<float>>> signals;
+    signals.emplace_back("digital silence", std::vector<float>(seconds, 0.0f));
+    std::vector<float> noise(seconds), quiet_noise(seconds), hum(seconds), buzzing_hum(seconds), broken(seconds, 0.0f);
+    for (std::size_t i = 0; i < seconds; ++i) {
+        const double t = double(i) / rate;
+        noise[i] = 0.25f * gauss(rng);
+        quiet_noise[i] = 0.0003f * gauss(rng);
+        hum[i] = float(0.5 * std::sin(2 * pi * 50 * t));
+        // Mains hum with its harmonics, as through a bad cable, over a little noise.
+        buzzing_hum[i] = float(0.2 * std::sin(2 * pi * 50 * t) + 0.1 * std::sin(2 * pi * 100 * t) +
+                               0.05 * std::sin(2 * pi * 150 * t)) + 0.002f * gauss(rng);
+        if (i % 997 == 0) broken[i] = (i / 997) % 2 ? std::nanf("") : 1e30f; // non-finite and absurd samples alone
+    }
+    signals.emplace_back("white noise", noise);
+    signals.emplace_back("noise at -70 dB", quiet_noise);
+    signals.emplace_back("50 Hz hum", hum);
+    signals.emplace_back("hum with harmonics", buzzing_hum);
+    signals.emplace_back("NaN and 1e30 samples in silence", broken);
+    for (const auto& [name, signal] : signals)
+        EXPECT_TRUE(find_notes(signal, rate).empty()) << name;
+}
+
+TEST(NoteFinder, FindsNothingInAnEmptySignal) { EXPECT_TRUE(find_notes({}, 48000).empty()); }
+
+} // namespace
