@@ -39,6 +39,8 @@ clapfw::InitResult LevellerPlugin::initialize(const clapfw::AudioSetup& setup, s
     engine_.emplace(std::move(engine));
     snapshot_interval_ = std::max<uint64_t>(1, static_cast<uint64_t>(setup.sample_rate / 30.0));
     latency_samples = engine_->latency_samples();
+    bridge_->reported_latency.store({engine_->latency_samples(), static_cast<float>(setup.sample_rate)},
+                                    std::memory_order_release);
     return clapfw::InitResult::done();
 }
 

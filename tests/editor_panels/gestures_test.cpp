@@ -196,13 +196,19 @@ TEST_F(Gestures, BypassTwiceIsTwoCompleteGesturesOnThenOff) {
     EXPECT_FALSE(params[param_bypass].on());
 }
 
-// Hovering BYPASS shows its help as a tooltip and leaves the hint line alone.
-TEST_F(Gestures, BypassHelpIsATooltip) {
+// Resting on BYPASS shows its help as a tooltip after a short hover, and leaves the hint line
+// alone; passing over it shows nothing.
+TEST_F(Gestures, BypassHelpIsADelayedTooltip) {
+    const auto tooltip_shown = [] {
+        const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+        return tooltip != nullptr && tooltip->Active;
+    };
     editor.hover(editor.centre_of("BYPASS", button_pt));
+    editor.frames(3);
+    EXPECT_FALSE(tooltip_shown()) << "passing over";
+    editor.frames(static_cast<int>(stavel::bypass_tooltip_delay_s * 60.0f));
+    EXPECT_TRUE(tooltip_shown());
     EXPECT_STREQ(state.hint, stavel::intro_text);
-    const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
-    ASSERT_NE(tooltip, nullptr);
-    EXPECT_TRUE(tooltip->Active);
     EXPECT_TRUE(editor.calls().empty());
 }
 

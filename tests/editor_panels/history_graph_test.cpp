@@ -50,7 +50,7 @@ protected:
     }
 
     const ImDrawList& paint(float target_lufs, const Snapshot& snapshot) {
-        ui.frame([&] { stavel::paint_history(*ImGui::GetWindowDrawList(), plot, target_lufs, snapshot); });
+        ui.frame([&] { stavel::paint_history(*ImGui::GetWindowDrawList(), {plot.Min, plot.Max}, target_lufs, snapshot); });
         return ui.window_draw_list();
     }
 };
@@ -65,7 +65,7 @@ Snapshot parts(std::vector<PartRecord> records) {
 float y_of(float lufs) { return y0 - std::clamp((lufs + 42.0f) / 42.0f, 0.0f, 1.0f) * h; }
 
 TEST_F(HistoryGraph, GeometryOfThePlot) {
-    const stavel::HistoryGeometry g = stavel::history_geometry(plot);
+    const stavel::HistoryGeometry g = stavel::history_geometry({plot.Min, plot.Max});
     EXPECT_FLOAT_EQ(g.x0, x0);
     EXPECT_FLOAT_EQ(g.x1, x1);
     EXPECT_FLOAT_EQ(g.top, top);
@@ -78,8 +78,14 @@ TEST_F(HistoryGraph, GeometryOfThePlot) {
     EXPECT_FLOAT_EQ(g.slot_x(0, 32), x0) << "full: the oldest at the left";
 }
 
-TEST_F(HistoryGraph, NoPartsLeavesScaleAndTargetOnly) {
+TEST_F(HistoryGraph, NoPartsLeavesScaleTargetAndAMessage) {
+    const auto muted_vertices = [](const ImDrawList& painter) {
+        return std::count_if(painter.VtxBuffer.begin(), painter.VtxBuffer.end(),
+                             [](const ImDrawVert& v) { return v.col == ui::palette::text_muted; });
+    };
+    const auto with_a_part = muted_vertices(paint(-14.0f, parts({{-20.0f, 6.0f, false}})));
     const ImDrawList& painter = paint(-14.0f, parts({}));
+    EXPECT_GT(muted_vertices(painter), with_a_part) << "a message in the empty plot";
     EXPECT_TRUE(boxes_by_slot(painter, bar_over_gate).empty());
     EXPECT_TRUE(boxes_by_slot(painter, bar_below_gate).empty());
     EXPECT_TRUE(boxes_by_slot(painter, ui::palette::accent).empty()) << "no out marks";
@@ -116,22 +122,21 @@ TEST_F(HistoryGraph, OnePartSitsInTheRightmostSlot) {
 TEST_F(HistoryGraph, FullHistoryOldestFirst) {
     std::vector<PartRecord> records;
     for (int k = 0; k < 32; ++k) records.push_back({-40.0f + float(k), 2.0f, false});
-    records[5] = {-55.0f, 1.0f, true}; // below the gate
-    records[6] = {-50.0f, 0.0f, false}; // under the scale: a bar of no height
+    records[5] = {-35.0f, 1.0f, true}; // below the gate
+    records[6] = {-50.0f, 0.0f, false}; // under the scale: no bar at all, not even a sliver
     records[7] = {3.0f, -1.0f, false};  // over it: up to the top line
     const ImDrawList& painter = paint(-14.0f, parts(records));
 
     const auto bars = boxes_by_slot(painter, bar_over_gate);
     const auto dark = boxes_by_slot(painter, bar_below_gate);
     const auto marks = boxes_by_slot(painter, ui::palette::accent);
-    ASSERT_EQ(bars.size(), 31u);
+    ASSERT_EQ(bars.size(), 30u);
     ASSERT_EQ(dark.size(), 1u);
     ASSERT_EQ(marks.size(), 31u);
     EXPECT_EQ(dark.begin()->first, 5);
     EXPECT_EQ(marks.count(5), 0u) << "no mark for a part below the gate";
-    EXPECT_NEAR(dark.at(5).Min.y, y0, 0.01f);
-    EXPECT_NEAR(bars.at(6).Min.y, y0, 0.01f);
-    EXPECT_NEAR(bars.at(6).Max.y, y0, 0.01f);
+    EXPECT_NEAR(dark.at(5).Min.y, y_of(-35.0f), 0.01f);
+    EXPECT_EQ(bars.count(6), 0u);
     EXPECT_NEAR(bars.at(7).Min.y, top, 0.01f);
     for (int k : {0, 12, 31}) {
         SCOPED_TRACE(k);
@@ -139,6 +144,19 @@ TEST_F(HistoryGraph, FullHistoryOldestFirst) {
         EXPECT_NEAR(bars.at(k).Min.y, y_of(records[k].loudness_in), 0.01f);
         EXPECT_NEAR(marks.at(k).GetCenter().y, y_of(records[k].loudness_in + 2.0f) + 0.5f, 0.01f);
     }
+}
+
+// Hovering a slot names its part; empty slots and the margins name none.
+TEST_F(HistoryGraph, PointerFindsItsPart) {
+    const stavel::HistoryGeometry g = stavel::history_geometry({plot.Min, plot.Max});
+    const Snapshot two = parts({{-20.0f, 6.0f, false}, {-50.0f, 2.0f, true}});
+    EXPECT_EQ(stavel::history_part_at(g, x0 + 31.5f * slot_w, two), 1) << "the newest, rightmost";
+    EXPECT_EQ(stavel::history_part_at(g, x0 + 30.5f * slot_w, two), 0);
+    EXPECT_EQ(stavel::history_part_at(g, x0 + 29.5f * slot_w, two), -1) << "an empty slot";
+    EXPECT_EQ(stavel::history_part_at(g, x0 - 1.0f, two), -1) << "the scale labels";
+    char text[160];
+    stavel::format_part_details(two.history[1], text);
+    EXPECT_STREQ(text, "in -50.0 LUFS\nout -48.0 LUFS\ngain +2.0 dB\nbelow the gate: kept the previous gain");
 }
 
 // "Target" at −40 LUFS: the line lies 2/42 of the plot height above the bottom line, across the

@@ -67,6 +67,21 @@ TEST_P(Layout, FitsTheWindow) {
     EXPECT_LE(bypass->Max.x, c.size.x);
 }
 
+// Grid mode gives up the space under its grid row, and half the space between knob, label and
+// field, only where it would not fit otherwise: at 900 x 620, not at 980 x 660.
+TEST(GridLayout, TightensOnlyWhereItMustFit) {
+    const auto gap = [](ImVec2 size) {
+        stavel::PluginParams params;
+        stavel::EditorBridge bridge;
+        stavel::EditorState state = stavel::create_editor_state();
+        params[param_segment].set_normalized(1.0f);
+        EditorHarness editor(params, bridge, state, size);
+        editor.frame();
+        return editor.centre_of("Target", 12.0f).y - editor.centre_of("ONE PART EVERY", 11.0f).y;
+    };
+    EXPECT_FLOAT_EQ(gap(ImVec2(980, 660)) - gap(ImVec2(900, 620)), 8.0f + 4.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, Layout,
                          ::testing::Values(LayoutCase{"Default980x660Notes", ImVec2(980, 660), false},
                                            LayoutCase{"Default980x660Grid", ImVec2(980, 660), true},

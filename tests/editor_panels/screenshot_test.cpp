@@ -24,13 +24,16 @@ constexpr double host_tempo_bpm = 128.0;
 
 constexpr Rgb accent{255, 1, 96};
 constexpr Rgb plot_fill{9, 10, 11};
-// The target line is the accent at half opacity over the plot's fill.
+// The target line is the accent at half opacity over the plot's fill, or over the faint band of
+// the output spread around it.
 constexpr Rgb target_line_on_plot{132, 6, 54};
+constexpr Rgb target_line_on_band{143, 5, 57};
 
 struct ScreenshotCase {
     const char* name;
     bool grid_mode;
     Size points;
+    double scale = 1.0;
 };
 
 void PrintTo(const ScreenshotCase& c, std::ostream* out) { *out << c.name; }
@@ -106,14 +109,15 @@ protected:
     }
 
     // Drags the corner handle toward the top-left: the editor asks for, and gets, 900 x 620.
-    void shrink_to_smallest() {
-        const int corner_x = int(child_size().width) - 8, corner_y = int(child_size().height) - 8;
+    void shrink_to_smallest(double scale) {
+        const int corner_x = int(child_size().width) - int(8 * scale), corner_y = int(child_size().height) - int(8 * scale);
         send_motion(corner_x, corner_y, false);
         tick();
         send_button(true, corner_x, corner_y);
         tick();
         send_motion(10, 10, true);
-        tick(2);
+        const Size smallest{uint32_t(std::lround(900 * scale)), uint32_t(std::lround(620 * scale))};
+        EXPECT_TRUE(tick_until([&] { return child_size() == smallest; }));
         send_button(false, 10, 10);
         tick(2);
     }
@@ -122,34 +126,47 @@ protected:
 TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     const ScreenshotCase& c = GetParam();
     level_bass_line(c.grid_mode);
-    ASSERT_TRUE(open_editor(1.0));
+    ASSERT_TRUE(open_editor(c.scale));
     tick(3);
-    if (c.points.width != 980) shrink_to_smallest();
+    if (c.points.width != 980) shrink_to_smallest(c.scale);
     // Away from every control, so nothing is hovered in the picture.
-    send_motion(int(c.points.width) / 2, 12, false);
+    send_motion(int(c.points.width * c.scale) / 2, int(12 * c.scale), false);
     tick(3);
 
-    ASSERT_EQ(child_size(), c.points);
+    const Size pixels{uint32_t(std::lround(c.points.width * c.scale)), uint32_t(std::lround(c.points.height * c.scale))};
+    ASSERT_EQ(child_size(), pixels);
     const Image image = capture();
-    ASSERT_EQ(image.width, c.points.width);
+    ASSERT_EQ(image.width, pixels.width);
     EXPECT_TRUE(image.save_png(std::string(STAVEL_ARTIFACT_DIR) + "/" + c.name + ".png"));
 
     const std::optional<Box> plot = find_plot(image);
     ASSERT_TRUE(plot.has_value()) << "no parts history plot";
-    EXPECT_EQ(plot->height(), 300u) << "the plot keeps its 300-point height";
+    // A 1-point outline at 1.5 pixels a point blends into its neighbours: a pixel either way.
+    EXPECT_NEAR(double(plot->height()), 300.0 * c.scale, c.scale == 1.0 ? 1.0 : 3.0)
+        << "the plot keeps its 300-point height";
 
     // Out marks: accent strokes over 80 % of a slot, one for each part over the gate.
-    const float slot = float(plot->width() - 44 - 12) / 32.0f;
+    const auto px = [&](double points) { return uint32_t(std::lround(points * c.scale)); };
+    const float slot = float(plot->width() - px(44) - px(12)) / 32.0f;
     const int marks = count_marks(image, *plot, uint32_t(0.8f * slot) - 2, uint32_t(0.8f * slot) + 3);
     EXPECT_GE(marks, 20) << "out marks in the accent colour";
 
     // The target line at −14 LUFS: 14/42 of the plot height below its top, across the plot.
-    const uint32_t plot_top = plot->y0 + 30, plot_bottom = plot->y1 - 12;
+    const uint32_t plot_top = plot->y0 + px(30), plot_bottom = plot->y1 - px(12);
     const auto line_y = uint32_t(std::lround(plot_top + (plot_bottom - plot_top) * 14.0 / 42.0));
     std::size_t on_line = 0;
-    for (uint32_t x = plot->x0 + 44; x <= plot->x1 - 12; ++x)
-        on_line += close_to(image.at(x, line_y), target_line_on_plot, 6) ? 1 : 0;
-    EXPECT_GT(on_line, (plot->width() - 56) / 3) << "the target line at row " << line_y;
+    for (uint32_t x = plot->x0 + px(44); x <= plot->x1 - px(12); ++x) {
+        for (uint32_t y = line_y - 1; y <= line_y + 1; ++y) { // a 1-point line at 1.5 pixels a point
+            const Rgb pixel = image.at(x, y);
+            // Between pixel rows the line blends with what lies beside it.
+            const int tolerance = c.scale == 1.0 ? 6 : 40;
+            if (close_to(pixel, target_line_on_plot, tolerance) || close_to(pixel, target_line_on_band, tolerance)) {
+                ++on_line;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(on_line, (plot->width() - px(56)) / 3) << "the target line at row " << line_y;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScreenshotCase{"editor_notes_980x660", false, {980, 660}},
                       ScreenshotCase{"editor_grid_980x660", true, {980, 660}},
                       ScreenshotCase{"editor_notes_900x620", false, {900, 620}},
-                      ScreenshotCase{"editor_grid_900x620", true, {900, 620}}),
+                      ScreenshotCase{"editor_grid_900x620", true, {900, 620}},
+                      ScreenshotCase{"editor_notes_980x660_at_150", false, {980, 660}, 1.5},
+                      ScreenshotCase{"editor_grid_900x620_at_150", true, {900, 620}, 1.5}),
     [](const ::testing::TestParamInfo<ScreenshotCase>& test) { return std::string(test.param.name); });
 
 } // namespace

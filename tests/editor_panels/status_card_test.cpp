@@ -95,6 +95,17 @@ TEST_F(StatusCard, PlaceholderBeforeTheFirstSnapshot) {
     EXPECT_EQ(editor.text_colour("3.0 \xC2\xB7 0.0 dB", 34.0f, ui::FontFamily::Medium), ui::palette::text_strong);
 }
 
+// The lookahead the plug-in reported at its activation shows before any audio has run, as the
+// host shows it; snapshots agree with it once they come.
+TEST_F(StatusCard, LookaheadIsTheReportedLatency) {
+    bridge.reported_latency.store({8264, 48000.0f});
+    editor.frame();
+    EXPECT_TRUE(editor.find_text("172 ms lookahead \xC2\xB7 grid at 120.0 BPM, free running", 12.0f));
+    bridge.reported_latency.store({16528, 96000.0f}); // activated again at 96 kHz
+    editor.frame();
+    EXPECT_TRUE(editor.find_text("172 ms lookahead \xC2\xB7 grid at 120.0 BPM, free running", 12.0f));
+}
+
 // LEARN sets the bridge's request at the end of the frame; while the engine is armed the button
 // reads LISTENING, and a click on it asks again.
 TEST_F(StatusCard, LearnClickReachesTheBridge) {

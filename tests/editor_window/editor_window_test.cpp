@@ -76,18 +76,29 @@ TEST_F(EditorWindow, OpenCloseReopenRegistersAndUnregisters) {
     }
 }
 
-// Without any input, a timer tick repaints the whole window: paint over it from outside and the
-// next tick brings the backdrop back.
-TEST_F(EditorWindow, RedrawsOnTimerWithoutInput) {
+// At rest the editor draws nothing: with no input and nothing new to show, timer ticks leave the
+// window as it is (paint over it from outside and the paint stays). A value the host changes
+// brings one frame on the next tick, which paints the whole window again.
+TEST_F(EditorWindow, DrawsOnlyWhenSomethingChanged) {
     ASSERT_TRUE(open_editor(1.0));
-    tick();
+    tick(40); // past the settling after the pointer entered the window
     GC gc = XCreateGC(display_, child(), 0, nullptr);
     XSetForeground(display_, gc, 0xff00ffUL);
     XFillRectangle(display_, child(), gc, 0, 0, default_points.width, default_points.height);
     XFreeGC(display_, gc);
     const Rgb magenta{255, 0, 255};
     ASSERT_TRUE(close_to(capture().at(default_points.width / 2, 0), magenta, 0)) << "the overpaint took";
+    tick(3);
+    EXPECT_TRUE(close_to(capture().at(default_points.width / 2, 0), magenta, 0)) << "an idle tick drew a frame";
 
+    const auto* params = instance_->extension<clap::PluginParams>(clap::ext_params);
+    ASSERT_NE(params, nullptr);
+    clap::ParamInfo amount{};
+    ASSERT_TRUE(params->get_info(plugin(), 4, &amount));
+    clapfw::hosting::InputEventList events;
+    events.add(clapfw::hosting::param_value_event(0, amount.id, 0.3));
+    clapfw::hosting::OutputEventList out;
+    params->flush(plugin(), events.clap_events(), out.clap_events());
     tick();
     const Image image = capture();
     EXPECT_TRUE(close_to(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance)) << image.at(image.width / 2, 0);
@@ -162,7 +173,8 @@ TEST_P(HandleDrag, RequestsSizeFromThePointer) {
     send_button(true, handle_x, handle_y);
     tick();
     send_motion(c.to_x_px, c.to_y_px, true);
-    tick(2); // the drag writes the request; the next frame carries it out
+    // The drag writes the request; the next frame carries it out.
+    EXPECT_TRUE(tick_until([&] { return host_.calls.resize_requests > 0; }));
     EXPECT_EQ(host_.calls.resize_requests, 1);
     EXPECT_EQ((Size{host_.calls.last_resize_width, host_.calls.last_resize_height}), c.asked_px);
     EXPECT_EQ(confirmed_inside_request, c.host_agrees);
@@ -170,11 +182,17 @@ TEST_P(HandleDrag, RequestsSizeFromThePointer) {
 
     tick(3); // pointer at rest: nothing more is asked
     send_button(false, c.to_x_px, c.to_y_px);
-    tick();
+    tick(3);
     EXPECT_EQ(host_.calls.resize_requests, 1);
 
     EXPECT_EQ(gui_size(), c.after_px);
     EXPECT_EQ(child_size(), c.after_px);
+    // The frames after the resize fill the new size (they may wait out a slow frame).
+    tick_until([&] {
+        const Image shown = capture();
+        return shown.width == c.after_px.width &&
+               close_to(shown.at(shown.width / 2, shown.height - 1), backdrop_bottom, gradient_tolerance);
+    });
     const Image image = capture();
     ASSERT_EQ((Size{image.width, image.height}), c.after_px);
     // The frame fills the new size: the gradient reaches the new bottom edge.

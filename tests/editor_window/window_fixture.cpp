@@ -1,5 +1,8 @@
 #include "window_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace window::test {
 
 void EditorWindowFixture::SetUp() {
@@ -45,12 +48,22 @@ void EditorWindowFixture::close_editor() { gui_->destroy(plugin()); }
 
 void EditorWindowFixture::tick(int count) {
     for (int i = 0; i < count; ++i) {
+        // A host's timer period apart: the window paces its frames by the clock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         XSync(display_, False); // whatever this test sent has reached the plug-in's connection
         const auto timers = host_.timers;
         for (const auto& [id, period] : timers) timer_->on_timer(plugin(), id);
         const auto fds = host_.fds;
         for (const auto& [fd, flags] : fds) fd_->on_fd(plugin(), fd, clap::fd_read);
     }
+}
+
+bool EditorWindowFixture::tick_until(const std::function<bool()>& done, int max_ticks) {
+    for (int i = 0; i < max_ticks; ++i) {
+        if (done()) return true;
+        tick();
+    }
+    return done();
 }
 
 ::Window EditorWindowFixture::child() const {

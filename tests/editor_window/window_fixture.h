@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ protected:
 
     // Drives `count` frames: every registered timer, then every registered descriptor.
     void tick(int count = 1);
+    // Ticks until `done` holds, at most `max_ticks` times; true when it did. The window rests
+    // after a slow frame, so a test waits for the effect it expects rather than counting ticks.
+    bool tick_until(const std::function<bool()>& done, int max_ticks = 60);
 
     // The editor's child window inside the parent; 0 when there is none.
     ::Window child() const;

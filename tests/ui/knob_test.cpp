@@ -1,4 +1,5 @@
 #include "ui/knob_geometry.h"
+#include "ui/keyboard_focus.h"
 #include "ui/widgets.h"
 #include "ui_test_fixture.h"
 
@@ -217,6 +218,7 @@ TEST(Knob, TabMovesKeyboardFocusToTheNextKnob) {
     KnobPanel second;
     first.value = second.value = 50.0f;
     auto panel = [&] {
+        ui::tab_onward_from_focus(); // as the editor does before its first item
         first();
         ImGui::SetCursorScreenPos(ImVec2(100, 250));
         second.last = ui::knob("other", second.value, second.range, 0.0f, knob_size, palette::accent);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -28,23 +30,66 @@ TEST(Theme, SetsSpacingBordersAndCornerRadii) {
         EXPECT_EQ(width, 1.0f);
 }
 
-TEST(Theme, MapsThePaletteOntoTheWidgetStates) {
+// Relative luminance of an sRGB colour (WCAG 2).
+double luminance(ImU32 colour) {
+    const auto channel = [](unsigned value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const ImU32 r = (colour >> IM_COL32_R_SHIFT) & 0xFF, g = (colour >> IM_COL32_G_SHIFT) & 0xFF,
+                b = (colour >> IM_COL32_B_SHIFT) & 0xFF;
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+
+double contrast(ImU32 a, ImU32 b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Straight distance between two colours in 8-bit sRGB: how far apart two fills look.
+double distance(ImU32 a, ImU32 b) {
+    double sum = 0.0;
+    for (int shift : {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT}) {
+        const double d = double((a >> shift) & 0xFF) - double((b >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return std::sqrt(sum);
+}
+
+// Text stays readable on every fill it is drawn on: 4.5:1 (WCAG AA for body text) for the text
+// colour on every widget and window fill, and for captions on the backgrounds they sit on.
+TEST(Theme, TextContrastOnEveryFill) {
     UiFixture ui;
-    struct Case {
-        ImGuiCol slot;
-        ImU32 colour;
-    };
-    const Case cases[] = {
-        {ImGuiCol_Text, palette::text_strong},         {ImGuiCol_WindowBg, palette::panel_fill},
-        {ImGuiCol_PopupBg, palette::window_fill},      {ImGuiCol_Border, palette::border},
-        {ImGuiCol_Button, palette::idle_fill},         {ImGuiCol_ButtonHovered, palette::hover_fill},
-        {ImGuiCol_ButtonActive, palette::pressed_fill}, {ImGuiCol_FrameBg, palette::idle_fill},
-        {ImGuiCol_FrameBgHovered, palette::hover_fill}, {ImGuiCol_FrameBgActive, palette::pressed_fill},
-        {ImGuiCol_Header, palette::selection_fill},    {ImGuiCol_TextSelectedBg, palette::selection_fill},
-        {ImGuiCol_NavHighlight, palette::accent},      {ImGuiCol_ScrollbarBg, palette::extreme_fill},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(style_colour(c.slot), c.colour) << ImGui::GetStyleColorName(c.slot);
+    const ImU32 text = style_colour(ImGuiCol_Text);
+    for (ImGuiCol fill : {ImGuiCol_WindowBg, ImGuiCol_PopupBg, ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered,
+                          ImGuiCol_FrameBgActive, ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive,
+                          ImGuiCol_Header, ImGuiCol_HeaderHovered, ImGuiCol_HeaderActive, ImGuiCol_TextSelectedBg})
+        EXPECT_GE(contrast(text, style_colour(fill)), 4.5) << ImGui::GetStyleColorName(fill);
+    const ImU32 card_top = IM_COL32(34, 36, 41, 255);
+    for (ImU32 background : {palette::panel_fill, palette::backdrop_top, palette::window_fill, palette::extreme_fill,
+                             card_top})
+        EXPECT_GE(contrast(palette::text_muted, background), 4.5) << std::hex << background;
+}
+
+// Idle, hovered and pressed look different from each other and from the panel behind them, for
+// every kind of widget, so the pointer's effect can be seen.
+TEST(Theme, WidgetStatesDifferVisibly) {
+    UiFixture ui;
+    constexpr double visible = 12.0;
+    const ImGuiCol states[][3] = {{ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive},
+                                  {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive},
+                                  {ImGuiCol_Header, ImGuiCol_HeaderHovered, ImGuiCol_HeaderActive}};
+    for (const auto& widget : states) {
+        SCOPED_TRACE(ImGui::GetStyleColorName(widget[0]));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(distance(style_colour(widget[i]), palette::panel_fill), visible) << i;
+            for (int j = i + 1; j < 3; ++j)
+                EXPECT_GE(distance(style_colour(widget[i]), style_colour(widget[j])), visible) << i << " vs " << j;
+        }
+    }
+    // The outline changes with the state too: idle, hovered, pressed (the accent).
+    EXPECT_GE(distance(palette::border, palette::hover_border), visible);
+    EXPECT_GE(distance(palette::hover_border, palette::accent), visible);
 
     // Colours the theme does not name keep the dark scheme.
     ImGuiStyle dark;

@@ -60,14 +60,26 @@ TEST_P(Win32EditorAtScale, DrawsBackdropAndAccentAtPhysicalSize) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, Win32EditorAtScale, ::testing::Values(1.0, 1.5));
 
-// With no input at all, the editor's own timer repaints the whole window well within a few of its
-// 40 ms frame bounds: paint over it from outside and the backdrop comes back.
-TEST_F(Win32Editor, RedrawsFromItsOwnTimerWithoutInput) {
+// At rest the editor draws nothing: with no input and nothing new to show, its timer leaves the
+// window as it is (paint over it from outside and the paint stays). A value the host changes
+// brings a frame from the next timer tick, which paints the whole window again.
+TEST_F(Win32Editor, DrawsOnlyWhenSomethingChanged) {
     ASSERT_TRUE(open_editor(1.0));
-    pump(settle_ms);
+    pump(1200); // past the settling after any input the window got while appearing
     const Rgb magenta{255, 0, 255};
     ASSERT_TRUE(overpaint(magenta));
     ASSERT_TRUE(close_to(capture().at(default_points.width / 2, 0), magenta, 0)) << "the overpaint took";
+    pump(settle_ms);
+    EXPECT_TRUE(close_to(capture().at(default_points.width / 2, 0), magenta, 0)) << "an idle tick drew a frame";
+
+    const auto* params = instance_->extension<clap::PluginParams>(clap::ext_params);
+    ASSERT_NE(params, nullptr);
+    clap::ParamInfo amount{};
+    ASSERT_TRUE(params->get_info(plugin(), 4, &amount));
+    clapfw::hosting::InputEventList events;
+    events.add(clapfw::hosting::param_value_event(0, amount.id, 0.3));
+    clapfw::hosting::OutputEventList out;
+    params->flush(plugin(), events.clap_events(), out.clap_events());
 
     const auto start = std::chrono::steady_clock::now();
     bool repainted = false;
@@ -160,6 +172,8 @@ TEST_P(Win32HandleDrag, RequestsSizeThroughTheHost) {
     send_button(true, handle_x, handle_y);
     pump(settle_ms);
     send_motion(c.to_x_px, c.to_y_px, true);
+    // The editor rests after a slow frame: wait for the request rather than a fixed time.
+    for (int waited = 0; waited < 2000 && host_.calls.resize_requests == 0; waited += 10) pump(10);
     pump(settle_ms);
     send_button(false, c.to_x_px, c.to_y_px);
     pump(settle_ms);
@@ -168,6 +182,8 @@ TEST_P(Win32HandleDrag, RequestsSizeThroughTheHost) {
 
     EXPECT_EQ(gui_size(), c.after_px);
     EXPECT_EQ(child_size(), c.after_px);
+    // The frames after the resize fill the new size (they may wait out a slow frame).
+    for (int waited = 0; waited < 2000 && capture().width != c.after_px.width; waited += 10) pump(10);
     const Image image = capture();
     ASSERT_EQ((Size{image.width, image.height}), c.after_px);
     // The frame fills the new size: the gradient reaches the new bottom edge.

@@ -25,11 +25,17 @@ float knob_fraction(float value, KnobRange range) {
 float knob_pointer_angle_rad(float fraction) { return knob_start_angle_rad + knob_sweep_rad * fraction; }
 
 std::array<ImVec2, knob_arc_point_count> knob_arc_points(ImVec2 centre, float radius, float fraction) {
+    return knob_arc_points_between(centre, radius, 0.0f, fraction);
+}
+
+std::array<ImVec2, knob_arc_point_count> knob_arc_points_between(ImVec2 centre, float radius, float from_fraction,
+                                                                  float to_fraction) {
     std::array<ImVec2, knob_arc_point_count> points;
-    const float span_rad = knob_sweep_rad * fraction;
+    const float start_rad = knob_pointer_angle_rad(from_fraction);
+    const float span_rad = knob_sweep_rad * (to_fraction - from_fraction);
     for (int i = 0; i < knob_arc_point_count; ++i) {
         const float angle_rad =
-            knob_start_angle_rad + span_rad * static_cast<float>(i) / static_cast<float>(knob_arc_point_count - 1);
+            start_rad + span_rad * static_cast<float>(i) / static_cast<float>(knob_arc_point_count - 1);
         points[static_cast<std::size_t>(i)] =
             ImVec2(centre.x + radius * std::cos(angle_rad), centre.y + radius * std::sin(angle_rad));
     }

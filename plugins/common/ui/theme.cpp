@@ -80,7 +80,7 @@ void apply_theme_style(ImGuiStyle& style) {
     set(style, ImGuiCol_SeparatorHovered, hover_border);
     set(style, ImGuiCol_SeparatorActive, accent);
     set(style, ImGuiCol_ResizeGrip, border);
-    set(style, ImGuiCol_ResizeGripHovered, hover_border);
+    set(style, ImGuiCol_ResizeGripHovered, text_muted); // the corner grip stands out under the pointer
     set(style, ImGuiCol_ResizeGripActive, accent);
     set(style, ImGuiCol_TableBorderStrong, border);
     set(style, ImGuiCol_TableBorderLight, border);

@@ -1,8 +1,14 @@
 #include "ui/widgets.h"
 
 #include "ui/fonts.h"
+#include "ui/value_field.h"
 
 #include <imgui_internal.h>
+
+// The toolkit's widgets, and the panels' buttons and cards, are built on ImGui's internal API
+// (imgui_internal.h), which changes between releases without notice. They were written against
+// 1.86; the build stops on any other version until they are checked against it.
+static_assert(IMGUI_VERSION_NUM == 18600, "the editor's widgets use ImGui 1.86 internals: check them against this version");
 
 #include <algorithm>
 #include <cmath>
@@ -24,13 +30,17 @@ constexpr float knob_arc_stroke_pt = 2.5f;
 constexpr float knob_pointer_stroke_pt = 2.0f;
 constexpr float knob_shadow_drop_pt = 2.0f;
 constexpr float knob_min_visible_fraction = 0.001f; // below this no value arc is drawn
-constexpr float field_speed_per_pt = 0.1f;
+constexpr float knob_modulation_stroke_pt = 1.5f;
+constexpr float knob_modulation_inset_pt = 3.5f;
+constexpr ImU32 knob_modulation_colour = palette::text_strong;
 
 bool any_key_pressed(ImGuiKey first, ImGuiKey second) {
     return ImGui::IsKeyPressedMap(first) || ImGui::IsKeyPressedMap(second);
 }
 
-void paint_knob(ImDrawList& painter, const KnobGeometry& g, float fraction, bool focused, ImU32 accent) {
+// `modulated_fraction` below 0: the host modulates nothing.
+void paint_knob(ImDrawList& painter, const KnobGeometry& g, float fraction, float modulated_fraction, bool focused,
+                ImU32 accent) {
     const auto track = knob_arc_points(g.centre, g.arc_radius, 1.0f);
     painter.AddPolyline(track.data(), knob_arc_point_count, palette::track, ImDrawFlags_None, knob_arc_stroke_pt);
     if (fraction >= knob_min_visible_fraction) {
@@ -41,6 +51,14 @@ void paint_knob(ImDrawList& painter, const KnobGeometry& g, float fraction, bool
     painter.AddCircleFilled(ImVec2(g.centre.x, g.centre.y + knob_shadow_drop_pt), g.body_radius + 1.0f, knob_shadow);
     gradient_disc(&painter, g.centre, g.body_radius, knob_body_top, knob_body_bottom);
     painter.AddCircle(g.centre, g.body_radius, knob_body_outline, 0, 1.0f);
+    // Host modulation: a thinner arc between the body and the track, from the set value to where
+    // the modulation takes it (over the body's shadow, so it shows all round).
+    if (modulated_fraction >= 0.0f && std::fabs(modulated_fraction - fraction) >= knob_min_visible_fraction) {
+        const auto arc = knob_arc_points_between(g.centre, g.arc_radius - knob_modulation_inset_pt, fraction,
+                                                 modulated_fraction);
+        painter.AddPolyline(arc.data(), knob_arc_point_count, knob_modulation_colour, ImDrawFlags_None,
+                            knob_modulation_stroke_pt);
+    }
     gradient_disc(&painter, g.centre, g.cap_radius, knob_cap_top, knob_cap_bottom);
     painter.AddCircle(g.centre, g.cap_radius, knob_cap_outline, 0, 1.0f);
 
@@ -52,19 +70,6 @@ void paint_knob(ImDrawList& painter, const KnobGeometry& g, float fraction, bool
 
     if (focused)
         painter.AddCircle(g.centre, g.focus_radius, accent, 0, 1.0f);
-}
-
-// "%.1f" followed by `unit` with its '%' signs escaped, as ImGui's drag field wants its format.
-void field_format(const char* unit, char* out, std::size_t capacity) {
-    std::size_t n = 0;
-    for (const char* p = "%.1f"; *p != '\0' && n + 1 < capacity; ++p)
-        out[n++] = *p;
-    for (const char* p = unit; p != nullptr && *p != '\0' && n + 2 < capacity; ++p) {
-        if (*p == '%')
-            out[n++] = '%';
-        out[n++] = *p;
-    }
-    out[n] = '\0';
 }
 
 // Width of `number` as the field prints it (one decimal) in the current font.
@@ -82,7 +87,7 @@ void centre_next_item(float column_x, float column_width, float width) {
 } // namespace
 
 Interaction knob(const char* id, float& value, KnobRange range, float default_value, float size_pt,
-                 ImU32 accent) {
+                 ImU32 accent, const float* modulated) {
     IM_ASSERT(range.min < range.max && "a knob needs min < max");
     Interaction result;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -107,8 +112,6 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
         g.NavInitResultId = 0; // ImGui keeps a non-default item as a fallback; not this one
     if (!visible)
         return result;
-    if ((g.LastItemData.StatusFlags & ImGuiItemStatusFlags_FocusedByTabbing) != 0)
-        ImGui::SetFocusID(item_id, window);
 
     // 2. Pressing it takes keyboard focus (ButtonBehavior moves ImGui's navigation focus here).
     bool hovered = false;
@@ -124,27 +127,28 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
                                            io.MouseDragThreshold * io.MouseDragThreshold;
     result.double_clicked = hovered && io.MouseDoubleClicked[ImGuiMouseButton_Left];
     result.focused = g.NavId == item_id && g.NavWindow == window;
-    // ImGui tabs forward only from an active item; from a focused but inactive one it restarts at
-    // the window's first tab stop. Turn that restart into a step to the tab stop after this knob
-    // (Shift+Tab already walks backward from the focused item).
-    if (result.focused && g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0 &&
-        g.NavTabbingDir == 0) {
-        g.NavTabbingDir = +1;
-        g.NavTabbingCounter = 1;
-        g.NavMoveResultLocal.Clear();
-        g.NavMoveScoringItems = true;
-        g.NavAnyRequest = true;
-    }
 
     const float before = value;
     // 3. Drag: every point of movement since the press counts; the press frame's own movement
-    // happened before the knob was held. A still pointer leaves an out-of-range value alone.
-    if (held && !just_pressed && io.MouseDelta.y != 0.0f)
-        value = knob_dragged_value(value, io.MouseDelta.y, range, io.KeyShift);
-    // 4. Double-click resets.
-    if (result.double_clicked)
+    // happened before the knob was held. The dragged value is kept apart from `value`, which the
+    // caller may round between frames: fine drags of a fraction of the shown step still add up.
+    // A still pointer leaves an out-of-range value alone.
+    ImGuiStorage& storage = *ImGui::GetStateStorage();
+    const ImGuiID drag_key = ImHashStr("drag", 0, item_id);
+    if (just_pressed)
+        storage.SetFloat(drag_key, value);
+    if (held && !just_pressed && io.MouseDelta.y != 0.0f) {
+        const float dragged = knob_dragged_value(storage.GetFloat(drag_key, value), io.MouseDelta.y, range, io.KeyShift);
+        storage.SetFloat(drag_key, dragged);
+        value = dragged;
+    }
+    // 4. Double-click, or Ctrl with a click, resets.
+    if (result.double_clicked || (just_pressed && io.KeyCtrl)) {
         value = default_value;
-    // 5. Arrow keys step while focused, and are kept from moving keyboard navigation away.
+        storage.SetFloat(drag_key, value);
+    }
+    // 5. Arrow keys step while focused, and are kept from moving keyboard navigation away; the
+    // wheel steps while the pointer is on it.
     if (result.focused) {
         const bool up = any_key_pressed(ImGuiKey_UpArrow, ImGuiKey_RightArrow);
         const bool down = any_key_pressed(ImGuiKey_DownArrow, ImGuiKey_LeftArrow);
@@ -153,46 +157,61 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
             ImGui::NavMoveRequestCancel();
         }
     }
+    if (hovered && !held && io.MouseWheel != 0.0f)
+        value = knob_stepped_value(value, io.MouseWheel > 0.0f, io.MouseWheel < 0.0f, range, io.KeyShift);
     result.changed = value != before;
     if (result.changed)
         ImGui::MarkItemEdited(item_id);
 
     // 6. Paint with the value as it now is.
-    paint_knob(*window->DrawList, knob_geometry(top_left, size_pt), knob_fraction(value, range), result.focused,
-               accent);
+    const float modulated_fraction = modulated != nullptr ? knob_fraction(*modulated, range) : -1.0f;
+    paint_knob(*window->DrawList, knob_geometry(top_left, size_pt), knob_fraction(value, range), modulated_fraction,
+               result.focused, accent);
     return result;
 }
 
 float knob_label_size_pt(float size_pt) { return size_pt > 100.0f ? 14.0f : 12.0f; }
 
 Interaction labelled_knob(const char* label, float& value, KnobRange range, float default_value, const char* unit,
-                          float size_pt, ImU32 accent) {
+                          float size_pt, ImU32 accent, const float* modulated) {
     ImGui::PushID(label);
     ImGui::BeginGroup();
     const float column_x = ImGui::GetCursorPosX();
     const float column_width = ImGui::GetContentRegionAvail().x;
 
     centre_next_item(column_x, column_width, size_pt);
-    Interaction result = knob("##knob", value, range, default_value, size_pt, accent);
+    Interaction result = knob("##knob", value, range, default_value, size_pt, accent, modulated);
 
     const float label_pt = knob_label_size_pt(size_pt);
     centre_next_item(column_x, column_width, text_size(label, label_pt).x);
     text(label, label_pt, palette::text_muted);
+    const bool label_hovered = ImGui::IsItemHovered();
 
     // The field is as wide as the knob, or as its widest text if that is wider.
-    char format[32];
-    field_format(unit, format, sizeof(format));
     const float text_w = std::max(number_width(range.min), number_width(range.max)) +
                          (unit != nullptr ? ImGui::CalcTextSize(unit).x : 0.0f);
     const float field_width = std::max(size_pt, text_w + 2.0f * ImGui::GetStyle().FramePadding.x);
     centre_next_item(column_x, column_width, field_width);
-    ImGui::SetNextItemWidth(field_width);
-    if (ImGui::DragFloat("##field", &value, field_speed_per_pt, range.min, range.max, format,
-                         ImGuiSliderFlags_AlwaysClamp))
-        result.changed = true;
+    const Interaction field = value_field("##field", value, range, unit, field_width);
 
     ImGui::EndGroup();
     ImGui::PopID();
+
+    // The value beside the pointer while the knob is dragged.
+    if (result.dragged) {
+        char shown[48];
+        const int length = std::snprintf(shown, sizeof(shown), "%.1f", static_cast<double>(value));
+        if (length > 0 && unit != nullptr)
+            std::snprintf(shown + length, sizeof(shown) - static_cast<std::size_t>(length), "%s", unit);
+        ImGui::BeginTooltip();
+        ImGui::TextUnformatted(shown);
+        ImGui::EndTooltip();
+    }
+
+    // One control: its help shows over the knob, the label and the field alike.
+    result.hovered = result.hovered || label_hovered || field.hovered;
+    result.focused = result.focused || field.focused;
+    result.changed = result.changed || field.changed;
     return result;
 }
 

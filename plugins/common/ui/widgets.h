@@ -38,19 +38,22 @@ inline constexpr float readout_gap_pt = 10.0f;            // space after a reado
 // ten times finer); a double-click resets it to `default_value`; while focused, Up/Right and
 // Down/Left step it by 1 (0.1 with Shift). A value outside `range` is drawn at the nearer end and
 // left as it is until the user changes it. `accent` colours the value arc and the focus ring.
+// Ctrl+click also resets; the mouse wheel steps like the arrow keys. `modulated`, when given, is
+// where host modulation takes the value: a thinner arc runs from the value to it.
 Interaction knob(const char* id, float& value, KnobRange range, float default_value, float size_pt,
-                 ImU32 accent);
+                 ImU32 accent, const float* modulated = nullptr);
 
 // Label size under a knob of `size_pt`: 12 points, 14 above 100.
 float knob_label_size_pt(float size_pt);
 
-// The knob, its `label` below it and a numeric field below that (ImGui's drag field: 0.1 units per
-// point, one decimal, clamped to `range`, `unit` as suffix; double-click or Ctrl+click to type).
-// The three are stacked as one group and each is centred in the available width, so the group
-// centres itself in a table column. `label` is also the ID scope. Returns the knob's interaction;
-// `changed` also reports edits made in the field.
+// The knob, its `label` below it and a numeric field below that (value_field.h: 0.1 units per
+// point, one decimal, clamped to `range`, `unit` as suffix; a click types a value). The three are
+// stacked as one group and each is centred in the available width, so the group centres itself
+// in a table column. `label` is also the ID scope. While the knob is dragged its value shows
+// beside the pointer. Returns the knob's interaction, as one control: hovered over any of the
+// three, focused on the knob or the field, `changed` by either.
 Interaction labelled_knob(const char* label, float& value, KnobRange range, float default_value, const char* unit,
-                          float size_pt, ImU32 accent);
+                          float size_pt, ImU32 accent, const float* modulated = nullptr);
 
 // A small caption: `text` at 11 points in text_muted.
 void section_label(const char* text);

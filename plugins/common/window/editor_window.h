@@ -18,13 +18,14 @@
 #include <memory>
 
 #include "abi/gui.h"
+#include "abi/plugin.h"
+#include "abi/state.h"
 #include "framework/editor_window_state.h"
-#include "framework/plugin_instance.h"
 
 namespace window {
 
-// Host timer period that drives frames: under the editor's 40 ms bound even when the host
-// stretches it a little. Input may bring a frame sooner.
+// Host timer period: how often the window looks for something new to draw (frame_pacer.h).
+// Input may bring a frame sooner.
 inline constexpr uint32_t frame_period_ms = 30;
 
 // The corner handle never requests less than this, in points.
@@ -38,11 +39,6 @@ struct HostServices {
     const clap::HostTimerSupport* timer_support = nullptr;
     const clap::HostPosixFdSupport* posix_fd_support = nullptr;
     const clap::HostState* state = nullptr; // told when a resize changes the saved size
-
-    static HostServices of(const clapfw::PluginInstance& instance) {
-        const clapfw::HostExtensions& ext = instance.host_extensions();
-        return {instance.host(), ext.gui, ext.timer_support, ext.posix_fd_support, ext.state};
-    }
 };
 
 struct EditorCallbacks {
@@ -54,9 +50,12 @@ struct EditorCallbacks {
     // Every frame, with `context` current and inside the window's full-window panel: an ImGui
     // window with no padding, border, title or scroll bar whose content area is the whole window,
     // top-left at (0, 0). Draw into it; do not open another top-level panel. The corner resize
-    // handle is submitted after the callback returns. Frames come at least every
-    // frame_period_ms, so the callback need not ask for the next one.
+    // handle is submitted after the callback returns.
     std::function<void(ImGuiContext* context)> frame;
+
+    // On every timer tick between frames: true when the next frame would show something the last
+    // one did not (new data, changed values). Without it every tick draws.
+    std::function<bool()> needs_frame;
 };
 
 class EditorWindow {

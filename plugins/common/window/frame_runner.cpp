@@ -58,6 +58,8 @@ FrameRunner::FrameRunner(EditorCallbacks callbacks, clapfw::EditorWindowState& s
     ImGuiContext* previous = ImGui::GetCurrentContext();
     context_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(context_);
+    // The headers this was compiled with must match the ImGui library linked in.
+    IMGUI_CHECKVERSION();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // the plug-in keeps no files of its own
     io.LogFilename = nullptr;
@@ -81,6 +83,20 @@ ImGuiIO& FrameRunner::io() const {
     return ImGui::GetIO();
 }
 
+bool FrameRunner::input_held() const {
+    const ImGuiIO& io = this->io();
+    for (const bool down : io.MouseDown)
+        if (down) return true;
+    for (const bool down : io.KeysDown)
+        if (down) return true;
+    return io.WantTextInput;
+}
+
+ImGuiMouseCursor FrameRunner::mouse_cursor() const {
+    const ScopedImGuiContext current(context_);
+    return ImGui::GetMouseCursor();
+}
+
 clapfw::WindowSize FrameRunner::size_pixels() const { return clapfw::to_pixels(points_, scale_); }
 
 void FrameRunner::apply_pending_request(Surface& surface) {
@@ -93,6 +109,7 @@ void FrameRunner::apply_pending_request(Surface& surface) {
     if (!agreed) return; // refused: dropped
     points_ = *request;
     surface.resize_pixels(size_pixels());
+    frame_after_resize_ = true;
     state_.set_size(points_);
 }
 

@@ -58,6 +58,22 @@ public:
     // One frame in the order above.
     void draw_frame(Surface& surface);
 
+    // Between frames: whether the next frame has work: a size request to carry out, or content
+    // that would draw differently now (EditorCallbacks::needs_frame).
+    // A resize also asks for one more frame: some GL drivers take a window's new size only at the
+    // frame after, and a window made smaller gets no expose event to bring it.
+    bool content_changed() {
+        if (frame_after_resize_) {
+            frame_after_resize_ = false;
+            return true;
+        }
+        return state_.has_request() || !callbacks_.needs_frame || callbacks_.needs_frame();
+    }
+    // A key or pointer button is down, or the last frame was typing text: ImGui's timers run.
+    bool input_held() const;
+    // The pointer shape the last frame asked for.
+    ImGuiMouseCursor mouse_cursor() const;
+
 private:
     FrameRunner(EditorCallbacks callbacks, clapfw::EditorWindowState& state, HostResize host_resize,
                 clapfw::WindowSize points, double scale);
@@ -71,6 +87,7 @@ private:
     ImGuiContext* context_ = nullptr;
     bool renderer_ready_ = false;
     clapfw::WindowSize last_handle_request_{};
+    bool frame_after_resize_ = false;
     std::chrono::steady_clock::time_point last_frame_{};
 };
 

@@ -25,9 +25,10 @@ clapfw::WindowSize resize_handle(clapfw::WindowSize window_points, clapfw::Windo
     ImGui::SetCursorScreenPos(top_left);
     ImGui::InvisibleButton("##resize_handle", ImVec2(resize_handle_size_pt, resize_handle_size_pt));
     const bool active = ImGui::IsItemActive();
-    const ImGuiCol colour = active ? ImGuiCol_ResizeGripActive
-                            : ImGui::IsItemHovered() ? ImGuiCol_ResizeGripHovered
-                                                     : ImGuiCol_ResizeGrip;
+    const bool hovered = ImGui::IsItemHovered();
+    const ImGuiCol colour = active ? ImGuiCol_ResizeGripActive : hovered ? ImGuiCol_ResizeGripHovered : ImGuiCol_ResizeGrip;
+    // The shells show the system's diagonal resize pointer while this is set.
+    if (active || hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE);
 
     // Three diagonal strokes, the usual grip of a window corner.
     ImDrawList* painter = ImGui::GetWindowDrawList();

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "window/editor_window.h"
+#include "window/frame_pacer.h"
 #include "window/frame_runner.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -30,14 +31,6 @@ namespace window {
 namespace {
 
 constexpr UINT_PTR frame_timer_id = 1;
-
-// Frames drawn because input arrived come at most this often; the timer covers the rest.
-constexpr auto min_input_frame_interval = std::chrono::milliseconds(8);
-
-// A timer tick that comes sooner than this after the end of the last frame is skipped: when
-// frames take longer than the timer period (a slow software renderer, a huge window), the timer
-// is always due, and without a gap the host's GUI thread would do nothing but draw our frames.
-constexpr auto min_gap_before_timer_frame = std::chrono::milliseconds(10);
 
 // WGL_ARB_create_context and WGL_EXT_swap_control, which <GL/gl.h> does not declare.
 constexpr int wgl_context_major_version = 0x2091;
@@ -98,6 +91,8 @@ bool is_button_up(UINT message) {
     return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP || message == WM_XBUTTONUP;
 }
 
+bool is_key_message(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+
 class Win32EditorWindow final : public EditorWindow, private Surface {
 public:
     Win32EditorWindow(const HostServices& host, clapfw::EditorWindowState& state) : host_(host), state_(state) {}
@@ -117,6 +112,9 @@ private:
     bool create_context();
     void disable_vsync();
     void draw();
+    // The editor holds the keyboard only while a field is being typed into; otherwise the host
+    // keeps it, so its shortcuts (Space to play) work after a click on a knob.
+    void follow_text_input();
     // Frees the renderer, the input backend and the GL context while the window and its device
     // context still exist: on WM_DESTROY (the host may destroy its window, and ours with it) or
     // in the destructor, whichever comes first.
@@ -141,7 +139,8 @@ private:
     // A button went down after the last frame: its release must not reach ImGui before a frame
     // has seen the press, or the click is lost.
     bool press_unseen_ = false;
-    std::chrono::steady_clock::time_point last_frame_{};
+    bool drag_unseen_ = false; // the pointer moved with a button held since the last frame
+    FramePacer pacer_;
 };
 
 bool Win32EditorWindow::register_class() {
@@ -289,7 +288,10 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_TIMER:
         if (wparam != frame_timer_id) break;
-        if (std::chrono::steady_clock::now() - last_frame_ >= min_gap_before_timer_frame) draw();
+        if (runner_) {
+            if (runner_->content_changed()) pacer_.request_frame();
+            if (pacer_.should_draw_on_tick(FramePacer::Clock::now(), runner_->input_held())) draw();
+        }
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -311,20 +313,27 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     if (!runner_ || !input_backend_) return DefWindowProcW(hwnd_, message, wparam, lparam);
 
-    // A child window gets keys only while it has the focus: take it when clicked.
-    if (is_button_down(message)) {
-        if (GetFocus() != hwnd_) SetFocus(hwnd_);
-        press_unseen_ = true;
-    }
-    if (is_button_up(message) && press_unseen_) draw();
+    // A press must reach a frame before its release, and the last position of a drag before the
+    // button comes up. (The backend reads the pointer's position when a frame starts.)
+    if (is_button_up(message) && (press_unseen_ || drag_unseen_)) draw();
+    if (is_button_down(message)) press_unseen_ = true;
+    if (message == WM_MOUSEMOVE && (wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0) drag_unseen_ = true;
 
     LRESULT handled = 0;
+    bool wants_keys = false;
     {
         const ScopedImGuiContext current(runner_->context());
         handled = ImGui_ImplWin32_WndProcHandler(hwnd_, message, wparam, lparam);
+        wants_keys = ImGui::GetIO().WantTextInput;
     }
-    if (is_pointer_or_key_input(message) && std::chrono::steady_clock::now() - last_frame_ >= min_input_frame_interval)
-        draw();
+    if (is_pointer_or_key_input(message)) {
+        const auto now = FramePacer::Clock::now();
+        pacer_.on_input(now);
+        if (pacer_.should_draw_on_input(now)) draw();
+    }
+    // Keys the editor is not typing with belong to the host's window.
+    const HWND parent = GetParent(hwnd_);
+    if (is_key_message(message) && !wants_keys && parent) return SendMessageW(parent, message, wparam, lparam);
     if (handled) return handled;
     return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
@@ -344,9 +353,27 @@ void Win32EditorWindow::draw() {
             io.MousePos = ImVec2(io.MousePos.x * points_per_pixel, io.MousePos.y * points_per_pixel);
         }
     }
+    const auto started = FramePacer::Clock::now();
     runner_->draw_frame(*this);
     press_unseen_ = false;
-    last_frame_ = std::chrono::steady_clock::now();
+    drag_unseen_ = false;
+    pacer_.frame_drawn(started, FramePacer::Clock::now());
+    follow_text_input();
+}
+
+void Win32EditorWindow::follow_text_input() {
+    bool typing = false;
+    {
+        const ScopedImGuiContext imgui(runner_->context());
+        typing = ImGui::GetIO().WantTextInput;
+    }
+    const HWND focus = GetFocus();
+    if (typing && focus != hwnd_) {
+        SetFocus(hwnd_);
+    } else if (!typing && focus == hwnd_) {
+        // Back to the host's window, which had it before the editor took it for typing.
+        if (const HWND parent = GetParent(hwnd_)) SetFocus(parent);
+    }
 }
 
 void Win32EditorWindow::resize_pixels(clapfw::WindowSize pixels) {

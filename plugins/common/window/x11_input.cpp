@@ -50,14 +50,18 @@ X11Input::X11Input(Display* display, ImGuiIO& io, double pixels_per_point) : pix
 bool X11Input::needs_frame_before(const XEvent& event) const {
     if (event.type == ButtonRelease) {
         const int button = imgui_button_of(event.xbutton.button);
-        return button >= 0 && (unframed_presses_ & (1u << button)) != 0;
+        return button >= 0 && ((unframed_presses_ & (1u << button)) != 0 || unframed_drag_);
     }
     if (event.type == KeyRelease) return event.xkey.keycode < 256 && unframed_keys_.test(event.xkey.keycode);
+    // A press is where it happened: a frame sees it there before the pointer moves on (a drag
+    // that starts on a small target, such as the resize corner).
+    if (event.type == MotionNotify) return unframed_presses_ != 0;
     return false;
 }
 
 void X11Input::frame_drawn() {
     unframed_presses_ = 0;
+    unframed_drag_ = false;
     unframed_keys_.reset();
 }
 
@@ -89,6 +93,7 @@ bool X11Input::apply(const XEvent& event, const XEvent* next, ImGuiIO& io) {
     switch (event.type) {
     case MotionNotify:
         set_pointer(io, event.xmotion.x, event.xmotion.y);
+        if (buttons_down_ != 0) unframed_drag_ = true;
         return true;
     case EnterNotify:
         set_pointer(io, event.xcrossing.x, event.xcrossing.y);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "window/editor_window.h"
+#include "window/frame_pacer.h"
 #include "window/frame_runner.h"
 
 // Xlib's macros (None, Bool, Status...) come last so they cannot collide with names above.
@@ -18,6 +19,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 
 namespace window {
 
@@ -27,9 +29,6 @@ namespace {
 // destroys the editor.
 constexpr long event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
                             KeyReleaseMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
-
-// Frames drawn because input arrived come at most this often; the timer covers the rest.
-constexpr auto min_input_frame_interval = std::chrono::milliseconds(8);
 
 using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
@@ -99,6 +98,8 @@ private:
     // Reads every queued event into ImGui; true when any was input or asked for a redraw.
     bool pump_events();
     void draw();
+    // Shows the pointer shape the last frame asked for (the resize corner's diagonal arrows).
+    void update_cursor();
 
     // Surface
     void resize_pixels(clapfw::WindowSize pixels) override;
@@ -119,7 +120,9 @@ private:
     std::optional<clap::Id> timer_;
     std::optional<int> fd_;
     bool window_destroyed_ = false; // by the host, with its own window: nothing more to draw on
-    std::chrono::steady_clock::time_point last_frame_{};
+    FramePacer pacer_;
+    Cursor resize_cursor_ = 0;
+    bool resize_cursor_shown_ = false;
 };
 
 bool X11EditorWindow::create_window(::Window parent, clapfw::WindowSize physical) {
@@ -245,6 +248,7 @@ X11EditorWindow::~X11EditorWindow() {
         runner_.reset();
     }
     if (context_) glXDestroyContext(display_, context_);
+    if (resize_cursor_) XFreeCursor(display_, resize_cursor_);
     // The host may have destroyed its window, and ours with it, unnoticed yet: the trap absorbs that.
     if (window_ && !window_destroyed_) XDestroyWindow(display_, window_);
     if (colormap_) XFreeColormap(display_, colormap_);
@@ -264,7 +268,7 @@ bool X11EditorWindow::pump_events() {
         if (has_next) XPeekEvent(display_, &next);
         if (input_->needs_frame_before(event)) draw();
         if (input_->apply(event, has_next ? &next : nullptr, runner_->io())) wants_frame = true;
-        if (event.type == Expose) wants_frame = true;
+        if (event.type == Expose) pacer_.request_frame();
         if (event.type == DestroyNotify && event.xdestroywindow.window == window_) window_destroyed_ = true;
     }
     return wants_frame;
@@ -275,21 +279,39 @@ void X11EditorWindow::draw() {
     if (window_destroyed_) return;
     const ScopedGlCurrent current(display_, window_, context_);
     if (!current.ok()) return;
+    const auto started = FramePacer::Clock::now();
     runner_->draw_frame(*this);
     input_->frame_drawn();
-    last_frame_ = std::chrono::steady_clock::now();
+    pacer_.frame_drawn(started, FramePacer::Clock::now());
+    update_cursor();
+}
+
+void X11EditorWindow::update_cursor() {
+    const bool resize = runner_->mouse_cursor() == ImGuiMouseCursor_ResizeNWSE;
+    if (resize == resize_cursor_shown_) return;
+    if (resize) {
+        if (!resize_cursor_) resize_cursor_ = XCreateFontCursor(display_, XC_bottom_right_corner);
+        XDefineCursor(display_, window_, resize_cursor_);
+    } else {
+        XUndefineCursor(display_, window_);
+    }
+    resize_cursor_shown_ = resize;
 }
 
 void X11EditorWindow::on_timer(clap::Id timer_id) {
     if (!timer_ || timer_id != *timer_) return;
     // Xlib may hold events it read while waiting on replies; the descriptor says nothing of those.
-    pump_events();
-    draw();
+    const auto now = FramePacer::Clock::now();
+    if (pump_events()) pacer_.on_input(now);
+    if (runner_->content_changed()) pacer_.request_frame();
+    if (pacer_.should_draw_on_tick(now, runner_->input_held())) draw();
 }
 
 void X11EditorWindow::on_fd(int fd, uint32_t) {
     if (!fd_ || fd != *fd_) return;
-    if (pump_events() && std::chrono::steady_clock::now() - last_frame_ >= min_input_frame_interval) draw();
+    const auto now = FramePacer::Clock::now();
+    if (pump_events()) pacer_.on_input(now);
+    if (pacer_.should_draw_on_input(now)) draw();
 }
 
 void X11EditorWindow::resize_pixels(clapfw::WindowSize pixels) {

@@ -10,8 +10,18 @@
 
 namespace stavel {
 
+// The latency the plug-in last reported to the host, with the sample rate it was counted at.
+struct ReportedLatency {
+    uint32_t samples = 0;
+    float sample_rate = 0.0f; // 0 until the first activation
+};
+
 struct EditorBridge {
     SnapshotRing<Snapshot> snapshot_ring;
+    // Stored by each successful activation (main thread), read by the editor: snapshots only
+    // carry the latency once audio has run, while the host shows it from the activation on.
+    std::atomic<ReportedLatency> reported_latency{ReportedLatency{}};
+    static_assert(std::atomic<ReportedLatency>::is_always_lock_free);
     // Set by the editor (release), exchanged with false by the audio thread once per block
     // (acquire): any number of presses between two blocks arm LEARN once.
     std::atomic<bool> learn_request{false};

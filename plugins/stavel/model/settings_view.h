@@ -8,15 +8,23 @@
 
 namespace stavel {
 
-inline Settings settings_from(const PluginParams& params) {
+// Which values to read: the engine runs on the current ones (host modulation included); the
+// editor shows and edits the unmodulated ones, which are what the host and the state keep.
+enum class ParamValues { Current, Unmodulated };
+
+inline Settings settings_from(const PluginParams& params, ParamValues which = ParamValues::Current) {
+    const bool current = which == ParamValues::Current;
     Settings s;
     for (uint32_t i = 0; i < param_count; ++i) {
         const ParamFacts& facts = param_facts[i];
         const clapfw::Param& param = params[ParamIndex(i)];
-        if (facts.is_float())
-            s.*facts.field = param.value();
-        else
-            facts.set_index(s, facts.shape == ParamShape::Switch ? int32_t(param.on()) : param.index());
+        if (facts.is_float()) {
+            s.*facts.field = current ? param.value() : param.unmodulated_value();
+        } else if (facts.shape == ParamShape::Switch) {
+            facts.set_index(s, int32_t(current ? param.on() : param.unmodulated_on()));
+        } else {
+            facts.set_index(s, current ? param.index() : param.unmodulated_index());
+        }
     }
     return s;
 }

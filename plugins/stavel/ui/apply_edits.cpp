@@ -1,9 +1,19 @@
 #include "apply_edits.h"
 
+#include <cmath>
+
 #include "controls_card.h"
 
 namespace stavel {
 namespace {
+
+// Knob values land on what the editor shows, a tenth of the unit, so the host shows "30 %" and not
+// "30.000002 %". Adding +0 turns a rounded −0 into 0.
+float shown(float value) {
+    if (!std::isfinite(value))
+        return value;
+    return static_cast<float>(std::round(static_cast<double>(value) * 10.0) / 10.0) + 0.0f;
+}
 
 void send_at_once(clapfw::ParamSetter& setter, ParamIndex param, float normalized) {
     setter.begin(param);
@@ -25,14 +35,16 @@ void apply_edits(clapfw::ParamSetter& setter, const PluginParams& params, const 
     for (std::size_t i = 0; i < knob_specs.size(); ++i) {
         const KnobSpec& knob = knob_specs[i];
         const float Settings::*field = param_facts[knob.param].field;
-        const float before = unedited.*field;
-        const float after = edited.*field;
+        // Compared on the shown resolution too: a value the host set between two tenths, or one a
+        // parameter can only hold a float's width away from its tenth, is not an edit.
+        const float before = shown(unedited.*field);
+        const float after = shown(edited.*field);
         const bool changed = !(after == before); // NaN on either side counts as changed
         bool& open = state.gesture_open[i];
         if (changed) {
             if (!open)
                 setter.begin(knob.param);
-            setter.set(knob.param, params[knob.param].normalize(after));
+            setter.set(knob.param, params[knob.param].normalized_showing(after));
             if (state.pointer_down) {
                 open = true;
             } else {

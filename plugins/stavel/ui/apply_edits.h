@@ -7,6 +7,8 @@
 // sets the value; the gesture stays open over frames without change and ends in the first frame
 // without a held button. Without a held button a change is begin, set and end at once (keyboard
 // steps, resets, a learned target). Switches and selectors are always begin, set and end at once.
+// Knob values are sent on the tenth of the unit the editor shows, as the normalized value whose
+// plain value is that number (or the nearest a normalized value reaches).
 
 #include "core/settings.h"
 #include "editor_state.h"

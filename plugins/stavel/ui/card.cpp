@@ -12,7 +12,10 @@ namespace {
 
 constexpr ImU32 card_top = IM_COL32(34, 36, 41, 255);
 constexpr ImU32 card_bottom = IM_COL32(25, 27, 31, 255);
-constexpr ImU32 card_highlight = IM_COL32(255, 255, 255, 16); // white at alpha 16
+// The highlight reads as premultiplied (71, 71, 71, 16): nearly 71 added to the card's top colour,
+// about (103, 105, 109). ImGui blends straight alpha, where white at 16 would add only 16 and
+// vanish; white at 80 gives those pixels over (34, 36, 41).
+constexpr ImU32 card_highlight = IM_COL32(255, 255, 255, 80);
 constexpr int background_channel = 0;
 constexpr int contents_channel = 1;
 
@@ -40,7 +43,7 @@ CardStart begin_card(float content_width) {
     return start;
 }
 
-ImRect end_card(const CardStart& start) {
+ImVec2 end_card(const CardStart& start) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     window->WorkRect.Max.x = start.saved_work_right;
     window->ContentRegionRect.Max.x = start.saved_content_right;
@@ -60,7 +63,7 @@ ImRect end_card(const CardStart& start) {
     painter->ChannelsMerge();
     painter->AddLine(ImVec2(start.min.x + 1.0f, start.min.y + 1.0f), ImVec2(max.x - 1.0f, start.min.y + 1.0f),
                      card_highlight, 1.0f);
-    return ImRect(start.min, max);
+    return max;
 }
 
 } // namespace stavel

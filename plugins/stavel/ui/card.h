@@ -11,7 +11,6 @@
 #include <utility>
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 namespace stavel {
 
@@ -25,8 +24,8 @@ struct CardStart {
 };
 
 CardStart begin_card(float content_width);
-// Returns the card's rectangle.
-ImRect end_card(const CardStart& start);
+// Returns the card's bottom-right corner.
+ImVec2 end_card(const CardStart& start);
 
 // Draws `contents()` in a card at the cursor; the cursor moves below it as after one item.
 template <typename Contents>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "card.h"
 #include "layout.h"
@@ -26,9 +27,19 @@ constexpr std::array<GridButton, 5> grid_buttons{{
 }};
 
 constexpr const char* grid_label = "ONE PART EVERY";
-constexpr float knob_stack_spacing_pt = 4.0f;
+constexpr float grid_row_space_pt = 8.0f;
+constexpr float compact_knob_stack_spacing_pt = 4.0f;
 
-void draw_grid_row(Settings& settings, EditorState& state) {
+// Grid mode at the full spacing needs a window this tall; below it the space after the grid row
+// goes and knob, label and field stack 4 points apart instead of 8, so grid mode still fits the
+// smallest window (900 x 620). Notes mode fits every window as it is.
+constexpr float full_spacing_grid_height_pt = 633.0f;
+
+bool compact_grid_layout(const Settings& settings) {
+    return settings.segment == Segment::Grid && ImGui::GetWindowHeight() < full_spacing_grid_height_pt;
+}
+
+void draw_grid_row(Settings& settings, EditorState& state, bool compact) {
     {
         CentredRow row(selectable_label_size("1/16").y);
         row.place_left(ui::text_size(grid_label, ui::caption_text_size_pt));
@@ -39,31 +50,31 @@ void draw_grid_row(Settings& settings, EditorState& state) {
             const ButtonResult result = selectable_label(button.text, button.text, settings.grid == button.division);
             if (result.clicked)
                 settings.grid = button.division;
-            if (result.hovered || result.focused)
-                state.hint = grid_help_text;
+            offer_hint(state, grid_help_text, result.hovered, result.focused);
         }
     }
-    // The separator follows at the item spacing alone: with 8 more points the grid-mode layout
-    // would run 13 points past the bottom of the smallest window (900 x 620).
+    if (!compact)
+        ui::vertical_space(grid_row_space_pt);
     horizontal_separator();
 }
 
 // Six equal columns: the available width less the item spacing between them, divided by six.
-// Knob, label and field stack 4 points apart instead of 8, which the smallest window needs.
-void draw_knob_row(Settings& settings, EditorState& state) {
-    const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(0.5f * spacing, 0.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing, knob_stack_spacing_pt));
+void draw_knob_row(Settings& settings, EditorState& state, bool compact) {
+    const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(0.5f * spacing.x, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
+                        ImVec2(spacing.x, compact ? compact_knob_stack_spacing_pt : spacing.y));
     if (ImGui::BeginTable("##knobs", static_cast<int>(knob_specs.size()),
                           ImGuiTableFlags_SizingStretchSame | ImGuiTableFlags_NoPadOuterX)) {
-        for (const KnobSpec& knob : knob_specs) {
+        for (std::size_t i = 0; i < knob_specs.size(); ++i) {
+            const KnobSpec& knob = knob_specs[i];
             const ParamFacts& facts = param_facts[knob.param];
             ImGui::TableNextColumn();
+            const float* modulated = std::isnan(state.modulated[i]) ? nullptr : &state.modulated[i];
             const ui::Interaction response =
                 ui::labelled_knob(facts.name, settings.*facts.field, {facts.min, facts.max}, facts.default_value,
-                                  facts.unit, knob_size_pt, ui::palette::accent);
-            if (response.hovered || response.focused)
-                state.hint = knob.help;
+                                  facts.unit, knob_size_pt, ui::palette::accent, modulated);
+            offer_hint(state, knob.help, response.hovered, response.focused);
         }
         ImGui::EndTable();
     }
@@ -74,9 +85,10 @@ void draw_knob_row(Settings& settings, EditorState& state) {
 
 void draw_controls_card(Settings& settings, EditorState& state) {
     draw_card(ImGui::GetContentRegionAvail().x - 2.0f * card_margin_pt, [&] {
+        const bool compact = compact_grid_layout(settings);
         if (settings.segment == Segment::Grid)
-            draw_grid_row(settings, state);
-        draw_knob_row(settings, state);
+            draw_grid_row(settings, state, compact);
+        draw_knob_row(settings, state, compact);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "layout.h"
 #include "status_card.h"
 #include "ui/fonts.h"
+#include "ui/keyboard_focus.h"
 #include "ui/palette.h"
 #include "ui/widgets.h"
 
@@ -24,8 +25,10 @@ bool any_pointer_button_down() {
 } // namespace
 
 void draw_editor(Settings& settings, EditorState& state) {
+    ui::tab_onward_from_focus();
     ui::window_backdrop();
     state.hint = intro_text;
+    state.hint_hovered = false;
     state.pointer_down = any_pointer_button_down();
     if (state.pending_target) {
         const ParamFacts& target = param_facts[param_target];
@@ -45,6 +48,7 @@ void draw_editor(Settings& settings, EditorState& state) {
     ui::vertical_space(6.0f);
 
     draw_controls_card(settings, state);
+    ui::drop_focus_on_empty_click();
     horizontal_separator();
     ui::text(state.hint, ui::body_text_size_pt, ui::palette::text_muted);
 }

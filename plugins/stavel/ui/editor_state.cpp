@@ -22,6 +22,15 @@ Snapshot placeholder_snapshot() {
     return s;
 }
 
+void offer_hint(EditorState& state, const char* help, bool hovered, bool focused) {
+    if (hovered) {
+        state.hint = help;
+        state.hint_hovered = true;
+    } else if (focused && !state.hint_hovered) {
+        state.hint = help;
+    }
+}
+
 EditorState create_editor_state() {
     EditorState state;
     state.snapshot = placeholder_snapshot();

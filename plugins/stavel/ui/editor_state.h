@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/snapshot.h"
+#include "model/plugin_params.h"
 
 namespace stavel {
 
@@ -16,8 +17,12 @@ inline constexpr int knob_count = 6;
 inline constexpr const char* intro_text =
     "Put Stavel on the bass after its sound design. Press LEARN on the switch-up that sits right, or set Target.";
 
+// The parameters as the last frame read them: unmodulated and current normalized value of each.
+using ParamReadings = std::array<float, 2 * param_count>;
+
 struct EditorState {
     const char* hint = intro_text;             // bottom line; reset every frame (static texts only)
+    bool hint_hovered = false;                 // `hint` is the help of the control under the pointer
     bool has_snapshot = false;                 // a snapshot was taken since the instance was created
     uint32_t last_learn_count = 0;             // learn_count of the last snapshot taken
     std::optional<float> pending_target;       // learned target in LUFS, waiting for "Target"
@@ -25,7 +30,17 @@ struct EditorState {
     bool learn_requested = false;              // LEARN was clicked in this frame
     bool pointer_down = false;                 // any pointer button held in this frame's input
     std::array<bool, knob_count> gesture_open{}; // a host edit gesture is open, per knob parameter
+    // The knob parameters as host modulation makes them, read this frame (the knobs edit the
+    // unmodulated values and show these as a second arc); NaN where nothing is modulated.
+    std::array<float, knob_count> modulated{};
+    // What the last drawn frame showed, so that frames without a change can be skipped.
+    bool snapshot_changed = true;              // a snapshot that draws differently came in since
+    ParamReadings shown_params{};              // the parameters that frame read
 };
+
+// Offers a control's `help` to the hint line: the control under the pointer wins over the one
+// with keyboard focus, whichever is drawn later.
+void offer_hint(EditorState& state, const char* help, bool hovered, bool focused);
 
 // What the editor shows until the engine's first snapshot: no parts, no spread, nothing learned,
 // 120 BPM, 48 kHz, no latency.

@@ -27,7 +27,7 @@ void draw_header_controls(CentredRow& row, Settings& settings) {
     const ButtonResult bypass = row_button(row, "BYPASS", settings.bypass);
     if (bypass.clicked)
         settings.bypass = !settings.bypass;
-    if (bypass.hovered) {
+    if (bypass.hovered && bypass.hovered_seconds >= bypass_tooltip_delay_s) {
         ImGui::BeginTooltip();
         ImGui::TextUnformatted(bypass_tooltip_text);
         ImGui::EndTooltip();

@@ -9,6 +9,8 @@
 namespace stavel {
 
 inline constexpr const char* bypass_tooltip_text = "Crossfade to the delayed dry signal.";
+// The tooltip waits for the pointer to rest this long, so passing over BYPASS shows nothing.
+inline constexpr float bypass_tooltip_delay_s = 0.5f;
 
 void draw_header_controls(CentredRow& row, Settings& settings);
 

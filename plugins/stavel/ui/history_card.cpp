@@ -1,6 +1,7 @@
 #include "history_card.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "card.h"
@@ -15,6 +16,8 @@ constexpr ImU32 scale_line_colour = IM_COL32(32, 35, 40, 255);
 constexpr ImU32 bar_over_gate_colour = IM_COL32(184, 191, 204, 115);  // premultiplied (83, 86, 92, 115)
 constexpr ImU32 bar_below_gate_colour = IM_COL32(70, 73, 82, 153);   // premultiplied (42, 44, 49, 153)
 constexpr ImU32 target_line_colour = IM_COL32(255, 1, 96, 128);      // accent at half opacity
+constexpr ImU32 gain_line_colour = IM_COL32(255, 1, 96, 90);         // from a bar's top to its mark
+constexpr ImU32 spread_band_colour = IM_COL32(255, 1, 96, 22);       // target ± the output spread
 
 constexpr float plot_left_pad = 44.0f;
 constexpr float plot_right_pad = 12.0f;
@@ -25,6 +28,11 @@ constexpr float title_text_pt = 11.0f;
 constexpr float scale_text_pt = 10.0f;
 constexpr float target_text_pt = 10.0f;
 constexpr float scale_levels_lufs[] = {-36.0f, -24.0f, -12.0f, 0.0f};
+constexpr float scale_label_gap_pt = 6.0f;
+constexpr float empty_text_pt = 12.0f;
+// A bar shorter than this is not drawn: a silent part would leave a sliver on the bottom line.
+constexpr float min_bar_height_pt = 0.5f;
+constexpr const char* empty_plot_text = "No parts yet: play the bass through Stavel.";
 
 ImVec2 right_top(ImVec2 anchor, ImVec2 size) { return ImVec2(anchor.x - size.x, anchor.y); }
 
@@ -40,38 +48,55 @@ float HistoryGeometry::slot_x(uint64_t k, uint64_t n) const {
     return x0 + slot * slot_w;
 }
 
-HistoryGeometry history_geometry(const ImRect& r) {
+HistoryGeometry history_geometry(const PlotRect& r) {
     HistoryGeometry g;
-    g.x0 = r.Min.x + plot_left_pad;
-    g.x1 = r.Max.x - plot_right_pad;
-    g.top = r.Min.y + plot_top_pad;
-    g.y0 = r.Max.y - plot_bottom_pad;
+    g.x0 = r.min.x + plot_left_pad;
+    g.x1 = r.max.x - plot_right_pad;
+    g.top = r.min.y + plot_top_pad;
+    g.y0 = r.max.y - plot_bottom_pad;
     g.slot_w = (g.x1 - g.x0) / static_cast<float>(history_capacity);
     return g;
 }
 
-void paint_history(ImDrawList& painter, const ImRect& r, float target_lufs, const Snapshot& snapshot) {
+void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, const Snapshot& snapshot) {
     const HistoryGeometry g = history_geometry(r);
-    painter.PushClipRect(r.Min, r.Max, true);
+    painter.PushClipRect(r.min, r.max, true);
 
-    painter.AddRectFilled(r.Min, r.Max, ui::palette::extreme_fill, corner_radius);
+    painter.AddRectFilled(r.min, r.max, ui::palette::extreme_fill, corner_radius);
 
     char title[64];
     std::snprintf(title, sizeof(title), "LAST %u PARTS \xC2\xB7 LOUDNESS OF THE FIRST 100 MS", history_capacity);
-    ui::paint_text(&painter, ImVec2(r.Min.x + 10.0f, r.Min.y + 8.0f), title, title_text_pt, ui::palette::text_muted);
+    ui::paint_text(&painter, ImVec2(r.min.x + 10.0f, r.min.y + 8.0f), title, title_text_pt, ui::palette::text_muted);
     const char* legend = "bar: in \xC2\xB7 mark: out";
     ui::paint_text(&painter,
-                   right_top(ImVec2(r.Max.x - 12.0f, r.Min.y + 8.0f), ui::text_size(legend, title_text_pt)),
+                   right_top(ImVec2(r.max.x - 12.0f, r.min.y + 8.0f), ui::text_size(legend, title_text_pt)),
                    legend, title_text_pt, ui::palette::text_muted);
 
+    // Roboto's digits share one width, so the right-aligned labels line up digit by digit.
     for (const float level : scale_levels_lufs) {
         const float y = g.y(level);
         painter.AddLine(ImVec2(g.x0, y), ImVec2(g.x1, y), scale_line_colour, 1.0f);
         char label[8];
         std::snprintf(label, sizeof(label), "%.0f", static_cast<double>(level));
-        const ImVec2 size = ui::text_size(label, scale_text_pt, ui::FontFamily::Monospace);
-        ui::paint_text(&painter, ImVec2(g.x0 - 6.0f - size.x, y - 0.5f * size.y), label, scale_text_pt,
-                       ui::palette::track, ui::FontFamily::Monospace);
+        const ImVec2 size = ui::text_size(label, scale_text_pt);
+        ui::paint_text(&painter, ImVec2(g.x0 - scale_label_gap_pt - size.x, y - 0.5f * size.y), label, scale_text_pt,
+                       ui::palette::text_muted);
+    }
+    // The axis's unit, under its top label.
+    const ImVec2 unit_size = ui::text_size(history_unit_text, scale_text_pt);
+    ui::paint_text(&painter, ImVec2(g.x0 - scale_label_gap_pt - unit_size.x, g.y(0.0f) + 0.5f * unit_size.y + 2.0f),
+                   history_unit_text, scale_text_pt, ui::palette::text_muted);
+
+    // How far parts still spread after levelling, around where they should land.
+    if (std::isfinite(snapshot.spread_out) && snapshot.spread_out > 0.0f)
+        painter.AddRectFilled(ImVec2(g.x0, g.y(target_lufs + snapshot.spread_out)),
+                              ImVec2(g.x1, g.y(target_lufs - snapshot.spread_out)), spread_band_colour);
+
+    if (snapshot.part_count == 0) {
+        const ImVec2 size = ui::text_size(empty_plot_text, empty_text_pt);
+        ui::paint_text(&painter,
+                       ImVec2(std::floor(0.5f * (g.x0 + g.x1 - size.x)), std::floor(0.5f * (g.top + g.y0 - size.y))),
+                       empty_plot_text, empty_text_pt, ui::palette::text_muted);
     }
 
     // The engine never sends more than 32 parts; if it did, the newest 32 are shown.
@@ -79,11 +104,16 @@ void paint_history(ImDrawList& painter, const ImRect& r, float target_lufs, cons
     for (uint64_t k = 0; k < n; ++k) {
         const PartRecord& part = snapshot.history[k];
         const float x = g.slot_x(k, n);
-        painter.AddRectFilled(ImVec2(x + 0.2f * g.slot_w, g.y(part.loudness_in)), ImVec2(x + 0.8f * g.slot_w, g.y0),
-                              part.below_gate ? bar_below_gate_colour : bar_over_gate_colour, 1.0f);
+        const float y_in = g.y(part.loudness_in);
+        if (g.y0 - y_in >= min_bar_height_pt)
+            painter.AddRectFilled(ImVec2(x + 0.2f * g.slot_w, y_in), ImVec2(x + 0.8f * g.slot_w, g.y0),
+                                  part.below_gate ? bar_below_gate_colour : bar_over_gate_colour, 1.0f);
         // A part below the gate kept the previous gain: it has no out mark.
         if (!part.below_gate) {
             const float y_out = g.y(part.loudness_in + part.gain_db);
+            const float x_mid = std::floor(x + 0.5f * g.slot_w);
+            if (std::fabs(y_out - y_in) >= 1.0f) // the gain given, from the bar's top to its mark
+                painter.AddLine(ImVec2(x_mid, y_in), ImVec2(x_mid, y_out), gain_line_colour, 1.0f);
             painter.AddLine(ImVec2(x + 0.1f * g.slot_w, y_out), ImVec2(x + 0.9f * g.slot_w, y_out), ui::palette::accent,
                             3.0f);
         }
@@ -97,17 +127,44 @@ void paint_history(ImDrawList& painter, const ImRect& r, float target_lufs, cons
     ui::paint_text(&painter, ImVec2(g.x0 + 4.0f, y_target - 3.0f - label_size.y), target_label, target_text_pt,
                    ui::palette::accent);
 
-    painter.AddRect(r.Min, r.Max, ui::palette::border, corner_radius, 0, 1.0f);
+    painter.AddRect(r.min, r.max, ui::palette::border, corner_radius, 0, 1.0f);
     painter.PopClipRect();
+}
+
+int history_part_at(const HistoryGeometry& g, float x, const Snapshot& snapshot) {
+    const uint64_t n = std::min<uint64_t>(snapshot.part_count, history_capacity);
+    if (n == 0 || g.slot_w <= 0.0f || x < g.x0 || x >= g.x1)
+        return -1;
+    const auto slot = static_cast<int64_t>((x - g.x0) / g.slot_w);
+    const int64_t k = slot - static_cast<int64_t>(history_capacity - n);
+    return k >= 0 && k < static_cast<int64_t>(n) ? static_cast<int>(k) : -1;
+}
+
+void format_part_details(const PartRecord& part, char (&out)[160]) {
+    const float out_lufs = part.loudness_in + part.gain_db;
+    std::snprintf(out, sizeof(out), "in %.1f LUFS\nout %.1f LUFS\ngain %+.1f dB%s", static_cast<double>(part.loudness_in),
+                  static_cast<double>(out_lufs), static_cast<double>(part.gain_db),
+                  part.below_gate ? "\nbelow the gate: kept the previous gain" : "");
 }
 
 void draw_history_card(const Settings& settings, const Snapshot& snapshot) {
     const float width = ImGui::GetContentRegionAvail().x - 2.0f * card_margin_pt;
     draw_card(width, [&] {
         const ImVec2 at = ImGui::GetCursorScreenPos();
-        const ImRect plot(at, ImVec2(at.x + width, at.y + history_plot_height_pt));
-        ImGui::Dummy(plot.GetSize());
+        const PlotRect plot{at, ImVec2(at.x + width, at.y + history_plot_height_pt)};
+        ImGui::Dummy(ImVec2(width, history_plot_height_pt));
+        const bool hovered = ImGui::IsItemHovered();
         paint_history(*ImGui::GetWindowDrawList(), plot, settings.target, snapshot);
+
+        // The part under the pointer, in numbers.
+        const int part = hovered ? history_part_at(history_geometry(plot), ImGui::GetIO().MousePos.x, snapshot) : -1;
+        if (part >= 0) {
+            char details[160];
+            format_part_details(snapshot.history[static_cast<std::size_t>(part)], details);
+            ImGui::BeginTooltip();
+            ImGui::TextUnformatted(details);
+            ImGui::EndTooltip();
+        }
     });
 }
 

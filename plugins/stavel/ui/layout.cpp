@@ -1,5 +1,7 @@
 #include "layout.h"
 
+#include <imgui_internal.h>
+
 #include "ui/fonts.h"
 #include "ui/palette.h"
 #include "ui/theme.h"
@@ -20,30 +22,36 @@ ButtonResult selectable_label(const char* id, const char* text, bool selected) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems)
         return result;
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiContext& g = *ImGui::GetCurrentContext();
 
     const ImGuiID item_id = window->GetID(id);
     const ImVec2 size = selectable_label_size(text);
     const ImVec2 at = window->DC.CursorPos;
     const ImRect bounds(at, ImVec2(at.x + size.x, at.y + size.y));
     ImGui::ItemSize(bounds);
-    // Never the item a newly shown window focuses by itself: focus follows the user.
+    // Never the item a newly shown window focuses by itself: focus follows the user. A tab stop:
+    // Tab reaches every button, and Enter or Space then presses it.
     ImGui::PushItemFlag(ImGuiItemFlags_NoNavDefaultFocus, true);
-    const bool visible = ImGui::ItemAdd(bounds, item_id);
+    const bool visible = ImGui::ItemAdd(bounds, item_id, nullptr, ImGuiItemFlags_Inputable);
     ImGui::PopItemFlag();
     if (!visible)
         return result;
+    // Reached with Tab: show the focus ring, which ImGui leaves off for tab stops.
+    if (g.NavActivateInputId == item_id)
+        g.NavDisableHighlight = false;
 
     bool hovered = false;
     bool held = false;
     result.clicked = ImGui::ButtonBehavior(bounds, item_id, &hovered, &held);
     result.hovered = hovered;
     result.focused = g.NavId == item_id && g.NavWindow == window;
+    result.hovered_seconds = hovered && g.HoveredId == item_id && g.HoveredIdPreviousFrame == item_id ? g.HoveredIdTimer : 0.0f;
 
+    // Framed in every state, so that an unselected button still reads as a button.
     ImDrawList& painter = *window->DrawList;
     const float radius = ui::widget_corner_radius_pt;
-    ImU32 fill = 0;
-    ImU32 outline = 0;
+    ImU32 fill = ui::palette::idle_fill;
+    ImU32 outline = ui::palette::border;
     if (held && hovered) {
         fill = ui::palette::pressed_fill;
         outline = ui::palette::accent;
@@ -54,10 +62,8 @@ ButtonResult selectable_label(const char* id, const char* text, bool selected) {
         fill = ui::palette::hover_fill;
         outline = ui::palette::hover_border;
     }
-    if (fill != 0) {
-        painter.AddRectFilled(bounds.Min, bounds.Max, fill, radius);
-        painter.AddRect(bounds.Min, bounds.Max, outline, radius, 0, 1.0f);
-    }
+    painter.AddRectFilled(bounds.Min, bounds.Max, fill, radius);
+    painter.AddRect(bounds.Min, bounds.Max, outline, radius, 0, 1.0f);
     ImGui::RenderNavHighlight(bounds, item_id);
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
     ui::paint_text(&painter, ImVec2(bounds.Min.x + padding.x, bounds.Min.y + padding.y), text, button_text_size_pt, ui::palette::text_strong);

@@ -5,7 +5,6 @@
 // GUI thread only, inside the editor's window; nothing here allocates.
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 namespace stavel {
 
@@ -19,13 +18,15 @@ struct ButtonResult {
     bool clicked = false; // primary click (or keyboard activation) on it
     bool hovered = false;
     bool focused = false; // has keyboard focus
+    float hovered_seconds = 0.0f; // how long the pointer has rested on it
 };
 
 // Size of a selectable label with `text`: the text at 13 points plus the theme's frame padding.
 ImVec2 selectable_label_size(const char* text);
 
-// A clickable text at the cursor, drawn on the selection background while `selected` and on the
-// hover or pressed fill while the pointer is on it. `id` must be unique in the current ID scope.
+// A clickable text at the cursor, framed: idle fill and border, the hover or pressed fill while
+// the pointer is on it, the selection background while `selected`. A tab stop. `id` must be
+// unique in the current ID scope.
 ButtonResult selectable_label(const char* id, const char* text, bool selected);
 
 // Height of the text line `text_size_pt` makes, as ImGui lays it out.

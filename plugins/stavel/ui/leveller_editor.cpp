@@ -12,6 +12,15 @@ LevellerEditor::LevellerEditor(clapfw::PluginInstance& instance, std::shared_ptr
 
 LevellerEditor::~LevellerEditor() { close_window(); }
 
+namespace {
+
+window::HostServices host_services_of(const clapfw::PluginInstance& instance) {
+    const clapfw::HostExtensions& ext = instance.host_extensions();
+    return {instance.host(), ext.gui, ext.timer_support, ext.posix_fd_support, ext.state};
+}
+
+} // namespace
+
 bool LevellerEditor::open_window(const clap::Window& parent, clapfw::WindowSize physical, double scale) {
     if (window_) return false;
     window::EditorCallbacks callbacks;
@@ -19,7 +28,8 @@ bool LevellerEditor::open_window(const clap::Window& parent, clapfw::WindowSize 
     callbacks.frame = [this](ImGuiContext* context) {
         update_editor(context, setter_, editor_state_, *params_, *bridge_);
     };
-    window_ = window::EditorWindow::open(parent, physical, scale, window_state(), window::HostServices::of(instance_),
+    callbacks.needs_frame = [this] { return editor_needs_frame(editor_state_, *params_, *bridge_); };
+    window_ = window::EditorWindow::open(parent, physical, scale, window_state(), host_services_of(instance_),
                                          std::move(callbacks));
     return window_ != nullptr;
 }

@@ -50,8 +50,7 @@ void draw_status_card(const Settings& settings, EditorState& state, const Snapsh
             selectable_label("learn", snapshot.learn_armed ? "LISTENING" : "LEARN", snapshot.learn_armed);
         if (learn.clicked)
             state.learn_requested = true;
-        if (learn.hovered || learn.focused)
-            state.hint = learn_help_text;
+        offer_hint(state, learn_help_text, learn.hovered, learn.focused);
 
         ui::vertical_space(10.0f);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);

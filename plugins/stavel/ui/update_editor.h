@@ -4,8 +4,8 @@
 //
 // Order: drain the snapshot ring (applying the learn-count rules), build the settings from the
 // parameters and an edited copy, draw, send the edits as host gestures, forward a LEARN click to
-// the audio thread. The next frame needs no request: the window redraws on the host's timer at
-// least every 40 ms (window::frame_period_ms), and sooner on input.
+// the audio thread. The window asks editor_needs_frame on every timer tick and draws a frame
+// only when it says so, or on input.
 //
 // Never blocks: the ring is drained with non-blocking pops and parameters are atomic reads.
 
@@ -20,6 +20,11 @@ namespace stavel {
 
 void update_editor(ImGuiContext* context, clapfw::ParamSetter& setter, EditorState& state,
                    const PluginParams& params, EditorBridge& bridge);
+
+// Between frames, on the GUI thread: drains the ring into `state` and says whether a frame would
+// now show something else than the last one did (a snapshot that draws differently, a learned
+// target to send, a parameter the host changed or modulated).
+bool editor_needs_frame(EditorState& state, const PluginParams& params, EditorBridge& bridge);
 
 // Takes one snapshot into `state`. A changed learn_count with a finite learned_lufs makes that
 // loudness the pending target, except for the very first snapshot of the instance's life, which

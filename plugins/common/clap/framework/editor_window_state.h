@@ -25,6 +25,7 @@ public:
 
     // A request made by the editor (its corner handle); taken and cleared by the window host.
     void request_size(WindowSize size) { pending_.store(pack(size), std::memory_order_release); }
+    bool has_request() const { return pending_.load(std::memory_order_acquire) != no_request; }
     std::optional<WindowSize> take_request() {
         const uint64_t raw = pending_.exchange(no_request, std::memory_order_acq_rel);
         if (raw == no_request) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 #include "framework/host_id.h"
@@ -32,7 +33,7 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 Param::Param(ParamDescription desc) : desc_(std::move(desc)), host_id_(host_id_of(desc_.id)) {
     switch (desc_.kind) {
     case ParamKind::FloatLinear:
-    case ParamKind::FloatSkewed: default_normalized_ = normalize(desc_.default_plain); break;
+    case ParamKind::FloatSkewed: default_normalized_ = normalized_showing(desc_.default_plain); break;
     case ParamKind::Enum:
         default_normalized_ = desc_.variants.size() > 1
                                   ? float(desc_.default_index) / float(desc_.variants.size() - 1)
@@ -117,10 +118,12 @@ void Param::set_normalized(float normalized) {
         // The plain value is what the engine uses and the state saves; the normalized value the
         // host reads back is taken from it, as a state load takes it, so that the host reads the
         // same value before saving and after loading. (Many normalized floats share one plain
-        // float, so the host's own value cannot always survive that trip.)
+        // float, so the host's own value cannot always survive that trip.) It is the one that
+        // maps back to exactly this plain value, so the host's text shows "30 %", not
+        // "30.000002 %".
         const float plain = denormalize(n);
         unmod_plain_.store(plain, std::memory_order_relaxed);
-        unmod_normalized_.store(normalize(plain), std::memory_order_relaxed);
+        unmod_normalized_.store(normalized_showing(plain), std::memory_order_relaxed);
         break;
     }
     case ParamKind::Enum:
@@ -144,7 +147,7 @@ void Param::set_plain(float plain) {
     if (!std::isfinite(plain)) return;
     const float v = std::clamp(plain, desc_.min, desc_.max);
     unmod_plain_.store(v, std::memory_order_relaxed);
-    unmod_normalized_.store(normalize(v), std::memory_order_relaxed);
+    unmod_normalized_.store(is_float() ? normalized_showing(v) : normalize(v), std::memory_order_relaxed);
     publish();
 }
 
@@ -210,10 +213,29 @@ float Param::normalized_showing(float plain) const {
     return best;
 }
 
+// The fewest decimals that name `plain` to this parameter: typed back, the text gives the same plain
+// value. A normalized value can reach only some floats of the range, so a value set as 30 may
+// be held as 30.000002: that shows as "30", and "30" typed gives it back.
+std::string Param::shortest_text_of(float plain) const {
+    if (std::isfinite(plain) && plain >= desc_.min && plain <= desc_.max) {
+        for (int decimals = 0; decimals <= 6; ++decimals) {
+            char text[48];
+            const auto written = std::to_chars(text, text + sizeof(text), static_cast<double>(plain),
+                                               std::chars_format::fixed, decimals); // whatever the locale
+            if (written.ec != std::errc()) break;
+            const std::string_view shown(text, std::size_t(written.ptr - text));
+            const auto number = parse_decimal(shown);
+            if (number && denormalize(normalized_showing(static_cast<float>(*number))) == plain)
+                return shown == "-0" ? std::string("0") : std::string(shown);
+        }
+    }
+    return shortest_float_text(plain);
+}
+
 std::string Param::text_for(float normalized) const {
     switch (desc_.kind) {
     case ParamKind::FloatLinear:
-    case ParamKind::FloatSkewed: return shortest_float_text(denormalize(normalized)) + desc_.unit;
+    case ParamKind::FloatSkewed: return shortest_text_of(denormalize(normalized)) + desc_.unit;
     case ParamKind::Enum: {
         const int32_t i = index_from_normalized(normalized);
         return i >= 0 && std::size_t(i) < desc_.variants.size() ? desc_.variants[std::size_t(i)].name : std::string();

@@ -83,6 +83,11 @@ public:
     void set_on(bool on);
     void reset_to_default();
 
+    // The normalized value whose plain value is `plain` (clamped into the range), or the closest
+    // there is: what an editor sends so the host shows the plain value it meant ("30 %", not
+    // "30.000002 %").
+    float normalized_showing(float plain) const;
+
     // Text shown by the host for a normalized value, with the unit.
     std::string text_for(float normalized) const;
     // Normalized value for typed text, or nothing when the text does not convert. For a float,
@@ -92,7 +97,7 @@ public:
 
 private:
     float snap(float normalized) const;
-    float normalized_showing(float plain) const;
+    std::string shortest_text_of(float plain) const;
     void publish(); // recomputes the current values from the unmodulated ones and the offset
 
     ParamDescription desc_;
