@@ -11,7 +11,8 @@
 namespace stavel {
 
 // The latency the plug-in last reported to the host, with the sample rate it was counted at.
-struct ReportedLatency {
+// Aligned to its size so std::atomic stores it with one instruction on every compiler (no libatomic).
+struct alignas(8) ReportedLatency {
     uint32_t samples = 0;
     float sample_rate = 0.0f; // 0 until the first activation
 };
