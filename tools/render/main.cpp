@@ -71,13 +71,6 @@ int render_one(const CommandLine& cl) {
     return exit_done;
 }
 
-std::string spread_text(double db) {
-    if (std::isnan(db)) return "n/a";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f dB", db);
-    return text;
-}
-
 // Every input into the output folder under its own name, several at once; one line per file.
 int render_batch(const CommandLine& cl) {
     namespace fs = std::filesystem;

@@ -39,13 +39,6 @@ std::string loudness_text(float lufs) {
     return text;
 }
 
-std::string spread_text(double spread_db) {
-    if (std::isnan(spread_db)) return "n/a";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f dB", spread_db);
-    return text;
-}
-
 } // namespace
 
 std::string format_clock(double seconds) {
@@ -53,6 +46,13 @@ std::string format_clock(double seconds) {
     const auto ms = static_cast<long long>(std::llround(std::fabs(seconds) * 1000.0));
     char text[48];
     std::snprintf(text, sizeof text, "%s%lld:%02lld.%03lld", negative ? "-" : "", ms / 60000, (ms / 1000) % 60, ms % 1000);
+    return text;
+}
+
+std::string spread_text(double spread_db) {
+    if (std::isnan(spread_db)) return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f dB", spread_db);
     return text;
 }
 

@@ -10,6 +10,7 @@ namespace stavel::render {
 
 // "1:23.456"; negative for a part that began before the file.
 std::string format_clock(double seconds);
+std::string spread_text(double spread_db); // "1.23 dB", or "n/a" when nothing was measured
 
 std::string report_table(const RenderResult& result);
 std::string report_summary(const RenderResult& result); // settings, spread before and after
