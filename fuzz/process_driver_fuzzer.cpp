@@ -52,7 +52,8 @@ public:
             words_.resize(words_.size() + (e.size() + 7) / 8, 0);
             std::memcpy(words_.data() + offsets_.back(), e.data(), e.size());
         }
-        list_ = {this, [](const clap::InputEvents* l) { return uint32_t(static_cast<EventList*>(l->ctx)->offsets_.size()); },
+        list_ = {this,
+                 [](const clap::InputEvents* l) { return uint32_t(static_cast<EventList*>(l->ctx)->offsets_.size()); },
                  [](const clap::InputEvents* l, uint32_t i) -> const clap::EventHeader* {
                      auto* self = static_cast<EventList*>(l->ctx);
                      if (i >= self->offsets_.size()) return nullptr;
@@ -70,14 +71,15 @@ private:
 
 double fuzzed_double(FuzzedDataProvider& in) {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    static const double specials[] = {0.0, 1.0,   -1.0,  0.5,    std::numeric_limits<double>::quiet_NaN(),
-                                      inf, -inf, 1e300, -1e300, 1e-310, 120.0};
+    static const double specials[] = {0.0,   1.0,    -1.0,   0.5,  std::numeric_limits<double>::quiet_NaN(), inf, -inf,
+                                      1e300, -1e300, 1e-310, 120.0};
     return in.ConsumeBool() ? in.ConsumeFloatingPoint<double>() : specials[in.ConsumeIntegralInRange<size_t>(0, 10)];
 }
 
 clap::EventHeader header(FuzzedDataProvider& in, uint32_t size, uint16_t type, uint32_t frames) {
     clap::EventHeader h{size, 0, clap::core_event_space, type, 0};
-    h.time = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, frames ? frames - 1 : 0) : in.ConsumeIntegral<uint32_t>();
+    h.time = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, frames ? frames - 1 : 0)
+                              : in.ConsumeIntegral<uint32_t>();
     if (in.ConsumeIntegralInRange<int>(0, 15) == 0) h.space_id = in.ConsumeIntegral<uint16_t>();
     h.flags = in.ConsumeIntegral<uint8_t>();
     return h;
@@ -127,7 +129,8 @@ void add_event(FuzzedDataProvider& in, EventList& list, uint32_t frames) {
     case 4: {
         clap::ParamValueEvent e{};
         e.header = header(in, sizeof(e), clap::event_param_value, frames);
-        e.param_id = in.ConsumeBool() ? host_ids[in.ConsumeIntegralInRange<size_t>(0, 9)] : in.ConsumeIntegral<uint32_t>();
+        e.param_id =
+            in.ConsumeBool() ? host_ids[in.ConsumeIntegralInRange<size_t>(0, 9)] : in.ConsumeIntegral<uint32_t>();
         e.cookie = in.ConsumeBool() ? nullptr : reinterpret_cast<void*>(uintptr_t(0x1000));
         e.note_id = in.ConsumeIntegralInRange<int32_t>(-1, 1);
         e.port_index = e.channel = e.key = -1;
@@ -163,8 +166,10 @@ float fuzzed_sample(FuzzedDataProvider& in, int kind, uint32_t i) {
     case 0: return 0.0f;
     case 1: return (i / 64) % 2 ? 1.0f : -1.0f;
     case 2: return float(int32_t(i * 2654435761u)) / 2147483648.0f; // noise
-    case 3: return 1e-41f * float(i % 5);                            // subnormal
-    case 4: return i % 7 == 0 ? std::numeric_limits<float>::quiet_NaN() : (i % 11 == 0 ? std::numeric_limits<float>::infinity() : 0.25f);
+    case 3: return 1e-41f * float(i % 5);                           // subnormal
+    case 4:
+        return i % 7 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                          : (i % 11 == 0 ? std::numeric_limits<float>::infinity() : 0.25f);
     default: return in.ConsumeFloatingPoint<float>();
     }
 }
@@ -212,11 +217,22 @@ private:
 
     void activate() {
         if (active_) return;
-        static const double rates[] = {44100.0, 48000.0,  8000.0, 96000.0,  192000.0,
-                                       384000.0, 22050.0, 7999.0, 384001.0, 0.0,
-                                       -48000.0, std::numeric_limits<double>::quiet_NaN(),
-                                       std::numeric_limits<double>::infinity(), 1e12};
-        const double rate = in_.ConsumeBool() ? rates[in_.ConsumeIntegralInRange<size_t>(0, 13)] : in_.ConsumeFloatingPoint<double>();
+        static const double rates[] = {44100.0,
+                                       48000.0,
+                                       8000.0,
+                                       96000.0,
+                                       192000.0,
+                                       384000.0,
+                                       22050.0,
+                                       7999.0,
+                                       384001.0,
+                                       0.0,
+                                       -48000.0,
+                                       std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::infinity(),
+                                       1e12};
+        const double rate =
+            in_.ConsumeBool() ? rates[in_.ConsumeIntegralInRange<size_t>(0, 13)] : in_.ConsumeFloatingPoint<double>();
         const uint32_t min_frames = in_.ConsumeIntegralInRange<uint32_t>(1, 64);
         max_frames_ = std::max(min_frames, in_.ConsumeIntegralInRange<uint32_t>(1, 16384));
         active_ = inst_.plugin()->activate(inst_.plugin(), rate, min_frames, max_frames_);
@@ -329,7 +345,8 @@ private:
 
     void texts() {
         const clap::PluginParams* params = inst_.params();
-        const clap::Id id = in_.ConsumeBool() ? host_ids[in_.ConsumeIntegralInRange<size_t>(0, 9)] : in_.ConsumeIntegral<uint32_t>();
+        const clap::Id id =
+            in_.ConsumeBool() ? host_ids[in_.ConsumeIntegralInRange<size_t>(0, 9)] : in_.ConsumeIntegral<uint32_t>();
         char text[64];
         const uint32_t capacity = in_.ConsumeIntegralInRange<uint32_t>(0, sizeof(text));
         params->value_to_text(inst_.plugin(), id, fuzzed_double(in_), text, capacity);
@@ -354,7 +371,8 @@ private:
         while (inst_.bridge().snapshot_ring.pop(s)) FUZZ_CHECK(s.part_count <= stavel::history_capacity);
         if (in_.ConsumeBool()) inst_.bridge().learn_request.store(true);
         const auto step = static_cast<clapfw::EditStep>(in_.ConsumeIntegralInRange<int>(0, 2));
-        inst_.instance().queue_edit({step, in_.ConsumeIntegralInRange<uint32_t>(0, 12), in_.ConsumeFloatingPoint<float>()});
+        inst_.instance().queue_edit(
+            {step, in_.ConsumeIntegralInRange<uint32_t>(0, 12), in_.ConsumeFloatingPoint<float>()});
     }
 
     // Every parameter reads back finite and inside its host range.

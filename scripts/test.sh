@@ -3,6 +3,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
+"$top/scripts/check-format.sh" # our C and C++ in the one style of .clang-format
 "$top/scripts/build.sh" -DSTAVEL_BUILD_TESTS=ON -DSTAVEL_BUILD_BENCH=ON
 cd "$top/build"
 ctest --output-on-failure -j"$(nproc)"

@@ -52,8 +52,8 @@ Stereo bass_line() {
         const double t = static_cast<double>(n % note_frames) / rate;
         const double ph = 2.0 * std::numbers::pi * notes_hz[k % 8] * t;
         const double env = std::exp(-3.0 * t) * (0.3 + 0.1 * static_cast<double>(k % 3));
-        const double tone = std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.33 * std::sin(3 * ph) +
-                            0.25 * std::sin(4 * ph) + 0.2 * std::sin(5 * ph);
+        const double tone = std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.33 * std::sin(3 * ph) + 0.25 * std::sin(4 * ph) +
+                            0.2 * std::sin(5 * ph);
         b.left[n] = static_cast<float>(env * tone);
         b.right[n] = static_cast<float>(env * (tone + 0.05 * std::sin(7 * ph)));
     }
@@ -122,7 +122,8 @@ bool run_round(Subject& s, const Stereo& input, bool keep_output) {
 
 double quantile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(std::min<double>(q * static_cast<double>(v.size()), static_cast<double>(v.size() - 1)));
+    const auto i = static_cast<std::size_t>(
+        std::min<double>(q * static_cast<double>(v.size()), static_cast<double>(v.size() - 1)));
     return v[i];
 }
 
@@ -163,7 +164,8 @@ int main(int argc, char** argv) {
 
     std::printf("%d rounds of %.0f s stereo at %.0f Hz in %u-frame blocks, notes from audio\n", rounds, seconds, rate,
                 block_frames);
-    std::printf("%-10s %10s %10s %10s %10s %12s\n", "plug-in", "median us", "p99.9 us", "max us", "max/med", "x_realtime");
+    std::printf("%-10s %10s %10s %10s %10s %12s\n", "plug-in", "median us", "p99.9 us", "max us", "max/med",
+                "x_realtime");
     const char* names[] = {"current", "baseline"};
     std::vector<double> medians, p999s, maxes, speeds;
     for (std::size_t i = 0; i < subjects.size(); ++i) {
@@ -196,7 +198,9 @@ int main(int argc, char** argv) {
             }
         }
         if (differing == 0) std::printf("output: bit-identical (%zu samples)\n", 2 * a.left.size());
-        else std::printf("output: %zu of %zu samples differ, largest difference %.3g\n", differing, 2 * a.left.size(), largest);
+        else
+            std::printf("output: %zu of %zu samples differ, largest difference %.3g\n", differing, 2 * a.left.size(),
+                        largest);
     }
     return 0;
 }

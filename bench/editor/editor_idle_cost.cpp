@@ -66,7 +66,8 @@ public:
             const double freq = 41.2 * std::pow(2.0, double((note * 5) % 12) / 12.0);
             const double level = 0.1 + 0.15 * double((note * 7) % 5);
             const double phase = 2.0 * 3.141592653589793 * freq * double(frame_) / sample_rate;
-            const float s = float(level * (std::sin(phase) + 0.3 * std::sin(2.0 * phase) + 0.1 * std::sin(3.0 * phase)));
+            const float s =
+                float(level * (std::sin(phase) + 0.3 * std::sin(2.0 * phase) + 0.1 * std::sin(3.0 * phase)));
             for (auto& channel : channels) channel[i] = s;
         }
     }
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<float>> channels(2, std::vector<float>(block_frames));
     BassLine bass;
     double audio_budget_frames = 0.0;
-    const Phase phases[] = {{"closed_playing", false, true}, {"open_stopped", true, false}, {"open_playing", true, true}};
+    const Phase phases[] = {
+        {"closed_playing", false, true}, {"open_stopped", true, false}, {"open_playing", true, true}};
     bool open = false;
     for (const Phase& phase : phases) {
         if (phase.open && !open) {

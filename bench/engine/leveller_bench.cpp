@@ -34,8 +34,8 @@ BassLine make_bass_line() {
         const double t = static_cast<double>(n % note_frames) / sample_rate_d;
         const double ph = 2.0 * std::numbers::pi * f * t;
         const double env = std::exp(-3.0 * t) * (0.3 + 0.1 * static_cast<double>(k % 3));
-        const double tone = std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.33 * std::sin(3 * ph) +
-                            0.25 * std::sin(4 * ph) + 0.2 * std::sin(5 * ph);
+        const double tone = std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.33 * std::sin(3 * ph) + 0.25 * std::sin(4 * ph) +
+                            0.2 * std::sin(5 * ph);
         b.left[n] = static_cast<float>(env * tone);
         b.right[n] = static_cast<float>(env * (tone + 0.05 * std::sin(7 * ph)));
     }
@@ -66,15 +66,12 @@ void run_leveller(benchmark::State& state, stavel::Segment segment, float measur
         }
         parts = engine.snapshot().part_count;
     }
-    state.counters["x_realtime"] =
-        benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["parts_in_history"] = static_cast<double>(parts);
 }
 
 // "Measure from" at 20 Hz (no measurement high-pass) and at 80 Hz (4th-order high-pass running).
-void BM_LevellerNotesFromAudio(benchmark::State& state) {
-    run_leveller(state, stavel::Segment::Notes, 20.0f);
-}
+void BM_LevellerNotesFromAudio(benchmark::State& state) { run_leveller(state, stavel::Segment::Notes, 20.0f); }
 void BM_LevellerNotesFromAudioHighpass80(benchmark::State& state) {
     run_leveller(state, stavel::Segment::Notes, 80.0f);
 }

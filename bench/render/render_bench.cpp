@@ -47,7 +47,8 @@ const Clip& clip() {
             const double t = double(n % note) / rate;
             const double ph = 2.0 * std::numbers::pi * notes_hz[k % 8] * t;
             const double level = bar_levels[(k / 16) % 6];
-            const double tone = std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.33 * std::sin(3 * ph) + 0.25 * std::sin(4 * ph);
+            const double tone =
+                std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.33 * std::sin(3 * ph) + 0.25 * std::sin(4 * ph);
             data[2 * n] = float(level * std::exp(-3.0 * t) * tone);
             data[2 * n + 1] = float(level * std::exp(-3.0 * t) * (tone + 0.05 * std::sin(7 * ph)));
         }
@@ -91,7 +92,8 @@ void BM_EngineAlone(benchmark::State& state) {
         const std::size_t frames = in.size() / 2 + engine.latency_samples();
         for (std::size_t n = 0; n < frames; ++n) {
             const bool inside = 2 * n < in.size();
-            const stavel::StereoFrame out = engine.process_frame(inside ? in[2 * n] : 0.0f, inside ? in[2 * n + 1] : 0.0f);
+            const stavel::StereoFrame out =
+                engine.process_frame(inside ? in[2 * n] : 0.0f, inside ? in[2 * n + 1] : 0.0f);
             benchmark::DoNotOptimize(out);
         }
     }

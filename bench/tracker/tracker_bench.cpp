@@ -46,13 +46,12 @@ void process_held_bass(benchmark::State& state, float sample_rate_hz, float ampl
     benchmark::DoNotOptimize(notes);
     if (notes != 0) state.SkipWithError("a held note began again");
     // One second of audio per iteration: the rate is the multiple of real time.
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The hot case: a held note, so every 5 ms hop runs the YIN estimate.
-void BM_ProcessHeldBass(benchmark::State& state) {
-    process_held_bass(state, static_cast<float>(state.range(0)), 1.0f);
-}
+void BM_ProcessHeldBass(benchmark::State& state) { process_held_bass(state, static_cast<float>(state.range(0)), 1.0f); }
 BENCHMARK(BM_ProcessHeldBass)->Arg(48000)->Arg(44100)->Arg(96000)->Unit(benchmark::kMicrosecond);
 
 // Floor: silence, gate closed, no analysis; filters, envelope and decimation only.
@@ -87,7 +86,8 @@ void BM_DifferenceReference(benchmark::State& state) {
     Window48k w;
     std::vector<float> d(Window48k::longest_lag + 1);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < d.size(); ++i) d[i] = dsp::test::reference::difference(w.x.data(), Window48k::integration, i + 1);
+        for (std::size_t i = 0; i < d.size(); ++i)
+            d[i] = dsp::test::reference::difference(w.x.data(), Window48k::integration, i + 1);
         benchmark::DoNotOptimize(d.data());
         benchmark::ClobberMemory();
     }

@@ -26,10 +26,8 @@ const clap::PluginDescriptor descriptor{
 
 clapfw::PluginDefinition leveller_definition(EditorFactory editor) {
     clapfw::PluginDefinition definition{
-        &descriptor,
-        {{0, "Stereo", 2, clap::port_stereo}, {1, "Mono", 1, clap::port_mono}},
-        "Note Input",
-        [] { return std::make_unique<LevellerPlugin>(); },
+        &descriptor,  {{0, "Stereo", 2, clap::port_stereo}, {1, "Mono", 1, clap::port_mono}},
+        "Note Input", [] { return std::make_unique<LevellerPlugin>(); },
         {},
     };
     if (editor) {

@@ -28,10 +28,12 @@ std::string refusal_text(EngineError error) {
 
 } // namespace
 
-clapfw::InitResult LevellerPlugin::initialize(const clapfw::AudioSetup& setup, std::optional<uint32_t>& latency_samples) {
+clapfw::InitResult LevellerPlugin::initialize(const clapfw::AudioSetup& setup,
+                                              std::optional<uint32_t>& latency_samples) {
     // Build the new engine aside; the previous one stays in place when anything fails.
     LevellerOrError created = Leveller::create(static_cast<float>(setup.sample_rate), setup.channels);
-    if (const auto* error = std::get_if<EngineError>(&created)) return clapfw::InitResult::refused(refusal_text(*error));
+    if (const auto* error = std::get_if<EngineError>(&created))
+        return clapfw::InitResult::refused(refusal_text(*error));
     Leveller& engine = std::get<Leveller>(created);
     // The parameters only ever hold values in range, so the engine takes them.
     if (const auto error = engine.apply_settings(settings_from(*params_)))

@@ -18,14 +18,16 @@
 #include "abi/state.h"
 #include "abi/types.h"
 
-#define SAME_SIZE(ours, official)                                                                  \
+#define SAME_SIZE(ours, official)                                                                     \
     static_assert(sizeof(clap::ours) == sizeof(official) && alignof(clap::ours) == alignof(official), \
                   #ours " differs in size or alignment from " #official)
-#define SAME_OFFSET(ours, official, field)                                                         \
+#define SAME_OFFSET(ours, official, field) \
     static_assert(offsetof(clap::ours, field) == offsetof(official, field), #ours "::" #field " moved")
-#define SAME_VALUE(ours, official)                                                                 \
-    static_assert(static_cast<long long>(clap::ours) == static_cast<long long>(official), #ours " differs from " #official)
-#define SAME_TEXT(ours, official) static_assert(std::string_view(clap::ours) == official, #ours " differs from " #official)
+#define SAME_VALUE(ours, official)                                                        \
+    static_assert(static_cast<long long>(clap::ours) == static_cast<long long>(official), \
+                  #ours " differs from " #official)
+#define SAME_TEXT(ours, official) \
+    static_assert(std::string_view(clap::ours) == official, #ours " differs from " #official)
 
 SAME_OFFSET(Version, clap_version_t, major);
 SAME_OFFSET(Version, clap_version_t, minor);

@@ -20,7 +20,7 @@ inline constexpr uint32_t output_id = 1141971201;
 inline constexpr uint32_t bypass_id = 773352680;
 
 // In host order.
-inline constexpr std::array<uint32_t, 10> host_ids{source_id, segment_id, grid_id,   target_id, amount_id,
-                                                   range_id,  from_id,    gate_id,   output_id, bypass_id};
+inline constexpr std::array<uint32_t, 10> host_ids{source_id, segment_id, grid_id, target_id, amount_id,
+                                                   range_id,  from_id,    gate_id, output_id, bypass_id};
 
 } // namespace stavel::test

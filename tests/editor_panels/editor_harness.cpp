@@ -72,7 +72,7 @@ std::vector<const ImFontGlyph*> visible_glyphs(const ImFont& font, const char* t
 } // namespace
 
 std::optional<EditorHarness::TextSpan> EditorHarness::find_text_span(const char* text, float size_pt,
-                                                                    ui::FontFamily family) const {
+                                                                     ui::FontFamily family) const {
     const ImFont* font = ui::find_font(family, size_pt);
     if (font == nullptr) return std::nullopt;
     const std::vector<const ImFontGlyph*> glyphs = visible_glyphs(*font, text);

@@ -112,14 +112,14 @@ TEST_P(Typing, OutputField) {
     EXPECT_EQ(state.gesture_open, (std::array<bool, stavel::knob_count>{}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Typing,
-    ::testing::Values(TypingCase{"CommaIsADecimalPoint", "6,5", ImGuiKey_Enter, 6.5f, true},
-                      TypingCase{"EscapeKeepsTheValueAndSendsNothing", "-3", ImGuiKey_Escape, 0.0f, false},
-                      TypingCase{"ClickElsewhereCommits", "-4.5", ImGuiKey_COUNT, -4.5f, true},
-                      TypingCase{"BeyondTheRangeIsClamped", "40", ImGuiKey_Enter, 12.0f, true},
-                      TypingCase{"NotANumberChangesNothing", "-", ImGuiKey_Enter, 0.0f, false}),
-    [](const ::testing::TestParamInfo<TypingCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Typing,
+                         ::testing::Values(TypingCase{"CommaIsADecimalPoint", "6,5", ImGuiKey_Enter, 6.5f, true},
+                                           TypingCase{"EscapeKeepsTheValueAndSendsNothing", "-3", ImGuiKey_Escape, 0.0f,
+                                                      false},
+                                           TypingCase{"ClickElsewhereCommits", "-4.5", ImGuiKey_COUNT, -4.5f, true},
+                                           TypingCase{"BeyondTheRangeIsClamped", "40", ImGuiKey_Enter, 12.0f, true},
+                                           TypingCase{"NotANumberChangesNothing", "-", ImGuiKey_Enter, 0.0f, false}),
+                         [](const ::testing::TestParamInfo<TypingCase>& test) { return std::string(test.param.name); });
 
 TEST(TypedNumbers, ParseLikeAUserMeansThem) {
     EXPECT_EQ(ui::parse_typed_number("6,5", " dB"), 6.5f);

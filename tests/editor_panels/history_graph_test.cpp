@@ -21,9 +21,9 @@ constexpr float x0 = 144.0f, x1 = 728.0f, top = 80.0f, y0 = 338.0f;
 constexpr float slot_w = (x1 - x0) / 32.0f;
 constexpr float h = y0 - top;
 
-constexpr ImU32 bar_over_gate = IM_COL32(184, 191, 204, 115);  // premultiplied (83, 86, 92, 115)
-constexpr ImU32 bar_below_gate = IM_COL32(70, 73, 82, 153);    // premultiplied (42, 44, 49, 153)
-constexpr ImU32 target_line = IM_COL32(255, 1, 96, 128);       // premultiplied (128, 1, 48, 128)
+constexpr ImU32 bar_over_gate = IM_COL32(184, 191, 204, 115); // premultiplied (83, 86, 92, 115)
+constexpr ImU32 bar_below_gate = IM_COL32(70, 73, 82, 153);   // premultiplied (42, 44, 49, 153)
+constexpr ImU32 target_line = IM_COL32(255, 1, 96, 128);      // premultiplied (128, 1, 48, 128)
 
 // Untextured shapes of one colour, each slot's vertices as one box.
 std::map<int, ImRect> boxes_by_slot(const ImDrawList& painter, ImU32 colour) {
@@ -50,7 +50,9 @@ protected:
     }
 
     const ImDrawList& paint(float target_lufs, const Snapshot& snapshot) {
-        ui.frame([&] { stavel::paint_history(*ImGui::GetWindowDrawList(), {plot.Min, plot.Max}, target_lufs, snapshot); });
+        ui.frame([&] {
+            stavel::paint_history(*ImGui::GetWindowDrawList(), {plot.Min, plot.Max}, target_lufs, snapshot);
+        });
         return ui.window_draw_list();
     }
 };
@@ -122,7 +124,7 @@ TEST_F(HistoryGraph, OnePartSitsInTheRightmostSlot) {
 TEST_F(HistoryGraph, FullHistoryOldestFirst) {
     std::vector<PartRecord> records;
     for (int k = 0; k < 32; ++k) records.push_back({-40.0f + float(k), 2.0f, false});
-    records[5] = {-35.0f, 1.0f, true}; // below the gate
+    records[5] = {-35.0f, 1.0f, true};  // below the gate
     records[6] = {-50.0f, 0.0f, false}; // under the scale: no bar at all, not even a sliver
     records[7] = {3.0f, -1.0f, false};  // over it: up to the top line
     const ImDrawList& painter = paint(-14.0f, parts(records));

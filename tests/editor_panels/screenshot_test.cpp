@@ -77,7 +77,8 @@ int count_marks(const Image& image, const Box& box, uint32_t min_len, uint32_t m
                 continue;
             }
             // A mark is 3 points tall: count it on the row where it starts.
-            if (run >= min_len && run <= max_len && (y == box.y0 || !close_to(image.at(x - run / 2 - 1, y - 1), accent, 12)))
+            if (run >= min_len && run <= max_len &&
+                (y == box.y0 || !close_to(image.at(x - run / 2 - 1, y - 1), accent, 12)))
                 ++marks;
             run = 0;
         }
@@ -110,7 +111,8 @@ protected:
 
     // Drags the corner handle toward the top-left: the editor asks for, and gets, 900 x 620.
     void shrink_to_smallest(double scale) {
-        const int corner_x = int(child_size().width) - int(8 * scale), corner_y = int(child_size().height) - int(8 * scale);
+        const int corner_x = int(child_size().width) - int(8 * scale),
+                  corner_y = int(child_size().height) - int(8 * scale);
         send_motion(corner_x, corner_y, false);
         tick();
         send_button(true, corner_x, corner_y);
@@ -133,7 +135,8 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     send_motion(int(c.points.width * c.scale) / 2, int(12 * c.scale), false);
     tick(3);
 
-    const Size pixels{uint32_t(std::lround(c.points.width * c.scale)), uint32_t(std::lround(c.points.height * c.scale))};
+    const Size pixels{uint32_t(std::lround(c.points.width * c.scale)),
+                      uint32_t(std::lround(c.points.height * c.scale))};
     ASSERT_EQ(child_size(), pixels);
     const Image image = capture();
     ASSERT_EQ(image.width, pixels.width);
@@ -169,15 +172,16 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     EXPECT_GT(on_line, (plot->width() - px(56)) / 3) << "the target line at row " << line_y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editor, EditorScreenshot,
-    ::testing::Values(ScreenshotCase{"editor_notes_980x660", false, {980, 660}},
-                      ScreenshotCase{"editor_grid_980x660", true, {980, 660}},
-                      ScreenshotCase{"editor_notes_900x620", false, {900, 620}},
-                      ScreenshotCase{"editor_grid_900x620", true, {900, 620}},
-                      ScreenshotCase{"editor_notes_980x660_at_150", false, {980, 660}, 1.5},
-                      ScreenshotCase{"editor_grid_900x620_at_150", true, {900, 620}, 1.5}),
-    [](const ::testing::TestParamInfo<ScreenshotCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Editor, EditorScreenshot,
+                         ::testing::Values(ScreenshotCase{"editor_notes_980x660", false, {980, 660}},
+                                           ScreenshotCase{"editor_grid_980x660", true, {980, 660}},
+                                           ScreenshotCase{"editor_notes_900x620", false, {900, 620}},
+                                           ScreenshotCase{"editor_grid_900x620", true, {900, 620}},
+                                           ScreenshotCase{"editor_notes_980x660_at_150", false, {980, 660}, 1.5},
+                                           ScreenshotCase{"editor_grid_900x620_at_150", true, {900, 620}, 1.5}),
+                         [](const ::testing::TestParamInfo<ScreenshotCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 } // namespace
 } // namespace window::test

@@ -29,12 +29,14 @@ struct StatusCase {
 
 TEST(StatusTexts, StatusLine) {
     const StatusCase cases[] = {
-        {Segment::Notes, Source::Audio, 8264, 48000.0f, 120.0, false, "172 ms lookahead \xC2\xB7 parts at detected notes"},
+        {Segment::Notes, Source::Audio, 8264, 48000.0f, 120.0, false,
+         "172 ms lookahead \xC2\xB7 parts at detected notes"},
         {Segment::Notes, Source::Midi, 8264, 48000.0f, 120.0, true, "172 ms lookahead \xC2\xB7 parts at MIDI notes"},
         {Segment::Grid, Source::Midi, 8264, 48000.0f, 128.0, true,
          "172 ms lookahead \xC2\xB7 grid at 128.0 BPM, host transport"},
         // The placeholder snapshot in grid mode.
-        {Segment::Grid, Source::Audio, 0, 48000.0f, 120.0, false, "0 ms lookahead \xC2\xB7 grid at 120.0 BPM, free running"},
+        {Segment::Grid, Source::Audio, 0, 48000.0f, 120.0, false,
+         "0 ms lookahead \xC2\xB7 grid at 120.0 BPM, free running"},
         // A sample rate of 0 divides by 1 instead.
         {Segment::Notes, Source::Audio, 3, 0.0f, 120.0, false, "3000 ms lookahead \xC2\xB7 parts at detected notes"},
     };

@@ -39,7 +39,8 @@ TEST_P(EditorWindowAtScale, DrawsBackdropAndAccentAtPhysicalSize) {
     const Image image = capture();
     ASSERT_EQ(image.width, expected.width);
 
-    const std::string name = scale == 1.0 ? "editor_window.png" : "editor_window_scale" + std::to_string(int(scale * 100)) + ".png";
+    const std::string name =
+        scale == 1.0 ? "editor_window.png" : "editor_window_scale" + std::to_string(int(scale * 100)) + ".png";
     EXPECT_TRUE(image.save_png(std::string(STAVEL_ARTIFACT_DIR) + "/" + name));
 
     // Mid-width, clear of the content on the left and the corner handle on the right.
@@ -101,7 +102,8 @@ TEST_F(EditorWindow, DrawsOnlyWhenSomethingChanged) {
     params->flush(plugin(), events.clap_events(), out.clap_events());
     tick();
     const Image image = capture();
-    EXPECT_TRUE(close_to(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance)) << image.at(image.width / 2, 0);
+    EXPECT_TRUE(close_to(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance))
+        << image.at(image.width / 2, 0);
     EXPECT_EQ(image.count_near(magenta, 0), 0u);
 }
 
@@ -162,7 +164,9 @@ TEST_P(HandleDrag, RequestsSizeFromThePointer) {
     host_.accept_resize = c.host_agrees;
     bool confirmed_inside_request = false;
     if (c.host_agrees) // as many hosts do: confirm the new size from inside the request
-        host_.during_resize = [&](uint32_t w, uint32_t h) { confirmed_inside_request = gui_->set_size(plugin(), w, h); };
+        host_.during_resize = [&](uint32_t w, uint32_t h) {
+            confirmed_inside_request = gui_->set_size(plugin(), w, h);
+        };
     ASSERT_TRUE(open_editor(c.scale));
     tick();
 
@@ -196,19 +200,19 @@ TEST_P(HandleDrag, RequestsSizeFromThePointer) {
     const Image image = capture();
     ASSERT_EQ((Size{image.width, image.height}), c.after_px);
     // The frame fills the new size: the gradient reaches the new bottom edge.
-    EXPECT_TRUE(close_to(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance)) << image.at(image.width / 2, 0);
+    EXPECT_TRUE(close_to(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance))
+        << image.at(image.width / 2, 0);
     EXPECT_TRUE(close_to(image.at(image.width / 2, image.height - 1), backdrop_bottom, gradient_tolerance))
         << image.at(image.width / 2, image.height - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandleDrag,
-    ::testing::Values(
-        DragCase{"TowardTopLeftStopsAtMinimum", 1.0, true, 10, 10, {900, 620}, {900, 620}},
-        DragCase{"MinimumAtScale150", 1.5, true, 10, 10, {1350, 930}, {1350, 930}},
-        // (1650, 1200) px at 1.5 is (1100, 800) points; plus half the handle: 1108 x 808.
-        DragCase{"LargerAtScale150", 1.5, true, 1650, 1200, {1662, 1212}, {1662, 1212}},
-        DragCase{"RefusedKeepsStoredSize", 1.0, false, 1100, 800, {1108, 808}, {980, 660}}),
+    ::testing::Values(DragCase{"TowardTopLeftStopsAtMinimum", 1.0, true, 10, 10, {900, 620}, {900, 620}},
+                      DragCase{"MinimumAtScale150", 1.5, true, 10, 10, {1350, 930}, {1350, 930}},
+                      // (1650, 1200) px at 1.5 is (1100, 800) points; plus half the handle: 1108 x 808.
+                      DragCase{"LargerAtScale150", 1.5, true, 1650, 1200, {1662, 1212}, {1662, 1212}},
+                      DragCase{"RefusedKeepsStoredSize", 1.0, false, 1100, 800, {1108, 808}, {980, 660}}),
     [](const ::testing::TestParamInfo<DragCase>& test) { return std::string(test.param.name); });
 
 } // namespace

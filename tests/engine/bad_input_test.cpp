@@ -72,7 +72,7 @@ TEST(BadInput, NoSubnormalOutput) {
         ASSERT_NE(std::fpclassify(r.left[n]), FP_SUBNORMAL) << n;
         ASSERT_NE(std::fpclassify(r.right[n]), FP_SUBNORMAL) << n;
     }
-    EXPECT_EQ(r.left.back(), 0.0f);  // 1.5 x min x 0.25 would be subnormal
+    EXPECT_EQ(r.left.back(), 0.0f); // 1.5 x min x 0.25 would be subnormal
     EXPECT_EQ(r.right.back(), 0.0f);
 }
 

@@ -41,9 +41,7 @@ inline Settings audio_notes() {
 }
 
 // Peak amplitude of a 997 Hz sine that a mono engine measures at `lufs`.
-inline float sine_amplitude_for_lufs(double lufs) {
-    return static_cast<float>(std::pow(10.0, (lufs + 3.0103) / 20.0));
-}
+inline float sine_amplitude_for_lufs(double lufs) { return static_cast<float>(std::pow(10.0, (lufs + 3.0103) / 20.0)); }
 
 // A phase-continuous 997 Hz sine at 48 kHz whose amplitude steps between pieces.
 struct Piece {
@@ -78,8 +76,8 @@ struct RunResult {
 
 // Runs `left`/`right` (right may be empty) through the engine frame by frame, feeding MIDI notes
 // at their frames before processing, and notes the frames on which a part closes.
-inline RunResult run(Leveller& engine, const std::vector<float>& left,
-                     const std::vector<float>& right = {}, const std::vector<NoteEvent>& notes = {}) {
+inline RunResult run(Leveller& engine, const std::vector<float>& left, const std::vector<float>& right = {},
+                     const std::vector<NoteEvent>& notes = {}) {
     RunResult r;
     r.left.reserve(left.size());
     r.right.reserve(left.size());

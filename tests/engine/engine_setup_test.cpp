@@ -102,9 +102,7 @@ TEST(LevellerCreate, MonoIgnoresRightInputAndReturnsZeroRight) {
     EXPECT_EQ(r.left[e.latency_samples()], 0.5f);
     for (float v : r.right) ASSERT_EQ(v, 0.0f);
     for (size_t n = 0; n < r.left.size(); ++n) {
-        if (n != e.latency_samples()) {
-            ASSERT_EQ(r.left[n], 0.0f);
-        }
+        if (n != e.latency_samples()) { ASSERT_EQ(r.left[n], 0.0f); }
     }
 }
 
@@ -117,8 +115,26 @@ TEST(LevellerSettings, ValidationOrderAndBounds) {
     const EngineError out_of_range = EngineError::SettingOutOfRange, non_finite = EngineError::NonFiniteSetting;
     const Case cases[] = {
         {"defaults", [](Settings&) {}, std::nullopt},
-        {"all lower bounds", [](Settings& s) { s.target = -40; s.amount = 0; s.range = 0; s.measure_from = 20; s.gate = -60; s.output = -12; }, std::nullopt},
-        {"all upper bounds", [](Settings& s) { s.target = 0; s.amount = 100; s.range = 24; s.measure_from = 300; s.gate = -20; s.output = 12; }, std::nullopt},
+        {"all lower bounds",
+         [](Settings& s) {
+             s.target = -40;
+             s.amount = 0;
+             s.range = 0;
+             s.measure_from = 20;
+             s.gate = -60;
+             s.output = -12;
+         },
+         std::nullopt},
+        {"all upper bounds",
+         [](Settings& s) {
+             s.target = 0;
+             s.amount = 100;
+             s.range = 24;
+             s.measure_from = 300;
+             s.gate = -20;
+             s.output = 12;
+         },
+         std::nullopt},
         {"target below", [](Settings& s) { s.target = -40.01f; }, out_of_range},
         {"target above", [](Settings& s) { s.target = 0.01f; }, out_of_range},
         {"amount above", [](Settings& s) { s.amount = 100.5f; }, out_of_range},
@@ -128,7 +144,12 @@ TEST(LevellerSettings, ValidationOrderAndBounds) {
         {"gate above", [](Settings& s) { s.gate = -19.9f; }, out_of_range},
         {"output just above 12", [](Settings& s) { s.output = std::nextafter(12.0f, 13.0f); }, out_of_range},
         {"output just below -12", [](Settings& s) { s.output = std::nextafter(-12.0f, -13.0f); }, out_of_range},
-        {"gate NaN beats target out of range", [](Settings& s) { s.target = -50; s.gate = std::numeric_limits<float>::quiet_NaN(); }, non_finite},
+        {"gate NaN beats target out of range",
+         [](Settings& s) {
+             s.target = -50;
+             s.gate = std::numeric_limits<float>::quiet_NaN();
+         },
+         non_finite},
         {"output infinite", [](Settings& s) { s.output = std::numeric_limits<float>::infinity(); }, non_finite},
         {"target -infinite", [](Settings& s) { s.target = -std::numeric_limits<float>::infinity(); }, non_finite},
         {"amount NaN", [](Settings& s) { s.amount = std::numeric_limits<float>::quiet_NaN(); }, non_finite},

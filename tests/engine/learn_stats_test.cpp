@@ -66,7 +66,7 @@ TEST(PartStats, HistoryRingAndNewest16OverGate) {
     Settings settings = midi_notes();
     settings.range = 24.0f;
     Leveller e = make_engine(48000.0f, 1, settings);
-    std::vector<double> levels(20, -35.0);          // old parts, outside the newest 16
+    std::vector<double> levels(20, -35.0);                      // old parts, outside the newest 16
     for (double v : {-26.0, -26.0, -26.0}) levels.push_back(v); // the oldest three of the 16
     for (int i = 0; i < 13; ++i) levels.push_back(i % 2 ? -14.0 : -20.0);
     // Three parts below the gate among the newest, and one more at the end.
@@ -88,7 +88,10 @@ TEST(PartStats, HistoryRingAndNewest16OverGate) {
     }
     // Population spread of the 16 nominal levels: three at -26, seven at -20, six at -14.
     double sum = 0, sum_sq = 0;
-    for (double v : {-26.0, -26.0, -26.0}) { sum += v; sum_sq += v * v; }
+    for (double v : {-26.0, -26.0, -26.0}) {
+        sum += v;
+        sum_sq += v * v;
+    }
     for (int i = 0; i < 13; ++i) {
         const double v = i % 2 ? -14.0 : -20.0;
         sum += v;

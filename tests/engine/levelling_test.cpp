@@ -57,7 +57,8 @@ TEST(GainAlignment, PartSoundsAtItsGainFromItsFirstSample) {
     const float a = sine_amplitude_for_lufs(-20.0);
     std::vector<float> input(20000, dc);
     for (uint64_t n = onset; n < input.size(); ++n) {
-        input[n] = dc + a * static_cast<float>(std::cos(2.0 * std::numbers::pi * 997.0 * static_cast<double>(n - onset) / 48000.0));
+        input[n] = dc + a * static_cast<float>(
+                                std::cos(2.0 * std::numbers::pi * 997.0 * static_cast<double>(n - onset) / 48000.0));
     }
     const RunResult r = run(e, input, {}, note_ons({onset}));
     ASSERT_EQ(r.close_frames, std::vector<uint64_t>{10000 + 4800 - 1});
@@ -75,8 +76,8 @@ TEST(GainAlignment, PartSoundsAtItsGainFromItsFirstSample) {
         ASSERT_NEAR(r.left[n] / dc, expected, 1e-3) << n;
         ASSERT_LT(r.left[n], dc * g) << n;
     }
-    EXPECT_EQ(r.left[15039], dc * g);             // the last ramp frame, still before the part
-    EXPECT_EQ(r.left[15040], (dc + a) * g);       // the part's first sample, at its gain
+    EXPECT_EQ(r.left[15039], dc * g);       // the last ramp frame, still before the part
+    EXPECT_EQ(r.left[15040], (dc + a) * g); // the part's first sample, at its gain
     EXPECT_EQ(r.left[15041], input[onset + 1] * g);
     EXPECT_NEAR(r.last.gain_now_db, gain_db, 1e-5f);
 }
@@ -107,8 +108,7 @@ TEST(GainGate, PartBelowGateKeepsGain) {
 // A part exactly at the gate is over it: it gets its own gain and can be learned. The same
 // signal into an engine whose gate is one step higher leaves the part below the gate.
 TEST(GainGate, PartExactlyAtGateIsOverIt) {
-    const std::vector<float> input =
-        stepped_sine({{1000, 0.0f}, {12000, sine_amplitude_for_lufs(-30.0)}});
+    const std::vector<float> input = stepped_sine({{1000, 0.0f}, {12000, sine_amplitude_for_lufs(-30.0)}});
     const auto ons = note_ons({1000});
 
     Leveller probe = make_engine(48000.0f, 1, midi_notes());
@@ -209,9 +209,12 @@ TEST(Levelling, AudioNotesLandOnTarget) {
         // A harmonic bass tone, slightly different per channel, scaled to the wanted loudness.
         std::vector<float> l(burst_len), r(burst_len);
         for (size_t n = 0; n < burst_len; ++n) {
-            const double ph = 2.0 * std::numbers::pi * bursts[i].f0_hz * static_cast<double>(n) / static_cast<double>(sr);
-            l[n] = static_cast<float>(std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.3 * std::sin(3 * ph) + 0.2 * std::sin(4 * ph));
-            r[n] = static_cast<float>(std::sin(ph) + 0.4 * std::sin(2 * ph + 0.3) + 0.3 * std::sin(3 * ph) + 0.25 * std::sin(5 * ph));
+            const double ph =
+                2.0 * std::numbers::pi * bursts[i].f0_hz * static_cast<double>(n) / static_cast<double>(sr);
+            l[n] = static_cast<float>(std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.3 * std::sin(3 * ph) +
+                                      0.2 * std::sin(4 * ph));
+            r[n] = static_cast<float>(std::sin(ph) + 0.4 * std::sin(2 * ph + 0.3) + 0.3 * std::sin(3 * ph) +
+                                      0.25 * std::sin(5 * ph));
         }
         const double level = reference_lufs_48k(l, r, 0, 4800);
         const float scale = static_cast<float>(std::pow(10.0, (bursts[i].lufs - level) / 20.0));

@@ -25,8 +25,8 @@ TEST(PartLoudness, FullScale997HzSineMonoAndStereo) {
         double lufs;
         double tolerance;
     };
-    const Case cases[] = {{48000.0f, 1, -3.01, 0.01}, {48000.0f, 2, 0.00, 0.01},
-                          {44100.0f, 1, -3.01, 0.01}, {96000.0f, 2, 0.00, 0.03}};
+    const Case cases[] = {
+        {48000.0f, 1, -3.01, 0.01}, {48000.0f, 2, 0.00, 0.01}, {44100.0f, 1, -3.01, 0.01}, {96000.0f, 2, 0.00, 0.03}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
         Leveller e = make_engine(c.rate, c.channels);
@@ -45,8 +45,8 @@ TEST(PartLoudness, BlockGateAndShortLastBlock) {
     const float a = sine_amplitude_for_lufs(-26.0);
     struct Case {
         const char* name;
-        std::vector<Piece> part;   // from the note on
-        uint64_t next_note_after;  // 0: no second note, the part runs its full 100 ms
+        std::vector<Piece> part;       // from the note on
+        uint64_t next_note_after;      // 0: no second note, the part runs its full 100 ms
         uint64_t kept_begin, kept_end; // samples of the part in the blocks that count
     };
     const Case cases[] = {
@@ -56,8 +56,7 @@ TEST(PartLoudness, BlockGateAndShortLastBlock) {
         // and samples weigh by count (weighing the three means equally would read 1 dB high).
         {"short last block weighs by count", {{960, a}, {240, 2.0f * a}, {4800, a}}, 1200, 0, 1200},
         // The short last block 23 dB up: its mean alone sets the gate, the full blocks drop out.
-        {"short last block gates the others", {{960, a}, {240, std::sqrt(200.0f) * a}, {4800, a}},
-         1200, 960, 1200},
+        {"short last block gates the others", {{960, a}, {240, std::sqrt(200.0f) * a}, {4800, a}}, 1200, 960, 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,8 +74,7 @@ TEST(PartLoudness, BlockGateAndShortLastBlock) {
         const uint64_t expected_close =
             c.next_note_after == 0 ? 1000 + span + 4800 - 1 : 1000 + c.next_note_after + span;
         EXPECT_EQ(r.close_frames[0], expected_close);
-        const double expected =
-            reference_lufs_48k(input, {}, 1000 + c.kept_begin, 1000 + c.kept_end);
+        const double expected = reference_lufs_48k(input, {}, 1000 + c.kept_begin, 1000 + c.kept_end);
         EXPECT_NEAR(r.last.history[0].loudness_in, expected, 0.01);
     }
 }
@@ -95,8 +93,7 @@ TEST(PartLoudness, MeasureFromChangesLoudnessNotGainResponse) {
     Settings s = midi_notes();
     s.measure_from = 80.0f;
     ASSERT_EQ(e.apply_settings(s), std::nullopt);
-    const RunResult second =
-        run(e, std::vector<float>(input.begin() + 20000, input.end()), {}, note_ons({0}));
+    const RunResult second = run(e, std::vector<float>(input.begin() + 20000, input.end()), {}, note_ons({0}));
     ASSERT_EQ(second.last.part_count, 2u);
     const float l20 = second.last.history[0].loudness_in;
     const float l80 = second.last.history[1].loudness_in;

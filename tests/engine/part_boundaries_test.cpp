@@ -20,8 +20,7 @@ constexpr uint64_t block = 512;
 
 // Drives a steady tone in blocks of 512 frames; `before_block(first_frame)` may call
 // set_transport or apply_settings, as the host driver would at a block start.
-std::vector<uint64_t> run_blocks(Leveller& e, uint64_t frames,
-                                 const std::function<void(uint64_t)>& before_block) {
+std::vector<uint64_t> run_blocks(Leveller& e, uint64_t frames, const std::function<void(uint64_t)>& before_block) {
     const std::vector<float> tone = stepped_sine({{frames, 0.1f}});
     std::vector<uint64_t> closes;
     uint64_t parts = e.closed_part_count();
@@ -41,8 +40,7 @@ double host_beats(uint64_t n, double bpm, double start_beats) {
 }
 
 void expect_within_one(uint64_t got, uint64_t expected) {
-    EXPECT_TRUE(got == expected || got == expected + 1 || got + 1 == expected)
-        << got << " vs " << expected;
+    EXPECT_TRUE(got == expected || got == expected + 1 || got + 1 == expected) << got << " vs " << expected;
 }
 
 // Playing from beat 0: the clock starts one span early (line -1), so the first frame starts a part
@@ -51,12 +49,11 @@ void expect_within_one(uint64_t got, uint64_t expected) {
 TEST(GridClock, HostPlayingFromBeatZero) {
     Leveller e = make_engine(rate, 2);
     const uint64_t span = e.lengths().span;
-    const auto closes = run_blocks(e, 50000, [&](uint64_t n) {
-        e.set_transport(true, 120.0, true, host_beats(n, 120.0, 0.0));
-    });
+    const auto closes =
+        run_blocks(e, 50000, [&](uint64_t n) { e.set_transport(true, 120.0, true, host_beats(n, 120.0, 0.0)); });
     ASSERT_EQ(closes.size(), 3u);
-    expect_within_one(closes[0], span);             // part of frame 0, cut short at beat 0
-    EXPECT_EQ(closes[1], closes[0] + measure - 1);  // beat 0's part, full length
+    expect_within_one(closes[0], span);                       // part of frame 0, cut short at beat 0
+    EXPECT_EQ(closes[1], closes[0] + measure - 1);            // beat 0's part, full length
     expect_within_one(closes[2], span + 24000 + measure - 1); // beat 1
     const Snapshot s = e.snapshot();
     EXPECT_TRUE(s.host_transport);
@@ -76,8 +73,7 @@ TEST(GridClock, LoopBackAndGridChangeStartAPartAtOnce) {
         // span shift): the new part starts there and runs its full length.
         {"loop back",
          [&](Leveller& e, uint64_t n) {
-             const double beats = n < loop_frame ? host_beats(n, 120.0, 6.0)
-                                                 : host_beats(n - loop_frame, 120.0, 0.5);
+             const double beats = n < loop_frame ? host_beats(n, 120.0, 6.0) : host_beats(n - loop_frame, 120.0, 0.5);
              e.set_transport(true, 120.0, true, beats);
          },
          loop_frame + measure - 1},
@@ -185,9 +181,7 @@ TEST(GridClock, HugePositionSaturatesLineIndex) {
     Settings s;
     s.grid = Grid::Sixteenth;
     ASSERT_EQ(e.apply_settings(s), std::nullopt);
-    const auto closes = run_blocks(e, 20000, [&](uint64_t) {
-        e.set_transport(true, 120.0, true, 1e300);
-    });
+    const auto closes = run_blocks(e, 20000, [&](uint64_t) { e.set_transport(true, 120.0, true, 1e300); });
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0], measure - 1);
 }

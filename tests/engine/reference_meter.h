@@ -31,8 +31,8 @@ inline std::vector<double> k_weighted_48k(const std::vector<float>& x) {
 }
 
 // Loudness of frames [begin, end) of one or two channels (right may be empty), in LUFS.
-inline double reference_lufs_48k(const std::vector<float>& left, const std::vector<float>& right,
-                                 size_t begin, size_t end) {
+inline double reference_lufs_48k(const std::vector<float>& left, const std::vector<float>& right, size_t begin,
+                                 size_t end) {
     double power = 0.0;
     for (const std::vector<float>* ch : {&left, &right}) {
         if (ch->empty()) continue;

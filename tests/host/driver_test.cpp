@@ -83,10 +83,12 @@ TEST_F(Driver, ImpulseIsDelayedByTheLatency) {
     for (bool bypass : {false, true}) {
         for (uint32_t config : {0u, 1u}) {
             clapfw::hosting::PluginHandle handle(module_.entry(), host_, plugin_id);
-            handle.extension<clap::PluginAudioPortsConfig>(clap::ext_audio_ports_config)->select(handle.plugin(), config);
+            handle.extension<clap::PluginAudioPortsConfig>(clap::ext_audio_ports_config)
+                ->select(handle.plugin(), config);
             clapfw::hosting::InputEventList events;
             events.add(clapfw::hosting::param_value_event(0, bypass_id, bypass ? 1.0 : 0.0));
-            handle.extension<clap::PluginParams>(clap::ext_params)->flush(handle.plugin(), events.clap_events(), nullptr);
+            handle.extension<clap::PluginParams>(clap::ext_params)
+                ->flush(handle.plugin(), events.clap_events(), nullptr);
             ASSERT_TRUE(handle.activate(48000));
             ASSERT_TRUE(handle.start_processing());
             std::vector<std::vector<float>> audio(config == 0 ? 2 : 1, std::vector<float>(10000, 0.0f));
@@ -158,7 +160,7 @@ TEST_F(Driver, GuiHostCalls) {
     EXPECT_FALSE(gui->hide(p));
     EXPECT_TRUE(gui->create(p, own_api, false));
     EXPECT_FALSE(gui->create(p, own_api, false)); // one editor at a time
-    EXPECT_TRUE(gui->show(p)); // an embedded editor shows and hides with its parent
+    EXPECT_TRUE(gui->show(p));                    // an embedded editor shows and hides with its parent
     EXPECT_TRUE(gui->hide(p));
     gui->destroy(p);
     EXPECT_FALSE(gui->show(p));

@@ -75,7 +75,12 @@ TEST_F(Identity, PortConfigurationsAndSelection) {
     const auto* ports = plugin().extension<clap::PluginAudioPorts>(clap::ext_audio_ports);
     ASSERT_TRUE(configs && ports);
     ASSERT_EQ(configs->count(plugin().plugin()), 2u);
-    struct Expected { clap::Id id; const char* name; uint32_t channels; const char* type; };
+    struct Expected {
+        clap::Id id;
+        const char* name;
+        uint32_t channels;
+        const char* type;
+    };
     const Expected expected[] = {{0, "Stereo", 2, "stereo"}, {1, "Mono", 1, "mono"}};
     for (uint32_t i = 0; i < 2; ++i) {
         clap::AudioPortsConfig c{};

@@ -92,27 +92,29 @@ TEST_F(Params, UnknownIdsFail) {
 }
 
 TEST_F(Params, ValueToText) {
-    struct Case { uint32_t id; double host_value; const char* text; };
+    struct Case {
+        uint32_t id;
+        double host_value;
+        const char* text;
+    };
     const Case cases[] = {
-        {from_id, 0.5, "90 Hz"},          // skewed midpoint
-        {amount_id, 0.001, "0.1 %"},
-        {output_id, 0.5, "0 dB"},
-        {output_id, 0.0, "-12 dB"},
-        {range_id, 12.5 / 24.0, "12.5 dB"},
-        {target_id, 0.0, "-40 LUFS"},
-        {target_id, 2.0, "0 LUFS"},     // clamped
-        {grid_id, 3, "1/8"},
-        {grid_id, 0, "1 bar"},
-        {source_id, 1, "MIDI"},
-        {segment_id, 0, "Notes"},
-        {bypass_id, 1, "On"},
-        {bypass_id, 0.4, "Off"},
+        {from_id, 0.5, "90 Hz"}, // skewed midpoint
+        {amount_id, 0.001, "0.1 %"},  {output_id, 0.5, "0 dB"},
+        {output_id, 0.0, "-12 dB"},   {range_id, 12.5 / 24.0, "12.5 dB"},
+        {target_id, 0.0, "-40 LUFS"}, {target_id, 2.0, "0 LUFS"}, // clamped
+        {grid_id, 3, "1/8"},          {grid_id, 0, "1 bar"},
+        {source_id, 1, "MIDI"},       {segment_id, 0, "Notes"},
+        {bypass_id, 1, "On"},         {bypass_id, 0.4, "Off"},
     };
     for (const Case& c : cases) EXPECT_EQ(text(c.id, c.host_value), c.text) << c.id << " " << c.host_value;
 }
 
 TEST_F(Params, TextToValue) {
-    struct Case { uint32_t id; const char* typed; std::optional<double> host_value; };
+    struct Case {
+        uint32_t id;
+        const char* typed;
+        std::optional<double> host_value;
+    };
     const Case cases[] = {
         {from_id, "100", std::sqrt(80.0 / 280.0)},
         {from_id, "100 Hz", std::sqrt(80.0 / 280.0)},
@@ -139,9 +141,7 @@ TEST_F(Params, TextToValue) {
     for (const Case& c : cases) {
         const auto got = typed(c.id, c.typed);
         ASSERT_EQ(got.has_value(), c.host_value.has_value()) << c.id << " '" << c.typed << "'";
-        if (got) {
-            EXPECT_NEAR(*got, *c.host_value, 1e-6) << c.id;
-        }
+        if (got) { EXPECT_NEAR(*got, *c.host_value, 1e-6) << c.id; }
     }
 }
 
@@ -159,10 +159,10 @@ TEST_F(Params, TextRoundTripsForEveryParameter) {
 
 TEST_F(Params, ValueEventsAndModulation) {
     InputEventList events;
-    events.add(param_value_event(0, target_id, 0.5));  // Target -20
-    events.add(param_value_event(0, grid_id, 3.4));     // Grid 1/8 (rounds)
-    events.add(param_value_event(0, 12345, 0.5));       // unknown: ignored
-    events.add(param_value_event(0, amount_id, NAN));   // not a value: ignored
+    events.add(param_value_event(0, target_id, 0.5)); // Target -20
+    events.add(param_value_event(0, grid_id, 3.4));   // Grid 1/8 (rounds)
+    events.add(param_value_event(0, 12345, 0.5));     // unknown: ignored
+    events.add(param_value_event(0, amount_id, NAN)); // not a value: ignored
     send(events);
     EXPECT_NEAR(value(target_id), 0.5, 1e-7);
     EXPECT_EQ(value(grid_id), 3.0);
@@ -216,8 +216,8 @@ TEST_F(Params, AddressedEventsActOnTheWholeParameter) {
         };
         InputEventList events;
         events.add(addressed(param_value_event(0, target_id, 0.5))); // Target -20
-        events.add(addressed(param_value_event(3, grid_id, 3)));      // Grid 1/8
-        events.add(addressed(param_mod_event(5, amount_id, -0.25)));  // Amount 75 %
+        events.add(addressed(param_value_event(3, grid_id, 3)));     // Grid 1/8
+        events.add(addressed(param_mod_event(5, amount_id, -0.25))); // Amount 75 %
         plugin().process(audio, 0, 32, &events);
         EXPECT_NEAR(value(target_id), 0.5, 1e-7) << a.what;
         EXPECT_EQ(value(grid_id), 3.0) << a.what;

@@ -90,7 +90,8 @@ TEST_F(State, LoadRules) {
         {"unknown variant skipped", document(R"("grid":{"string":"1-32"})"), grid_id, 2},
         {"wrong kind skipped", document(R"("bypass":{"f32":1.0})"), bypass_id, 0},
         {"unknown id skipped", document(R"("volume":{"f32":1.0},"amount":{"f32":50.0})"), amount_id, 0.5},
-        {"other top-level keys", R"({"version":"9","x":[1],"params":{"bypass":{"bool":true}},"fields":{}})", bypass_id, 1},
+        {"other top-level keys", R"({"version":"9","x":[1],"params":{"bypass":{"bool":true}},"fields":{}})", bypass_id,
+         1},
         {"trailing white space", document(R"("bypass":{"bool":true})") + " \n\t", bypass_id, 1},
         {"non-finite keeps the value", document(R"("target":{"f32":null})"), target_id, 0.65},
     };
@@ -113,8 +114,9 @@ TEST_F(State, UnmentionedParametersKeepTheirValues) {
 TEST_F(State, EditorSizeField) {
     ASSERT_TRUE(plugin().load(framed(document("", R"("editor":"{\"size\":[1200,800]}")"))));
     EXPECT_EQ(editor_size(), std::make_pair(1200u, 800u));
-    for (const char* bad : {R"("editor":"{size")", R"("editor":"{\"size\":[-1,800]}")", R"("editor":"{\"size\":[1.5,2]}")",
-                            R"("editor":"{\"size\":[5000000000,2]}")", R"("other":"x")"}) {
+    for (const char* bad :
+         {R"("editor":"{size")", R"("editor":"{\"size\":[-1,800]}")", R"("editor":"{\"size\":[1.5,2]}")",
+          R"("editor":"{\"size\":[5000000000,2]}")", R"("other":"x")"}) {
         ASSERT_TRUE(plugin().load(framed(document("", bad)))) << bad;
         EXPECT_EQ(editor_size(), std::make_pair(1200u, 800u)) << bad;
     }
@@ -125,28 +127,26 @@ TEST_F(State, BadStreamsAndDocumentsChangeNothing) {
     const auto before = saved();
     const std::string valid = document(R"("target":{"f32":-20.0})");
     const std::vector<std::vector<uint8_t>> bad = {
-        {},                                        // empty stream
-        {1, 0, 0},                                 // short length
-        framed(valid, valid.size() + 10),          // announces more than follows
-        framed(valid, UINT64_MAX),                 // absurd length
-        framed(valid + "x"),                       // trailing text
-        framed(R"({"params":{"target":{"f32":-20.0}}})"),   // no fields
-        framed(R"({"fields":{}})"),                // no params
-        framed(R"({"params":[],"fields":{}})"),    // params not an object
-        framed(document(R"("target":{"f32":-20.0})", R"("editor":7)")),       // field not a string
-        framed(document(R"("target":{"f32":-20.0},"amount":{"f64":1.0})")),   // unknown form
-        framed(document(R"("target":{"f32":-20.0},"amount":{"f32":"1"})")),   // wrong JSON type
-        framed(document(R"("target":{"f32":-20.0},"grid":{"i32":1.5})")),     // not an integer
-        framed(document(R"("target":{"f32":-20.0},"grid":{"i32":1,"f32":2})")), // two forms
-        framed(R"({"version":3,"params":{"target":{"f32":-20.0}},"fields":{}})"), // version not a string
+        {},                                                                           // empty stream
+        {1, 0, 0},                                                                    // short length
+        framed(valid, valid.size() + 10),                                             // announces more than follows
+        framed(valid, UINT64_MAX),                                                    // absurd length
+        framed(valid + "x"),                                                          // trailing text
+        framed(R"({"params":{"target":{"f32":-20.0}}})"),                             // no fields
+        framed(R"({"fields":{}})"),                                                   // no params
+        framed(R"({"params":[],"fields":{}})"),                                       // params not an object
+        framed(document(R"("target":{"f32":-20.0})", R"("editor":7)")),               // field not a string
+        framed(document(R"("target":{"f32":-20.0},"amount":{"f64":1.0})")),           // unknown form
+        framed(document(R"("target":{"f32":-20.0},"amount":{"f32":"1"})")),           // wrong JSON type
+        framed(document(R"("target":{"f32":-20.0},"grid":{"i32":1.5})")),             // not an integer
+        framed(document(R"("target":{"f32":-20.0},"grid":{"i32":1,"f32":2})")),       // two forms
+        framed(R"({"version":3,"params":{"target":{"f32":-20.0}},"fields":{}})"),     // version not a string
         framed(document(R"("target":{"f32":-20.0},"source":{"string":"\xff\xfe"})")), // invalid UTF-8
-        framed(std::string(100000, '[') + std::string(100000, ']')),         // deep nesting
+        framed(std::string(100000, '[') + std::string(100000, ']')),                  // deep nesting
         framed("not json at all"),
     };
     for (const bool active : {false, true}) {
-        if (active) {
-            ASSERT_TRUE(plugin().activate(48000));
-        }
+        if (active) { ASSERT_TRUE(plugin().activate(48000)); }
         for (std::size_t i = 0; i < bad.size(); ++i) {
             EXPECT_FALSE(plugin().load(bad[i])) << "case " << i << (active ? " while active" : "");
             EXPECT_EQ(saved(), before) << "case " << i << (active ? " while active" : "");
@@ -168,9 +168,9 @@ TEST_F(State, OutOfRangeValuesAreBroughtIntoRangeAndTheInstanceRuns) {
         uint32_t id;
         float min, max;
     };
-    const FloatParam floats[] = {{"target", target_id, -40, 0},  {"amount", amount_id, 0, 100},
-                                 {"range", range_id, 0, 24},      {"from", from_id, 20, 300},
-                                 {"gate", gate_id, -60, -20},      {"output", output_id, -12, 12}};
+    const FloatParam floats[] = {{"target", target_id, -40, 0}, {"amount", amount_id, 0, 100},
+                                 {"range", range_id, 0, 24},    {"from", from_id, 20, 300},
+                                 {"gate", gate_id, -60, -20},   {"output", output_id, -12, 12}};
     std::vector<Case> cases;
     const auto f32 = [](const char* key, double v) {
         char text[96];
@@ -178,15 +178,15 @@ TEST_F(State, OutOfRangeValuesAreBroughtIntoRangeAndTheInstanceRuns) {
         return std::string(text);
     };
     for (const FloatParam& p : floats) {
-        cases.push_back({f32(p.key, double(p.min) - 0.01), p.id, 0.0});        // just below the range
-        cases.push_back({f32(p.key, double(p.max) + 0.01), p.id, 1.0});        // just above
-        cases.push_back({f32(p.key, 1000.0), p.id, 1.0});              // far above
-        cases.push_back({f32(p.key, 1e300), p.id, 1.0});               // past the float range
+        cases.push_back({f32(p.key, double(p.min) - 0.01), p.id, 0.0}); // just below the range
+        cases.push_back({f32(p.key, double(p.max) + 0.01), p.id, 1.0}); // just above
+        cases.push_back({f32(p.key, 1000.0), p.id, 1.0});               // far above
+        cases.push_back({f32(p.key, 1e300), p.id, 1.0});                // past the float range
         cases.push_back({f32(p.key, -3e38), p.id, 0.0});
     }
-    cases.push_back({R"("grid":{"i32":9})", grid_id, 2});              // default "1/4"
+    cases.push_back({R"("grid":{"i32":9})", grid_id, 2}); // default "1/4"
     cases.push_back({R"("grid":{"i32":-1})", grid_id, 2});
-    cases.push_back({R"("source":{"i32":2})", source_id, 0});          // default "Audio"
+    cases.push_back({R"("source":{"i32":2})", source_id, 0});             // default "Audio"
     cases.push_back({R"("segment":{"i32":-2147483648})", segment_id, 1}); // default "Grid"
 
     for (const bool active : {false, true}) {
@@ -195,9 +195,7 @@ TEST_F(State, OutOfRangeValuesAreBroughtIntoRangeAndTheInstanceRuns) {
             clapfw::hosting::PluginHandle h(module_.entry(), host_, plugin_id);
             std::vector<uint8_t> own;
             ASSERT_TRUE(h.save(own));
-            if (active) {
-                ASSERT_TRUE(h.activate(48000)) << what;
-            }
+            if (active) { ASSERT_TRUE(h.activate(48000)) << what; }
             ASSERT_TRUE(h.load(framed(document(c.member, R"("editor":"{\"size\":[1200,800]}")")))) << what;
             double v = -1;
             const auto* p = h.extension<clap::PluginParams>(clap::ext_params);
@@ -229,9 +227,7 @@ TEST_F(State, DocumentsAtTheRangeEdgesRoundTripExactly) {
     };
     for (const bool active : {false, true}) {
         for (const std::string& doc : edges) {
-            if (active) {
-                ASSERT_TRUE(plugin().activate(48000));
-            }
+            if (active) { ASSERT_TRUE(plugin().activate(48000)); }
             ASSERT_TRUE(plugin().load(framed(doc))) << doc;
             EXPECT_EQ(saved(), framed(doc)) << doc;
         }

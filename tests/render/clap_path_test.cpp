@@ -33,7 +33,8 @@ TEST_F(ClapPath, GivesBitIdenticalAudioToTheBuiltInPlugin) {
         events.push_back(smf::event(192, {0x80, uint8_t(28 + i), 0}));
     }
     const smf::Bytes midi = smf::smf(0, 480, {smf::track(events)});
-    std::ofstream(path("notes.mid"), std::ios::binary).write(reinterpret_cast<const char*>(midi.data()), std::streamsize(midi.size()));
+    std::ofstream(path("notes.mid"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(midi.data()), std::streamsize(midi.size()));
 
     // Through the library, several settings and both kinds of note input.
     const std::vector<std::vector<std::pair<std::string, std::string>>> setting_sets = {

@@ -31,11 +31,11 @@ TEST_F(CommandConventions, DoubleDashEndsTheOptions) {
 TEST_F(CommandConventions, ABatchLevelsEveryGoodFileAndReportsTheBadOne) {
     fs::create_directory(folder_ / "levelled");
     for (const char* name : {"a.wav", "b.flac", "c.wav"})
-        write_clip(path(name), make_clip(switch_up_notes(0.5, 3, 5), 1.6, 44100, 2), stavel::render::SampleFormat::Int24);
+        write_clip(path(name), make_clip(switch_up_notes(0.5, 3, 5), 1.6, 44100, 2),
+                   stavel::render::SampleFormat::Int24);
     std::ofstream(path("broken.wav")) << "not audio";
-    const ToolRun r = run_tool({"-j", "2", "-o", path("levelled"), path("a.wav"), path("broken.wav"), path("b.flac"),
-                                path("c.wav")},
-                               folder_);
+    const ToolRun r = run_tool(
+        {"-j", "2", "-o", path("levelled"), path("a.wav"), path("broken.wav"), path("b.flac"), path("c.wav")}, folder_);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(path("broken.wav") + ": error: cannot read"), std::string::npos) << r.err;
     for (const char* name : {"a.wav", "b.flac", "c.wav"}) {
@@ -55,8 +55,9 @@ TEST_F(CommandConventions, ABatchLevelsEveryGoodFileAndReportsTheBadOne) {
 TEST_F(CommandConventions, HelpListsEverySettingTheExitStatusesAndTheOverwriteRules) {
     const ToolRun r = run_tool({"--help"}, folder_);
     ASSERT_EQ(r.status, 0);
-    for (const char* line : {"target   Target        -40 to 0 LUFS", "default -14 LUFS", "grid     Grid          1 bar, 1/2, 1/4, 1/8, 1/16",
-                             "default 1/4", "from     Measure from  20 to 300 Hz", "bypass   Bypass        On, Off",
+    for (const char* line : {"target   Target        -40 to 0 LUFS", "default -14 LUFS",
+                             "grid     Grid          1 bar, 1/2, 1/4, 1/8, 1/16", "default 1/4",
+                             "from     Measure from  20 to 300 Hz", "bypass   Bypass        On, Off",
                              "0 done, 1 a file", "2 a usage", "130/143/129", "-n is given", "symlink is followed"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
 }

@@ -59,9 +59,8 @@ TEST_F(DetectRender, LevelsExactlyAsTheMidiPathWithTheNotesItWrites) {
     detect.write_midi = path("notes.mid");
     detect.tempo_bpm = 97.0;
     std::vector<std::pair<uint64_t, uint64_t>> progress;
-    const RenderResult found = stavel::render::render_file(detect, [&](uint64_t done, uint64_t total, uint32_t) {
-        progress.emplace_back(done, total);
-    });
+    const RenderResult found = stavel::render::render_file(
+        detect, [&](uint64_t done, uint64_t total, uint32_t) { progress.emplace_back(done, total); });
     ASSERT_TRUE(found.notes_found);
     ASSERT_GT(*found.notes_found, 20u);
 
@@ -146,10 +145,12 @@ TEST_F(DetectRender, LevelsTheTrueNotesNearlyAsWellAsTheirMidi) {
     stavel::render::render_file(by_truth);
 
     const double before = first_100ms_spread_db(in.interleaved, 2, line.sample_rate, starts);
-    const double detected = first_100ms_spread_db(read_clip(path("detect.wav")).interleaved, 2, line.sample_rate, starts);
-    const double true_notes = first_100ms_spread_db(read_clip(path("truth.wav")).interleaved, 2, line.sample_rate, starts);
-    std::printf("per-note spread: before %.2f dB, levelled at the found notes %.2f dB, at the true notes %.2f dB\n", before,
-                detected, true_notes);
+    const double detected =
+        first_100ms_spread_db(read_clip(path("detect.wav")).interleaved, 2, line.sample_rate, starts);
+    const double true_notes =
+        first_100ms_spread_db(read_clip(path("truth.wav")).interleaved, 2, line.sample_rate, starts);
+    std::printf("per-note spread: before %.2f dB, levelled at the found notes %.2f dB, at the true notes %.2f dB\n",
+                before, detected, true_notes);
     EXPECT_GT(before, 3.0) << "the generated line should need levelling";
     EXPECT_LT(detected, 0.5 * before);
     EXPECT_LT(detected, true_notes + 0.6);

@@ -54,7 +54,8 @@ uint64_t expect_levelled(const Clip& in, const Clip& out, const RenderResult& r)
 double note_spread_db(const Clip& clip, const std::vector<ClipNote>& notes) {
     double sum = 0.0, sq = 0.0;
     for (const ClipNote& n : notes) {
-        const auto a = uint64_t((n.start_s + 0.015) * clip.sample_rate), b = uint64_t((n.start_s + 0.100) * clip.sample_rate);
+        const auto a = uint64_t((n.start_s + 0.015) * clip.sample_rate),
+                   b = uint64_t((n.start_s + 0.100) * clip.sample_rate);
         double energy = 0.0;
         for (uint64_t f = a; f < b; ++f)
             for (uint32_t c = 0; c < clip.channels; ++c) energy += double(clip.at(f, c)) * double(clip.at(f, c));
@@ -100,18 +101,16 @@ TEST_P(LevellingRoundTrip, EverySampleIsItsInputTimesItsPartsGain) {
     const uint64_t checked = expect_levelled(in, out, r);
     EXPECT_GT(double(checked), 0.9 * double(in.frames())); // the glides are a small share
     EXPECT_LT(r.spread.after, r.spread.before);
-    if (c.notes_on_parts) {
-        EXPECT_LT(note_spread_db(out, notes), 0.6 * note_spread_db(in, notes));
-    }
+    if (c.notes_on_parts) { EXPECT_LT(note_spread_db(out, notes), 0.6 * note_spread_db(in, notes)); }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Clips, LevellingRoundTrip,
     ::testing::Values(
-        RoundTripCase{"stereo48kNotesFromAudio", 48000, 2, 120.0, false,
-                      {{"segment", "Notes"}, {"range", "24"}}, 0.25, true},
-        RoundTripCase{"mono44kEighthGridPlaying", 44100, 1, 100.0, true,
-                      {{"grid", "1/8"}, {"target", "-18"}}, 0.0, true},
+        RoundTripCase{
+            "stereo48kNotesFromAudio", 48000, 2, 120.0, false, {{"segment", "Notes"}, {"range", "24"}}, 0.25, true},
+        RoundTripCase{
+            "mono44kEighthGridPlaying", 44100, 1, 100.0, true, {{"grid", "1/8"}, {"target", "-18"}}, 0.0, true},
         RoundTripCase{"stereo32kFreeGrid", 32000, 2, 90.0, false, {{"amount", "70"}}, 0.1, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -136,7 +135,8 @@ TEST_F(PartAlignment, MidiNotesStartPartsOnTheirOwnInputFrames) {
         last_tick = tick + 240;
     }
     const smf::Bytes midi = smf::smf(0, 480, {smf::track(events)});
-    std::ofstream(path("notes.mid"), std::ios::binary).write(reinterpret_cast<const char*>(midi.data()), std::streamsize(midi.size()));
+    std::ofstream(path("notes.mid"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(midi.data()), std::streamsize(midi.size()));
     const Clip in = make_clip(notes, 2.5, rate, 1);
     write_clip(path("in.wav"), in);
 
@@ -229,7 +229,8 @@ TEST_F(ReportFiles, CsvJsonAndChartDescribeEveryPart) {
 
     const std::string csv = read_text(path("parts.csv"));
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), std::ptrdiff_t(r.parts.size() + 1));
-    EXPECT_EQ(csv.rfind("part,start_seconds,start_frame,loudness_in_lufs,gain_db,loudness_out_lufs,below_gate\n", 0), 0u);
+    EXPECT_EQ(csv.rfind("part,start_seconds,start_frame,loudness_in_lufs,gain_db,loudness_out_lufs,below_gate\n", 0),
+              0u);
 
     const std::string svg = read_text(path("chart.svg"));
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
@@ -240,7 +241,8 @@ TEST_F(ReportFiles, CsvJsonAndChartDescribeEveryPart) {
 TEST_F(ReportFiles, TheChartFoldsLongRunsOfPartsIntoColumns) {
     RenderResult r;
     r.sample_rate = 48000;
-    for (int i = 0; i < 5000; ++i) r.parts.push_back({int64_t(i) * 12000, -20.0f - float(i % 7), 6.0f + float(i % 7), i % 50 == 0});
+    for (int i = 0; i < 5000; ++i)
+        r.parts.push_back({int64_t(i) * 12000, -20.0f - float(i % 7), 6.0f + float(i % 7), i % 50 == 0});
     r.spread = stavel::render::spread_of(r.parts);
     const std::string svg = stavel::render::chart_svg(r);
     EXPECT_NE(svg.find("each column holds 9 parts"), std::string::npos);

@@ -15,8 +15,8 @@
 namespace {
 
 using namespace stavel::test;
-using stavel::notes::FoundNote;
 using stavel::notes::find_notes;
+using stavel::notes::FoundNote;
 
 struct LineCase {
     const char* name;
@@ -59,9 +59,7 @@ TEST_P(FindsNoteStarts, WithinTwentyMilliseconds) {
     for (std::size_t i = 0; i < found.size(); ++i) { // in order, not overlapping, inside the file
         EXPECT_LT(found[i].start_frame, found[i].end_frame);
         EXPECT_LE(found[i].end_frame, line.mono.size());
-        if (i + 1 < found.size()) {
-            EXPECT_LE(found[i].end_frame, found[i + 1].start_frame);
-        }
+        if (i + 1 < found.size()) { EXPECT_LE(found[i].end_frame, found[i + 1].start_frame); }
     }
 }
 
@@ -99,7 +97,8 @@ TEST(NoteFinder, FindsNothingInSilenceNoiseOrHum) {
         hum[i] = float(0.5 * std::sin(2 * pi * 50 * t));
         // Mains hum with its harmonics, as through a bad cable, over a little noise.
         buzzing_hum[i] = float(0.2 * std::sin(2 * pi * 50 * t) + 0.1 * std::sin(2 * pi * 100 * t) +
-                               0.05 * std::sin(2 * pi * 150 * t)) + 0.002f * gauss(rng);
+                               0.05 * std::sin(2 * pi * 150 * t)) +
+                         0.002f * gauss(rng);
         if (i % 997 == 0) broken[i] = (i / 997) % 2 ? std::nanf("") : 1e30f; // non-finite and absurd samples alone
     }
     signals.emplace_back("white noise", noise);
@@ -107,8 +106,7 @@ TEST(NoteFinder, FindsNothingInSilenceNoiseOrHum) {
     signals.emplace_back("50 Hz hum", hum);
     signals.emplace_back("hum with harmonics", buzzing_hum);
     signals.emplace_back("NaN and 1e30 samples in silence", broken);
-    for (const auto& [name, signal] : signals)
-        EXPECT_TRUE(find_notes(signal, rate).empty()) << name;
+    for (const auto& [name, signal] : signals) EXPECT_TRUE(find_notes(signal, rate).empty()) << name;
 }
 
 TEST(NoteFinder, FindsNothingInAnEmptySignal) { EXPECT_TRUE(find_notes({}, 48000).empty()); }

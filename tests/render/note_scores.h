@@ -67,7 +67,8 @@ inline double first_100ms_spread_db(const std::vector<float>& interleaved, uint3
     for (uint64_t s : starts) {
         if (s + length > frames) continue;
         double energy = 0;
-        for (uint64_t i = s * channels; i < (s + length) * channels; ++i) energy += double(interleaved[i]) * double(interleaved[i]);
+        for (uint64_t i = s * channels; i < (s + length) * channels; ++i)
+            energy += double(interleaved[i]) * double(interleaved[i]);
         const double db = 10.0 * std::log10(energy / double(length * channels) + 1e-20);
         n += 1;
         sum += db;

@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SameFileCase{"throughASymlink", {"DIR/link.wav", "DIR/in.wav"}},
                       SameFileCase{"reportIsTheInput", {"--report-csv", "DIR/in.wav", "DIR/in.wav", "DIR/out.wav"}},
                       SameFileCase{"reportIsTheAudio", {"--report-json", "DIR/out.wav", "DIR/in.wav", "DIR/out.wav"}},
-                      SameFileCase{"chartIsAReport", {"--chart", "DIR/r", "--report-csv", "DIR/r", "DIR/in.wav", "DIR/out.wav"}},
+                      SameFileCase{"chartIsAReport",
+                                   {"--chart", "DIR/r", "--report-csv", "DIR/r", "DIR/in.wav", "DIR/out.wav"}},
                       SameFileCase{"twoOutputsOnStdout", {"--report-csv", "-", "DIR/in.wav", "-"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -115,7 +116,8 @@ TEST_F(OutputSafety, AReplacedFileKeepsItsModeAndASymlinkStaysALink) {
         EXPECT_EQ(r.out, "") << "-q prints nothing but warnings and errors";
     }
     EXPECT_TRUE(is_wav(read_text(path("take.wav"))));
-    EXPECT_EQ(fs::status(path("take.wav")).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(path("take.wav")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_TRUE(fs::is_symlink(path("latest.wav")));
     EXPECT_TRUE(is_wav(read_text(path("takes/real.wav"))));
     EXPECT_TRUE(fs::is_symlink(path("dangling.wav")));

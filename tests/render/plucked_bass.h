@@ -108,8 +108,8 @@ inline BassLine make_bass_line(const BassStyle& style, uint32_t sample_rate = 48
         } while (kind == NoteKind::Slide && NoteKind(next) == NoteKind::Slide);
         const auto next_kind = NoteKind(next);
         const double rest_s = next_kind == NoteKind::AfterRest ? sixteenth * (1 + int(uni(rng) * 2.0)) : 0.0;
-        const uint64_t end = next_kind == NoteKind::AfterRest ? uint64_t((t + note_s * (0.5 + 0.4 * uni(rng))) * rate)
-                                                              : total;
+        const uint64_t end =
+            next_kind == NoteKind::AfterRest ? uint64_t((t + note_s * (0.5 + 0.4 * uni(rng))) * rate) : total;
         plan.push_back({start, key, kind, amp, end});
         t += note_s + rest_s;
         kind = next_kind;

@@ -54,9 +54,10 @@ TEST_P(RenderErrors, FailCleanly) {
     for (std::size_t at; (at = message.find(TEST_DIR_MARK)) != std::string::npos;)
         message.replace(at, std::strlen(TEST_DIR_MARK), path(""));
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
-    for (const char* jargon : {"No such file or directory", "System error", "Format not recognised", "File contains data", "dlopen"})
+    for (const char* jargon :
+         {"No such file or directory", "System error", "Format not recognised", "File contains data", "dlopen"})
         EXPECT_EQ(run.err.find(jargon), std::string::npos) << "library jargon: " << run.err;
-    EXPECT_EQ(files(), before);                            // nothing new, no temporary left
+    EXPECT_EQ(files(), before);                              // nothing new, no temporary left
     EXPECT_EQ(read_text(path("out.wav")), "earlier output"); // the old output untouched
 }
 
@@ -64,43 +65,98 @@ INSTANTIATE_TEST_SUITE_P(
     BadInput, RenderErrors,
     ::testing::Values(
         // Files that cannot be read or written: status 1, the file and the reason in plain words.
-        ErrorCase{"missingInput", {"DIR/nothing.wav", "DIR/out.wav"}, 1, "cannot open '" TEST_DIR_MARK "nothing.wav': no such file"},
-        ErrorCase{"unreadableInput", {"DIR/text.wav", "DIR/out.wav"}, 1, "text.wav': not audio in a format this tool reads"},
+        ErrorCase{"missingInput",
+                  {"DIR/nothing.wav", "DIR/out.wav"},
+                  1,
+                  "cannot open '" TEST_DIR_MARK "nothing.wav': no such file"},
+        ErrorCase{
+            "unreadableInput", {"DIR/text.wav", "DIR/out.wav"}, 1, "text.wav': not audio in a format this tool reads"},
         ErrorCase{"emptyInput", {"DIR/empty.wav", "DIR/out.wav"}, 1, "holds no audio"},
         ErrorCase{"threeChannels", {"DIR/three.wav", "DIR/out.wav"}, 1, "unsupported channel count"},
         ErrorCase{"sampleRateTooLow", {"DIR/four-k.wav", "DIR/out.wav"}, 1, "unsupported sample rate"},
-        ErrorCase{"notAPlugin", {"--plugin", "DIR/not-a-plugin.clap", "DIR/in.wav", "DIR/out.wav"}, 1, "it is not a plug-in library"},
-        ErrorCase{"missingPlugin", {"--plugin", "DIR/none.clap", "DIR/in.wav", "DIR/out.wav"}, 1, "none.clap' as a CLAP plug-in: no such file"},
+        ErrorCase{"notAPlugin",
+                  {"--plugin", "DIR/not-a-plugin.clap", "DIR/in.wav", "DIR/out.wav"},
+                  1,
+                  "it is not a plug-in library"},
+        ErrorCase{"missingPlugin",
+                  {"--plugin", "DIR/none.clap", "DIR/in.wav", "DIR/out.wav"},
+                  1,
+                  "none.clap' as a CLAP plug-in: no such file"},
         // A bare name is a file here, never a library found on the search path.
-        ErrorCase{"bareClapNameIsNoSearch", {"--plugin", "libc.so.6", "DIR/in.wav", "DIR/out.wav"}, 1, "'libc.so.6' as a CLAP plug-in: no such file"},
-        ErrorCase{"badMidi", {"--midi", "DIR/bad.mid", "--set", "source=MIDI", "DIR/in.wav", "DIR/out.wav"}, 1, "not a Standard MIDI File"},
+        ErrorCase{"bareClapNameIsNoSearch",
+                  {"--plugin", "libc.so.6", "DIR/in.wav", "DIR/out.wav"},
+                  1,
+                  "'libc.so.6' as a CLAP plug-in: no such file"},
+        ErrorCase{"badMidi",
+                  {"--midi", "DIR/bad.mid", "--set", "source=MIDI", "DIR/in.wav", "DIR/out.wav"},
+                  1,
+                  "not a Standard MIDI File"},
         ErrorCase{"missingMidi", {"--midi", "DIR/none.mid", "DIR/in.wav", "DIR/out.wav"}, 1, "cannot open MIDI file"},
-        ErrorCase{"missingFolder", {"DIR/in.wav", "DIR/nodir/out.wav"}, 1, "cannot create '" TEST_DIR_MARK "nodir/out.wav': no such directory"},
-        ErrorCase{"reportInMissingFolder", {"--report-json", "DIR/no/parts.json", "DIR/in.wav", "DIR/out.wav"}, 1, "parts.json': no such directory"},
+        ErrorCase{"missingFolder",
+                  {"DIR/in.wav", "DIR/nodir/out.wav"},
+                  1,
+                  "cannot create '" TEST_DIR_MARK "nodir/out.wav': no such directory"},
+        ErrorCase{"reportInMissingFolder",
+                  {"--report-json", "DIR/no/parts.json", "DIR/in.wav", "DIR/out.wav"},
+                  1,
+                  "parts.json': no such directory"},
         ErrorCase{"outputIsAFolder", {"DIR/in.wav", "DIR/"}, 1, "it is a directory"},
         // Mistakes in what was typed: status 2, whatever the kind.
-        ErrorCase{"unknownParameter", {"--set", "loudness=-3", "DIR/in.wav", "DIR/out.wav"}, 2, "unknown parameter id 'loudness'"},
-        ErrorCase{"valueNotANumber", {"--set", "target=loud", "DIR/in.wav", "DIR/out.wav"}, 2, "'loud' is not a value of Target"},
-        ErrorCase{"unitWithoutItsSpace", {"--set", "target=-12LUFS", "DIR/in.wav", "DIR/out.wav"}, 2, "is not a value of Target"},
+        ErrorCase{"unknownParameter",
+                  {"--set", "loudness=-3", "DIR/in.wav", "DIR/out.wav"},
+                  2,
+                  "unknown parameter id 'loudness'"},
+        ErrorCase{"valueNotANumber",
+                  {"--set", "target=loud", "DIR/in.wav", "DIR/out.wav"},
+                  2,
+                  "'loud' is not a value of Target"},
+        ErrorCase{"unitWithoutItsSpace",
+                  {"--set", "target=-12LUFS", "DIR/in.wav", "DIR/out.wav"},
+                  2,
+                  "is not a value of Target"},
         ErrorCase{"variantInWrongCase", {"--set", "grid=1 BAR", "DIR/in.wav", "DIR/out.wav"}, 2, "one of 1 bar, 1/2"},
-        ErrorCase{"belowTheRange", {"--set", "target=-100", "DIR/in.wav", "DIR/out.wav"}, 2, "target=-100 is outside the range of Target: -40 to 0 LUFS"},
-        ErrorCase{"aboveTheRange", {"--set", "output=+13 dB", "DIR/in.wav", "DIR/out.wav"}, 2, "outside the range of Output: -12 to 12 dB"},
-        ErrorCase{"midiSourceWithoutMidi", {"--set", "source=MIDI", "DIR/in.wav", "DIR/out.wav"}, 2, "give them with --midi"},
+        ErrorCase{"belowTheRange",
+                  {"--set", "target=-100", "DIR/in.wav", "DIR/out.wav"},
+                  2,
+                  "target=-100 is outside the range of Target: -40 to 0 LUFS"},
+        ErrorCase{"aboveTheRange",
+                  {"--set", "output=+13 dB", "DIR/in.wav", "DIR/out.wav"},
+                  2,
+                  "outside the range of Output: -12 to 12 dB"},
+        ErrorCase{
+            "midiSourceWithoutMidi", {"--set", "source=MIDI", "DIR/in.wav", "DIR/out.wav"}, 2, "give them with --midi"},
         ErrorCase{"unknownOutputType", {"DIR/in.wav", "DIR/out.mp3"}, 2, "unknown file type '.mp3'"},
         ErrorCase{"floatInFlac", {"--format", "float", "DIR/in.wav", "DIR/out.flac"}, 2, "FLAC holds 16-bit or 24-bit"},
         ErrorCase{"badTempo", {"--tempo", "0", "DIR/in.wav", "DIR/out.wav"}, 2, "--tempo takes"},
         ErrorCase{"unknownOption", {"--louder", "DIR/in.wav", "DIR/out.wav"}, 2, "unknown option '--louder'"},
         ErrorCase{"oneFileOnly", {"DIR/in.wav"}, 2, "one input file and one output file"},
-        ErrorCase{"midiInMissingFolder", {"--write-midi", "DIR/no/notes.mid", "DIR/in.wav", "DIR/out.wav"}, 1, "cannot create"},
+        ErrorCase{"midiInMissingFolder",
+                  {"--write-midi", "DIR/no/notes.mid", "DIR/in.wav", "DIR/out.wav"},
+                  1,
+                  "cannot create"},
         ErrorCase{"onlyMidiInMissingFolder", {"--write-midi", "DIR/no/notes.mid", "DIR/in.wav"}, 1, "cannot create"},
         ErrorCase{"midiOntoAFolder", {"--write-midi", "DIR/", "DIR/in.wav"}, 1, "it is a directory"},
         ErrorCase{"midiFromUnreadableInput", {"--write-midi", "DIR/notes.mid", "DIR/text.wav"}, 1, "cannot read"},
-        ErrorCase{"detectWithMidiNotes", {"--detect", "--midi", "DIR/bad.mid", "DIR/in.wav", "DIR/out.wav"}, 2, "leave out --midi"},
-        ErrorCase{"detectWithSource", {"--detect", "--set", "source=Audio", "DIR/in.wav", "DIR/out.wav"}, 2,
+        ErrorCase{"detectWithMidiNotes",
+                  {"--detect", "--midi", "DIR/bad.mid", "DIR/in.wav", "DIR/out.wav"},
+                  2,
+                  "leave out --midi"},
+        ErrorCase{"detectWithSource",
+                  {"--detect", "--set", "source=Audio", "DIR/in.wav", "DIR/out.wav"},
+                  2,
                   "leave out --set source=Audio"},
-        ErrorCase{"writeMidiInRealtime", {"--realtime", "--write-midi", "DIR/n.mid", "DIR/in.wav"}, 2, "leave out --realtime"},
-        ErrorCase{"reportInABatch", {"-o", "DIR/", "--report-csv", "DIR/p.csv", "DIR/in.wav"}, 2, "--report-csv belongs to one file"},
-        ErrorCase{"noteMapInABatch", {"-o", "DIR/", "--write-midi", "DIR/n.mid", "DIR/in.wav"}, 2, "--write-midi belongs to one file"},
+        ErrorCase{"writeMidiInRealtime",
+                  {"--realtime", "--write-midi", "DIR/n.mid", "DIR/in.wav"},
+                  2,
+                  "leave out --realtime"},
+        ErrorCase{"reportInABatch",
+                  {"-o", "DIR/", "--report-csv", "DIR/p.csv", "DIR/in.wav"},
+                  2,
+                  "--report-csv belongs to one file"},
+        ErrorCase{"noteMapInABatch",
+                  {"-o", "DIR/", "--write-midi", "DIR/n.mid", "DIR/in.wav"},
+                  2,
+                  "--write-midi belongs to one file"},
         ErrorCase{"detectFromStandardInput", {"--detect", "-", "DIR/out.wav"}, 2, "--detect reads the input twice"}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -108,7 +164,8 @@ class RenderCommand : public ScratchFolder {};
 
 TEST_F(RenderCommand, PrintsThePartTableTheSpreadAndWhereTheFilesAre) {
     write_clip(path("in.wav"), make_clip(switch_up_notes(0.5, 6, 4), 3.5, 48000, 1), SampleFormat::Int16);
-    const ToolRun run = run_tool({"--set", "segment=Notes", "--chart", path("chart.svg"), path("in.wav"), path("out.wav")}, folder_);
+    const ToolRun run =
+        run_tool({"--set", "segment=Notes", "--chart", path("chart.svg"), path("in.wav"), path("out.wav")}, folder_);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("loudness in"), std::string::npos);
     EXPECT_NE(run.out.find("spread before"), std::string::npos);

@@ -55,7 +55,7 @@ inline Clip make_clip(const std::vector<ClipNote>& notes, double seconds, uint32
             double x = 0.0;
             for (int k = 1; k <= 6; ++k) x += std::sin(2.0 * pi * n.hz * k * t) * std::exp(-t * (1.5 + 1.2 * k)) / k;
             const double edge = i < attack ? double(i) / double(attack)
-                                            : (i + release > length ? double(length - i) / double(release) : 1.0);
+                                           : (i + release > length ? double(length - i) / double(release) : 1.0);
             const double sample = 0.6 * peak * x * edge;
             for (uint32_t c = 0; c < channels; ++c)
                 clip.interleaved[(start + i) * channels + c] += float(c == 0 ? sample : 0.8 * sample); // a wider right
@@ -70,8 +70,7 @@ inline std::vector<ClipNote> switch_up_notes(double beat_s, int count, uint32_t 
     std::uniform_real_distribution<double> level(-32.0, -6.0);
     const double keys_hz[] = {41.2, 55.0, 61.7, 73.4, 82.4, 98.0, 110.0};
     std::vector<ClipNote> notes;
-    for (int i = 0; i < count; ++i)
-        notes.push_back({0.25 + i * beat_s, beat_s * 0.9, keys_hz[i % 7], level(rng)});
+    for (int i = 0; i < count; ++i) notes.push_back({0.25 + i * beat_s, beat_s * 0.9, keys_hz[i % 7], level(rng)});
     return notes;
 }
 

@@ -39,14 +39,15 @@ TEST_F(ReportTruth, OutIsMeasuredOnTheWrittenFileTrimIncluded) {
     write_clip(path("in.wav"), make_clip(switch_up_notes(0.5, 8, 4), 4.5, 48000, 2));
     for (const double trim : {6.0, -4.5}) {
         SCOPED_TRACE(trim);
-        const RenderResult r =
-            stavel::render::render_file(options({{"segment", "Notes"}, {"range", "24"}, {"output", std::to_string(trim)}}));
+        const RenderResult r = stavel::render::render_file(
+            options({{"segment", "Notes"}, {"range", "24"}, {"output", std::to_string(trim)}}));
         ASSERT_GE(r.parts.size(), 8u);
         for (const auto& p : r.parts) {
             if (p.below_gate) continue;
             // The gain and the trim are steady over the part's first 100 ms: the written file
             // measures its input loudness plus both.
-            EXPECT_NEAR(double(p.loudness_out - p.loudness_in), double(p.gain_db) + trim, 0.05) << "part at " << p.start_frame;
+            EXPECT_NEAR(double(p.loudness_out - p.loudness_in), double(p.gain_db) + trim, 0.05)
+                << "part at " << p.start_frame;
         }
         const auto json = nlohmann::json::parse(read_text(path("parts.json")));
         EXPECT_EQ(json["parts"][1]["loudness_out_lufs"].get<float>(), r.parts[1].loudness_out);
@@ -117,14 +118,16 @@ TEST_F(ReportTruth, ACutShortInputIsWarnedAboutWithItsNumbers) {
 
 TEST_F(ReportTruth, ClippingSaysByHowMuchAndTheSuggestedTrimAvoidsIt) {
     write_clip(path("in.wav"), make_clip({{0.1, 0.8, 55.0, -1.0}, {1.0, 0.8, 82.4, -20.0}}, 2.0, 48000, 2));
-    const ToolRun loud = run_tool({"--set", "output=12", "--set", "target=0", "--format", "16", path("in.wav"), path("out.wav")}, folder_);
+    const ToolRun loud = run_tool(
+        {"--set", "output=12", "--set", "target=0", "--format", "16", path("in.wav"), path("out.wav")}, folder_);
     ASSERT_EQ(loud.status, 0) << loud.err;
     const std::size_t at = loud.err.find("--set output=");
     ASSERT_NE(at, std::string::npos) << loud.err;
     EXPECT_NE(loud.err.find("were clipped in the 16-bit file (peak +"), std::string::npos) << loud.err;
     EXPECT_NE(loud.err.find("or --format float avoids it"), std::string::npos) << loud.err;
     const std::string suggested = loud.err.substr(at + 6, loud.err.find(' ', at + 6) - at - 6); // output=...
-    const ToolRun fixed = run_tool({"--set", suggested, "--set", "target=0", "--format", "16", path("in.wav"), path("out.wav")}, folder_);
+    const ToolRun fixed =
+        run_tool({"--set", suggested, "--set", "target=0", "--format", "16", path("in.wav"), path("out.wav")}, folder_);
     ASSERT_EQ(fixed.status, 0) << fixed.err;
     EXPECT_EQ(fixed.err.find("clipped"), std::string::npos) << suggested << ": " << fixed.err;
 }

@@ -47,7 +47,8 @@ public:
         for (uint32_t c = 0; c < channels(); ++c)
             if (std::all_of(input_[c].begin(), input_[c].begin() + frames, [&](float x) { return x == input_[c][0]; }))
                 constant_in |= uint64_t(1) << c;
-        const std::vector<std::vector<float>> original = placement_ == Placement::OutOfPlace ? input_ : std::vector<std::vector<float>>{};
+        const std::vector<std::vector<float>> original =
+            placement_ == Placement::OutOfPlace ? input_ : std::vector<std::vector<float>>{};
         clap::AudioBuffer in{in_ptrs.data(), nullptr, channels(), 0, constant_in};
         clap::AudioBuffer out{out_ptrs.data(), nullptr, channels(), 0, ~uint64_t(0)};
         clap::Process p{};

@@ -35,8 +35,7 @@ void on_allocation(std::size_t size) {
     Counters& c = counters();
     c.allocations.fetch_add(1, std::memory_order_relaxed);
     uint64_t largest = c.largest.load(std::memory_order_relaxed);
-    while (size > largest && !c.largest.compare_exchange_weak(largest, size)) {
-    }
+    while (size > largest && !c.largest.compare_exchange_weak(largest, size)) {}
 }
 
 void on_free(void* p) {

@@ -82,12 +82,10 @@ TEST_F(RobustFixture, MainThreadCallbacksNeverComeFromAudioThreadCalls) {
     clapfw::hosting::Host::Calls before = inst.host.calls;
     drive_every_call(inst, [&](const char* call) {
         const clapfw::hosting::Host::Calls& now = inst.host.calls;
-        const bool audio_thread_call = std::string(call) == "process" || std::string(call) == "reset" ||
-                                       std::string(call) == "start processing";
+        const bool audio_thread_call =
+            std::string(call) == "process" || std::string(call) == "reset" || std::string(call) == "start processing";
         const bool activation = std::string(call).find("activate") != std::string::npos;
-        if (audio_thread_call || !activation) {
-            EXPECT_EQ(now.latency_changed, before.latency_changed) << call;
-        }
+        if (audio_thread_call || !activation) { EXPECT_EQ(now.latency_changed, before.latency_changed) << call; }
         if (audio_thread_call) {
             EXPECT_EQ(now.mark_dirty, before.mark_dirty) << call;
             EXPECT_EQ(now.resize_requests, before.resize_requests) << call;
@@ -96,7 +94,7 @@ TEST_F(RobustFixture, MainThreadCallbacksNeverComeFromAudioThreadCalls) {
         before = now;
     });
     EXPECT_GE(inst.host.calls.latency_changed, 1); // the first activation reports its latency
-    EXPECT_EQ(inst.host.calls.params_rescan, 1);    // the load asks the host to re-read the values
+    EXPECT_EQ(inst.host.calls.params_rescan, 1);   // the load asks the host to re-read the values
 }
 
 // A host without a single extension: nothing that would need one is called, and the plug-in
@@ -147,7 +145,8 @@ TEST_F(RobustFixture, ValueTextRoundTripsForAnyValue) {
         for (int i = 0; i < 20000; ++i) {
             const double value = i == 0 ? 0.0 : i == 1 ? max : i == 2 ? std::nextafter(max, 0.0) : unit(rng) * max;
             char first[128], second[128];
-            ASSERT_TRUE(params->value_to_text(inst.plugin(), p.id, value, first, sizeof(first))) << p.id << " " << value;
+            ASSERT_TRUE(params->value_to_text(inst.plugin(), p.id, value, first, sizeof(first)))
+                << p.id << " " << value;
             double back = -1.0;
             ASSERT_TRUE(params->text_to_value(inst.plugin(), p.id, first, &back)) << p.id << " '" << first << "'";
             ASSERT_TRUE(params->value_to_text(inst.plugin(), p.id, back, second, sizeof(second)));

@@ -126,8 +126,8 @@ public:
         const uint16_t type = types[rng_() % 3];
         // Keys mostly in a bass range so that notes repeat and overlap; wildcards now and then.
         const int16_t key = pick<int16_t>({-1, int16_t(24 + rng_() % 36), int16_t(24 + rng_() % 36), 0, 127});
-        clap::NoteEvent e = clapfw::hosting::note_event(type, time, key, velocity(),
-                                                        pick<int16_t>({-1, 0, int16_t(rng_() % 16)}));
+        clap::NoteEvent e =
+            clapfw::hosting::note_event(type, time, key, velocity(), pick<int16_t>({-1, 0, int16_t(rng_() % 16)}));
         e.port_index = pick<int16_t>({-1, 0, 0});
         e.note_id = pick<int32_t>({-1, int32_t(rng_() % 1000)});
         return e;
@@ -164,10 +164,10 @@ public:
                                 std::numeric_limits<double>::infinity(), 1e-300});
         e.tempo_inc = unit(rng_) - 0.5;
         // Positions jump back and forth, sometimes to the ends of the range.
-        e.song_pos_beats = pick<int64_t>({int64_t((unit(rng_) * 2000.0 - 500.0) * double(clap::beattime_factor)),
-                                          0, -(int64_t(1) << 62), INT64_MAX, INT64_MIN});
-        e.song_pos_seconds = pick<int64_t>({int64_t(unit(rng_) * 600.0 * double(clap::sectime_factor)),
-                                            -int64_t(clap::sectime_factor), INT64_MAX});
+        e.song_pos_beats = pick<int64_t>({int64_t((unit(rng_) * 2000.0 - 500.0) * double(clap::beattime_factor)), 0,
+                                          -(int64_t(1) << 62), INT64_MAX, INT64_MIN});
+        e.song_pos_seconds = pick<int64_t>(
+            {int64_t(unit(rng_) * 600.0 * double(clap::sectime_factor)), -int64_t(clap::sectime_factor), INT64_MAX});
         e.tsig_num = uint16_t(rng_() % 17);
         e.tsig_denom = uint16_t(rng_() % 17);
         return e;

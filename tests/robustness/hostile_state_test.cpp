@@ -121,7 +121,7 @@ TEST_F(HostileState, DeepNestingWrongTypesAndInvalidUtf8Fail) {
     for (const auto& [what, doc] : wrong) docs.push_back({what, doc});
     // Invalid UTF-8 in every place a string can be.
     for (const std::string& bad : {std::string("\xff"), std::string("\xc3\x28"), std::string("\xed\xa0\x80"),
-                                  std::string("\xf4\x90\x80\x80"), std::string("\xe2\x82"), std::string("\xc0\xaf")}) {
+                                   std::string("\xf4\x90\x80\x80"), std::string("\xe2\x82"), std::string("\xc0\xaf")}) {
         docs.push_back({"bad UTF-8 in version", R"({"version":")" + bad + R"(","params":{},"fields":{}})"});
         docs.push_back({"bad UTF-8 in a key", R"({"params":{"targ)" + bad + R"(":{"f32":-20.0}},"fields":{}})"});
         docs.push_back({"bad UTF-8 in a variant", R"({"params":{"grid":{"string":"1-)" + bad + R"("}},"fields":{}})"});
@@ -206,19 +206,14 @@ TEST_F(HostileState, SaveLoadSaveIsByteExact) {
         clapfw::hosting::InputEventList list;
         b.build(list);
         a.flush(list);
-        if (round % 3 == 1) {
-            ASSERT_TRUE(a.handle->activate(48000.0, 1, 512));
-        }
-        const std::string editor =
-            R"({\"size\":[)" + std::to_string(rng() % 5000) + "," + std::to_string(rng()) + "]}";
+        if (round % 3 == 1) { ASSERT_TRUE(a.handle->activate(48000.0, 1, 512)); }
+        const std::string editor = R"({\"size\":[)" + std::to_string(rng() % 5000) + "," + std::to_string(rng()) + "]}";
         const std::string doc = R"({"params":{},"fields":{"editor":")" + editor + R"("}})";
         ASSERT_TRUE(a.handle->load(framed(doc)));
 
         const std::vector<uint8_t> first = a.saved();
         Instance b2;
-        if (round % 3 == 2) {
-            ASSERT_TRUE(b2.handle->activate(96000.0, 1, 512));
-        }
+        if (round % 3 == 2) { ASSERT_TRUE(b2.handle->activate(96000.0, 1, 512)); }
         ASSERT_TRUE(b2.handle->load(first, 1 + rng() % 11));
         EXPECT_EQ(b2.saved(), first) << document_of(first);
         // The host reads the same values back, to the last bit (modulation is not saved, so

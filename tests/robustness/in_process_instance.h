@@ -88,9 +88,9 @@ private:
 };
 
 inline const clapfw::PluginDefinition& windowless_editor_definition() {
-    static const clapfw::PluginDefinition definition = stavel::leveller_definition(
-        [](clapfw::PluginInstance&, std::shared_ptr<stavel::PluginParams> params,
-           std::shared_ptr<stavel::EditorBridge>) -> std::unique_ptr<clapfw::EditorHooks> {
+    static const clapfw::PluginDefinition definition =
+        stavel::leveller_definition([](clapfw::PluginInstance&, std::shared_ptr<stavel::PluginParams> params,
+                                       std::shared_ptr<stavel::EditorBridge>) -> std::unique_ptr<clapfw::EditorHooks> {
             return std::make_unique<WindowlessEditor>(std::move(params));
         });
     return definition;

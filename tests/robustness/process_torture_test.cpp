@@ -26,9 +26,9 @@ struct Run {
 };
 
 std::string describe(const Run& r) {
-    return std::string(r.config == 0 ? "stereo" : "mono") + (r.placement == Placement::InPlace ? " in place" : " out of place") +
-           ", block " + (r.block == random_block ? std::string("random") : std::to_string(r.block)) + ", " +
-           signal_name(r.signal);
+    return std::string(r.config == 0 ? "stereo" : "mono") +
+           (r.placement == Placement::InPlace ? " in place" : " out of place") + ", block " +
+           (r.block == random_block ? std::string("random") : std::to_string(r.block)) + ", " + signal_name(r.signal);
 }
 
 uint32_t next_block_size(const Run& r, std::mt19937& rng) {
@@ -154,9 +154,17 @@ TEST_F(RobustFixture, ForeignAndInvalidEventsChangeNothing) {
             for (int j = 0; j < 3; ++j) junk.junk(eb, uint32_t(rng() % frames));
             switch (block % 4) {
             case 0: eb.add(clapfw::hosting::note_event(clap::event_note_on, uint32_t(rng() % frames), -1)); break;
-            case 1: eb.add(clapfw::hosting::note_event(clap::event_note_off, uint32_t(rng() % frames), int16_t(100 + block % 20))); break;
-            case 2: eb.add(clapfw::hosting::note_event(clap::event_note_choke, uint32_t(rng() % frames), int16_t(90 + block % 9))); break;
-            default: eb.add(clapfw::hosting::midi_event(uint32_t(rng() % frames), 0x85, uint8_t(110 + block % 10), 0)); break;
+            case 1:
+                eb.add(clapfw::hosting::note_event(clap::event_note_off, uint32_t(rng() % frames),
+                                                   int16_t(100 + block % 20)));
+                break;
+            case 2:
+                eb.add(clapfw::hosting::note_event(clap::event_note_choke, uint32_t(rng() % frames),
+                                                   int16_t(90 + block % 9)));
+                break;
+            default:
+                eb.add(clapfw::hosting::midi_event(uint32_t(rng() % frames), 0x85, uint8_t(110 + block % 10), 0));
+                break;
             }
             ea.build(list_a);
             eb.build(list_b);
@@ -314,10 +322,9 @@ TEST_F(RobustFixture, ReactivationAtEveryRateAndRefusedRates) {
         bool accepted;
     };
     const Activation activations[] = {
-        {44100.0, 1, 512, true},  {7000.0, 1, 512, false},     {0.0, 1, 512, false},
-        {NAN, 1, 512, false},     {-48000.0, 1, 512, false},   {1e12, 1, 512, false},
-        {384000.0, 1, 1, true},   {8000.0, 17, 17, true},      {INFINITY, 1, 64, false},
-        {96000.0, 1, 16384, true}, {400000.0, 1, 512, false},  {48000.0, 64, 2027, true},
+        {44100.0, 1, 512, true},   {7000.0, 1, 512, false},   {0.0, 1, 512, false},      {NAN, 1, 512, false},
+        {-48000.0, 1, 512, false}, {1e12, 1, 512, false},     {384000.0, 1, 1, true},    {8000.0, 17, 17, true},
+        {INFINITY, 1, 64, false},  {96000.0, 1, 16384, true}, {400000.0, 1, 512, false}, {48000.0, 64, 2027, true},
     };
     uint32_t last_latency = 0;
     for (const Activation& a : activations) {

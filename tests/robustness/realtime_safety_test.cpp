@@ -44,7 +44,7 @@ TEST(RealtimeSafety, CountingIsInForce) {
 // The three ways parts are found, as "Note source" and "Parts from" select them.
 struct Mode {
     const char* name;
-    double source; // 0 audio, 1 MIDI
+    double source;  // 0 audio, 1 MIDI
     double segment; // 0 notes, 1 grid
 };
 
@@ -118,8 +118,8 @@ void run_mode(const Mode& mode) {
                 slot.channel(0)[i] = bass[t % bass.size()];
                 slot.channel(1)[i] = -bass[t % bass.size()];
             }
-            const clap::Process* process =
-                slot.prepare(frames, events[std::size_t(n)].clap_events(), n % 13 == 0 ? nullptr : &transports[std::size_t(n)]);
+            const clap::Process* process = slot.prepare(frames, events[std::size_t(n)].clap_events(),
+                                                        n % 13 == 0 ? nullptr : &transports[std::size_t(n)]);
             {
                 rt_count::MarkThread mark;
                 inst.plugin()->process(inst.plugin(), process);

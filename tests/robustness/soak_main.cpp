@@ -104,7 +104,8 @@ bool same_history(const stavel::Snapshot& a, const stavel::Snapshot& b) {
 
 int soak(double hours, uint32_t seed) {
     InProcessInstance inst;
-    if (!inst.plugin()->activate(inst.plugin(), rate, 1, max_block) || !inst.plugin()->start_processing(inst.plugin())) {
+    if (!inst.plugin()->activate(inst.plugin(), rate, 1, max_block) ||
+        !inst.plugin()->start_processing(inst.plugin())) {
         std::fprintf(stderr, "soak: activation failed\n");
         return 1;
     }
@@ -141,7 +142,8 @@ int soak(double hours, uint32_t seed) {
         if (rng() % 48000 < frames / 2) builder.add(automation.param_mod(uint32_t(rng() % frames)));
         builder.build(events);
 
-        const int32_t status = inst.plugin()->process(inst.plugin(), slot.prepare(frames, events.clap_events(), transport.next(frames)));
+        const int32_t status =
+            inst.plugin()->process(inst.plugin(), slot.prepare(frames, events.clap_events(), transport.next(frames)));
         total.bad_status += status != clap::process_continue;
         for (uint32_t c = 0; c < 2; ++c) {
             for (uint32_t i = 0; i < frames; ++i) {
@@ -186,7 +188,8 @@ int soak(double hours, uint32_t seed) {
             if (windows == 1) rss_start = rss;
             rss_peak = std::max(rss_peak, rss);
             if (windows % 60 == 0)
-                std::printf("soak: %llu h of audio, %.0f s, resident memory %llu KiB\n", (unsigned long long)(windows / 60),
+                std::printf("soak: %llu h of audio, %.0f s, resident memory %llu KiB\n",
+                            (unsigned long long)(windows / 60),
                             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
                             (unsigned long long)(rss >> 10));
             std::fflush(stdout);

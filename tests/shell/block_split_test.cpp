@@ -45,11 +45,12 @@ private:
     clapfw::ParamSet params_;
 };
 
-const clap::PluginDescriptor descriptor{clap::version_1_2_2, "test.recorder", "Recorder", "", "", nullptr, nullptr, "1", "", nullptr};
+const clap::PluginDescriptor descriptor{
+    clap::version_1_2_2, "test.recorder", "Recorder", "", "", nullptr, nullptr, "1", "", nullptr};
 
 TEST(BlockSplit, TransportInsideABlockSplitsIt) {
-    clapfw::PluginDefinition definition{&descriptor, {{0, "Stereo", 2, "stereo"}}, "Notes",
-                                        [] { return std::make_unique<RecordingHooks>(); }, {}};
+    clapfw::PluginDefinition definition{
+        &descriptor, {{0, "Stereo", 2, "stereo"}}, "Notes", [] { return std::make_unique<RecordingHooks>(); }, {}};
     clapfw::hosting::Host host;
     auto* instance = new clapfw::PluginInstance(definition, host.clap_host());
     const clap::Plugin* plugin = instance->clap_plugin();

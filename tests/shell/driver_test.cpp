@@ -130,8 +130,8 @@ TEST_F(Driver, NoteReachesTheTrackerAtItsSamplePosition) {
 }
 
 TEST_F(Driver, MonoLayoutLeavesTheSecondChannelAlone) {
-    const auto* configs = static_cast<const clap::PluginAudioPortsConfig*>(
-        plugin_->get_extension(plugin_, clap::ext_audio_ports_config));
+    const auto* configs =
+        static_cast<const clap::PluginAudioPortsConfig*>(plugin_->get_extension(plugin_, clap::ext_audio_ports_config));
     ASSERT_TRUE(configs->select(plugin_, 1));
     ASSERT_TRUE(activate(48000));
     EXPECT_EQ(engine().channels(), 1u);

@@ -41,7 +41,8 @@ private:
     clapfw::ParamSet params_;
 };
 
-const clap::PluginDescriptor descriptor{clap::version_1_2_2, "test.refusing", "Refusing", "", "", nullptr, nullptr, "1", "", nullptr};
+const clap::PluginDescriptor descriptor{
+    clap::version_1_2_2, "test.refusing", "Refusing", "", "", nullptr, nullptr, "1", "", nullptr};
 
 std::vector<uint8_t> framed(const std::string& doc) {
     std::vector<uint8_t> bytes(8 + doc.size());
@@ -51,11 +52,11 @@ std::vector<uint8_t> framed(const std::string& doc) {
 }
 
 TEST(FailedRebuild, LoadChangesNothingAndIsLogged) {
-    clapfw::PluginDefinition definition{&descriptor, {{0, "Stereo", 2, "stereo"}}, nullptr,
-                                        [] { return std::make_unique<RefusingHooks>(); }, {}};
+    clapfw::PluginDefinition definition{
+        &descriptor, {{0, "Stereo", 2, "stereo"}}, nullptr, [] { return std::make_unique<RefusingHooks>(); }, {}};
     clapfw::hosting::Host host;
-    clapfw::hosting::PluginHandle plugin(
-        (new clapfw::PluginInstance(definition, host.clap_host()))->clap_plugin(), host);
+    clapfw::hosting::PluginHandle plugin((new clapfw::PluginInstance(definition, host.clap_host()))->clap_plugin(),
+                                         host);
     ASSERT_TRUE(plugin);
     auto& hooks = static_cast<RefusingHooks&>(clapfw::PluginInstance::from(plugin.plugin())->hooks());
     ASSERT_TRUE(plugin.activate(48000));

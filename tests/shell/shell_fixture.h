@@ -84,7 +84,8 @@ public:
 };
 
 // A sine burst, the same on every channel.
-inline std::vector<std::vector<float>> sine(uint32_t channels, uint32_t frames, double hz, double amplitude, double rate) {
+inline std::vector<std::vector<float>> sine(uint32_t channels, uint32_t frames, double hz, double amplitude,
+                                            double rate) {
     std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
     for (uint32_t i = 0; i < frames; ++i) {
         const float v = float(amplitude * std::sin(2.0 * M_PI * hz * double(i) / rate));

@@ -25,7 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 struct Progress {
     std::atomic<uint64_t> blocks{0}, bad_samples{0};
     std::atomic<uint64_t> snapshots{0}, learn_presses{0}, edits{0}, learn_armed_seen{0};
@@ -54,7 +53,8 @@ void audio_thread(InProcessInstance& inst, const std::atomic<bool>& stop, Progre
         for (uint32_t i = 0; i < frames; ++i) slot.channel(1)[i] *= 0.1f;
         random.fill(builder, frames, true);
         builder.build(events);
-        inst.plugin()->process(inst.plugin(), slot.prepare(frames, events.clap_events(), random.block_transport(frames)));
+        inst.plugin()->process(inst.plugin(),
+                               slot.prepare(frames, events.clap_events(), random.block_transport(frames)));
         for (uint32_t c = 0; c < 2; ++c)
             for (uint32_t i = 0; i < frames; ++i) progress.bad_samples += !std::isfinite(slot.channel(c)[i]);
         ++progress.blocks;

@@ -107,9 +107,9 @@ TEST(NoteStates, HopsNeededToConfirmAJump) {
         float jump;
         int hops;
     };
-    for (const Case c : {Case{12.0f, 40}, Case{-12.0f, 16}, Case{7.0f, 8}, Case{-7.0f, 8}, Case{24.0f, 40},
-                         Case{-24.0f, 16}, Case{12.6f, 40}, Case{-11.4f, 16}, Case{11.25f, 8}, Case{0.8f, 8},
-                         Case{-0.7f, 8}}) {
+    for (const Case c :
+         {Case{12.0f, 40}, Case{-12.0f, 16}, Case{7.0f, 8}, Case{-7.0f, 8}, Case{24.0f, 40}, Case{-24.0f, 16},
+          Case{12.6f, 40}, Case{-11.4f, 16}, Case{11.25f, 8}, Case{0.8f, 8}, Case{-0.7f, 8}}) {
         EXPECT_EQ(hops_to_confirm(c.jump), c.hops) << "jump " << c.jump;
     }
     // Unpitched hops and short silences in between neither add to nor clear the candidate.

@@ -99,8 +99,18 @@ TEST(OnsetGate, HoldCountsOnlySamplesBelowTheLowerLevel) {
     // Plain release: open, decay through the band, hold, close.
     check_against_rules(script({{-41.0f, 1}, {off, 3000}}), hold_48k, 1);
     // In-band samples during the count do not count; a sample above the gate re-arms the hold.
-    check_against_rules(script({{-41.0f, 1}, {off, 1500}, {-45.0f, 200}, {off, 400}, {-47.0f, 1}, {off, 500},
-                                {-41.5f, 1}, {off, 1200}, {-30.0f, 1}, {off, 6000}, {-20.0f, 10}, {off, 8000}}),
+    check_against_rules(script({{-41.0f, 1},
+                                {off, 1500},
+                                {-45.0f, 200},
+                                {off, 400},
+                                {-47.0f, 1},
+                                {off, 500},
+                                {-41.5f, 1},
+                                {off, 1200},
+                                {-30.0f, 1},
+                                {off, 6000},
+                                {-20.0f, 10},
+                                {off, 8000}}),
                         hold_48k, 2);
     // Without hold the gate closes on the first sample below the lower level.
     check_against_rules(script({{-41.0f, 1}, {off, 2000}, {-10.0f, 1}, {off, 8000}}), 0, 2);

@@ -25,8 +25,10 @@ constexpr float sr = 48000.0f;
 
 // First sample on which the pre-filtered input rises above the gate level (the onset gate opens).
 uint64_t gate_opens_at(const std::vector<float>& input, const dsp::PitchTracker& t, float gate_db = -42.0f) {
-    dsp::Biquad a; a.c = dsp::design_lowpass(1000.0f, sr);
-    dsp::Biquad b; b.c = dsp::design_lowpass(1000.0f, sr);
+    dsp::Biquad a;
+    a.c = dsp::design_lowpass(1000.0f, sr);
+    dsp::Biquad b;
+    b.c = dsp::design_lowpass(1000.0f, sr);
     dsp::OnsetGate gate(t.derived().release, t.derived().gate_hold, gate_db);
     for (std::size_t n = 0; n < input.size(); ++n)
         if (gate.process(b.process(a.process(input[n]))) == dsp::OnsetGate::Change::Opened) return n;
@@ -103,8 +105,8 @@ TEST(TrackerAudio, ReattackAfterAShortGapPassesThroughPending) {
 double hops_after_step(double from_hz, double to_hz) {
     Harness h(sr);
     const std::size_t held = ms(500, sr);
-    h.feed(fixtures::concat({fixtures::silence(1000),
-                             fixtures::stepped_tone({{from_hz, held}, {to_hz, ms(800, sr)}}, sr, 0.3)}));
+    h.feed(fixtures::concat(
+        {fixtures::silence(1000), fixtures::stepped_tone({{from_hz, held}, {to_hz, ms(800, sr)}}, sr, 0.3)}));
     EXPECT_EQ(h.starts.size(), 2u) << from_hz << " -> " << to_hz;
     if (h.starts.size() != 2) return -1.0;
     EXPECT_NEAR(h.starts[1].note, midi_of(to_hz), 0.1f);

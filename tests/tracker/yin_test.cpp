@@ -43,7 +43,8 @@ TEST(YinDifference, MatchesTheDirectSumForEveryLagBlockShape) {
         for (std::size_t i = 0; i < c.lag_count; ++i) {
             const float direct = reference::difference(x.data(), c.integration, c.first_lag + i);
             // Same order of summation per lag: equal up to float rounding (bit-equal without FMA).
-            EXPECT_NEAR(out[i], direct, 1e-6f * direct) << "integration " << c.integration << " lag " << c.first_lag + i;
+            EXPECT_NEAR(out[i], direct, 1e-6f * direct)
+                << "integration " << c.integration << " lag " << c.first_lag + i;
         }
     }
 }
@@ -66,7 +67,7 @@ TEST(YinEstimate, AgreesWithTheDirectReference) {
     for (uint32_t seed : {1u, 2u, 3u}) windows.push_back(fixtures::noise(window_size, 0.3f, seed));
     windows.push_back(fixtures::silence(window_size));
     windows.push_back(fixtures::sine(110.0, fe, window_size, 1e-6)); // under the energy floor
-    windows.push_back(std::vector<float>(window_size, 0.25f));      // DC: no dips
+    windows.push_back(std::vector<float>(window_size, 0.25f));       // DC: no dips
     auto half = fixtures::sine(70.0, fe, window_size);
     std::fill(half.begin(), half.begin() + 200, 0.0f); // tone entering mid-window
     windows.push_back(half);

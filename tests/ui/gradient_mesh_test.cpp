@@ -20,15 +20,14 @@ TEST(VerticalGradient, FourVerticesTopColourAboveBottomColourTwoTriangles) {
     const ImU32 bottom = IM_COL32(25, 27, 31, 128);
     const ui::GradientQuad quad = ui::vertical_gradient(ImVec2(10, 20), ImVec2(110, 70), top, bottom);
     const ImVec2 corners[] = {{10, 20}, {110, 20}, {110, 70}, {10, 70}}; // TL, TR, BR, BL
-    const ImU32 colours[] = {top, top, bottom, bottom};                   // given colours, alpha kept
+    const ImU32 colours[] = {top, top, bottom, bottom};                  // given colours, alpha kept
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(quad.positions[i].x, corners[i].x) << i;
         EXPECT_EQ(quad.positions[i].y, corners[i].y) << i;
         EXPECT_EQ(quad.colours[i], colours[i]) << i;
     }
     const ImDrawIdx triangles[] = {0, 1, 2, 0, 2, 3};
-    for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(quad.indices[i], triangles[i]);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(quad.indices[i], triangles[i]);
 }
 
 TEST(GradientDisc, CentreTakesTheRoundedMidpoint) {
@@ -38,7 +37,7 @@ TEST(GradientDisc, CentreTakesTheRoundedMidpoint) {
     const Case cases[] = {
         {top_colour, bottom_colour, IM_COL32(53, 56, 62, 255)},
         {IM_COL32(44, 47, 52, 255), IM_COL32(33, 35, 40, 255), IM_COL32(39, 41, 46, 255)}, // 38.5 → 39
-        {IM_COL32(0, 255, 10, 0), IM_COL32(1, 0, 11, 7), IM_COL32(1, 128, 11, 255)}, // halves up, alpha opaque
+        {IM_COL32(0, 255, 10, 0), IM_COL32(1, 0, 11, 7), IM_COL32(1, 128, 11, 255)},       // halves up, alpha opaque
     };
     for (const Case& c : cases)
         EXPECT_EQ(ui::gradient_disc_mesh(ImVec2(0, 0), 10.0f, c.top, c.bottom).colours[0], c.centre);

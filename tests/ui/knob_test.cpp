@@ -159,14 +159,11 @@ TEST(Knob, ArrowKeysStepOneUnitWhileFocused) {
         float expected;
     };
     const Case cases[] = {
-        {-48.0f, ImGuiKey_UpArrow, false, -47.0f},    // 1 dB, not a share of the 40 dB range
-        {-48.0f, ImGuiKey_RightArrow, false, -47.0f},
-        {-48.0f, ImGuiKey_UpArrow, true, -47.9f},     // Shift: 0.1
-        {-48.0f, ImGuiKey_DownArrow, false, -49.0f},
-        {-48.0f, ImGuiKey_LeftArrow, true, -48.1f},
-        {-20.5f, ImGuiKey_UpArrow, false, -20.0f},    // stops at max
-        {-20.0f, ImGuiKey_UpArrow, false, -20.0f},
-        {-59.5f, ImGuiKey_DownArrow, false, -60.0f},  // stops at min
+        {-48.0f, ImGuiKey_UpArrow, false, -47.0f}, // 1 dB, not a share of the 40 dB range
+        {-48.0f, ImGuiKey_RightArrow, false, -47.0f}, {-48.0f, ImGuiKey_UpArrow, true, -47.9f}, // Shift: 0.1
+        {-48.0f, ImGuiKey_DownArrow, false, -49.0f},  {-48.0f, ImGuiKey_LeftArrow, true, -48.1f},
+        {-20.5f, ImGuiKey_UpArrow, false, -20.0f},                                                 // stops at max
+        {-20.0f, ImGuiKey_UpArrow, false, -20.0f},    {-59.5f, ImGuiKey_DownArrow, false, -60.0f}, // stops at min
     };
     for (const Case& c : cases) {
         UiFixture ui;
@@ -204,8 +201,7 @@ TEST(Knob, KeepsFocusAndStepsWhenKeyboardNavigationIsOn) {
         second.last = ui::knob("other", second.value, second.range, 0.0f, knob_size, palette::accent);
     };
     ui.click(knob_centre, panel);
-    for (int i = 0; i < 3; ++i)
-        ui.tap_key(ImGuiKey_DownArrow, panel);
+    for (int i = 0; i < 3; ++i) ui.tap_key(ImGuiKey_DownArrow, panel);
     EXPECT_EQ(first.value, 47.0f);
     EXPECT_TRUE(first.last.focused);
     EXPECT_FALSE(second.last.focused);
@@ -254,8 +250,7 @@ int knob_vertex_count(float value, bool focused) {
     UiFixture ui;
     KnobPanel panel;
     panel.value = value;
-    if (focused)
-        ui.click(knob_centre, panel);
+    if (focused) ui.click(knob_centre, panel);
     ui.move_mouse(ImVec2(5, 5));
     int before = 0;
     int after = 0;

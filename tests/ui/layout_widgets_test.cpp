@@ -16,8 +16,7 @@ ImVector<ImU32> colours_painted_by(Draw&& draw) {
     const int before = painter->VtxBuffer.Size;
     draw();
     for (int i = before; i < painter->VtxBuffer.Size; ++i)
-        if (!colours.contains(painter->VtxBuffer[i].col))
-            colours.push_back(painter->VtxBuffer[i].col);
+        if (!colours.contains(painter->VtxBuffer[i].col)) colours.push_back(painter->VtxBuffer[i].col);
     return colours;
 }
 
@@ -73,12 +72,10 @@ struct KnobColumn {
 
     void operator()() {
         ImGui::SetCursorScreenPos(ImVec2(20, 40));
-        if (!ImGui::BeginTable("controls", 6))
-            return;
+        if (!ImGui::BeginTable("controls", 6)) return;
         for (int column = 0; column < 6; ++column) {
             ImGui::TableNextColumn();
-            if (column != 1)
-                continue;
+            if (column != 1) continue;
             column_centre = ImGui::GetCursorScreenPos().x + 0.5f * ImGui::GetContentRegionAvail().x;
             last = ui::labelled_knob("Amount", value, {0.0f, 100.0f}, 100.0f, " %", size, palette::accent);
             group_min = ImGui::GetItemRectMin();

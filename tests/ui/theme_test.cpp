@@ -24,10 +24,8 @@ TEST(Theme, SetsSpacingBordersAndCornerRadii) {
     EXPECT_EQ(style.ItemSpacing.y, 8.0f);
     EXPECT_EQ(style.FramePadding.x, 12.0f);
     EXPECT_EQ(style.FramePadding.y, 6.0f);
-    for (float radius : {style.FrameRounding, style.GrabRounding, style.PopupRounding})
-        EXPECT_EQ(radius, 3.0f);
-    for (float width : {style.WindowBorderSize, style.FrameBorderSize, style.PopupBorderSize})
-        EXPECT_EQ(width, 1.0f);
+    for (float radius : {style.FrameRounding, style.GrabRounding, style.PopupRounding}) EXPECT_EQ(radius, 3.0f);
+    for (float width : {style.WindowBorderSize, style.FrameBorderSize, style.PopupBorderSize}) EXPECT_EQ(width, 1.0f);
 }
 
 // Relative luminance of an sRGB colour (WCAG 2).
@@ -66,8 +64,8 @@ TEST(Theme, TextContrastOnEveryFill) {
                           ImGuiCol_Header, ImGuiCol_HeaderHovered, ImGuiCol_HeaderActive, ImGuiCol_TextSelectedBg})
         EXPECT_GE(contrast(text, style_colour(fill)), 4.5) << ImGui::GetStyleColorName(fill);
     const ImU32 card_top = IM_COL32(34, 36, 41, 255);
-    for (ImU32 background : {palette::panel_fill, palette::backdrop_top, palette::window_fill, palette::extreme_fill,
-                             card_top})
+    for (ImU32 background :
+         {palette::panel_fill, palette::backdrop_top, palette::window_fill, palette::extreme_fill, card_top})
         EXPECT_GE(contrast(palette::text_muted, background), 4.5) << std::hex << background;
 }
 

@@ -28,8 +28,7 @@ public:
         io.LogFilename = nullptr;
         io.DisplaySize = display_size;
         io.DeltaTime = frame_seconds;
-        for (int key = 0; key < ImGuiKey_COUNT; ++key)
-            io.KeyMap[key] = key;
+        for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
         ui::apply_theme(context_, pixels_per_point);
         unsigned char* pixels = nullptr;
         int width = 0;
@@ -81,8 +80,7 @@ public:
     // Frames with unchanged input for at least `seconds`.
     template <typename Body>
     void wait(float seconds, Body&& body) {
-        for (float t = 0.0f; t < seconds; t += frame_seconds)
-            frame(body);
+        for (float t = 0.0f; t < seconds; t += frame_seconds) frame(body);
     }
 
     // Press at `from`, move to `to` in `steps` equal frames, release there. Starts after ImGui's

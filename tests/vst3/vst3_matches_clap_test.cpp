@@ -237,7 +237,8 @@ TEST(Vst3Module, ProcessesBitForBitAsTheClap) {
         std::string params;
     } cases[] = {
         {"defaults: grid parts, running free", "{}"},
-        {"parts at notes found in the audio", R"({"segment":{"string":"notes"},"target":{"f32":-18.0},"from":{"f32":80.0}})"},
+        {"parts at notes found in the audio",
+         R"({"segment":{"string":"notes"},"target":{"f32":-18.0},"from":{"f32":80.0}})"},
         {"parts at MIDI notes from the event bus",
          R"({"source":{"string":"midi"},"segment":{"string":"notes"},"output":{"f32":-3.0},"range":{"f32":6.0}})"},
     };

@@ -41,10 +41,8 @@ public:
         ok_ = context_ && wglMakeCurrent(dc_, context_);
     }
     ~ChildGl() {
-        if (previous_context_)
-            wglMakeCurrent(previous_dc_, previous_context_);
-        else
-            wglMakeCurrent(nullptr, nullptr);
+        if (previous_context_) wglMakeCurrent(previous_dc_, previous_context_);
+        else wglMakeCurrent(nullptr, nullptr);
         if (context_) wglDeleteContext(context_);
         if (dc_) ReleaseDC(child_, dc_);
     }

@@ -46,7 +46,8 @@ TEST_P(Win32EditorAtScale, DrawsBackdropAndAccentAtPhysicalSize) {
     const Image image = capture();
     ASSERT_EQ((Size{image.width, image.height}), expected);
 
-    const std::string name = scale == 1.0 ? "win32_editor.png" : "win32_editor_scale" + std::to_string(int(scale * 100)) + ".png";
+    const std::string name =
+        scale == 1.0 ? "win32_editor.png" : "win32_editor_scale" + std::to_string(int(scale * 100)) + ".png";
     EXPECT_TRUE(image.save_png(std::string(STAVEL_ARTIFACT_DIR) + "/" + name));
 
     // Mid-width, clear of the content on the left and the corner handle on the right.
@@ -187,7 +188,8 @@ TEST_P(Win32HandleDrag, RequestsSizeThroughTheHost) {
     const Image image = capture();
     ASSERT_EQ((Size{image.width, image.height}), c.after_px);
     // The frame fills the new size: the gradient reaches the new bottom edge.
-    EXPECT_TRUE(close_to(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance)) << image.at(image.width / 2, 0);
+    EXPECT_TRUE(close_to(image.at(image.width / 2, 0), backdrop_top, gradient_tolerance))
+        << image.at(image.width / 2, 0);
     EXPECT_TRUE(close_to(image.at(image.width / 2, image.height - 1), backdrop_bottom, gradient_tolerance))
         << image.at(image.width / 2, image.height - 1);
 }

@@ -67,7 +67,8 @@ int spool_standard_input() {
         }
         if (n < 0) {
             ::close(fd);
-            throw RenderError("cannot read standard input: " + std::error_code(errno, std::generic_category()).message());
+            throw RenderError("cannot read standard input: " +
+                              std::error_code(errno, std::generic_category()).message());
         }
         if (n == 0) break;
         try {
@@ -143,7 +144,8 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
         std::error_code ec;
         if (!fs::exists(path, ec)) throw RenderError("cannot open " + in_quotes(path) + ": no such file");
         if (fs::is_directory(path, ec)) throw RenderError("cannot open " + in_quotes(path) + ": it is a directory");
-        if (::access(path.c_str(), R_OK) != 0) throw RenderError("cannot open " + in_quotes(path) + ": permission denied");
+        if (::access(path.c_str(), R_OK) != 0)
+            throw RenderError("cannot open " + in_quotes(path) + ": permission denied");
         file_ = sf_open(path.c_str(), SFM_READ, &info);
         if (!file_) throw RenderError("cannot read " + in_quotes(path) + ": not audio in a format this tool reads");
     }
@@ -244,7 +246,8 @@ void check_output_type(const std::string& path, SampleFormat format) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) throw RenderError("cannot write " + in_quotes(path) + ": it is a directory");
     if (major_format_for(path) == SF_FORMAT_FLAC && format == SampleFormat::Float32)
-        throw UsageError("cannot write " + in_quotes(path) + " as float: FLAC holds 16-bit or 24-bit samples (use --format 16 or 24)");
+        throw UsageError("cannot write " + in_quotes(path) +
+                         " as float: FLAC holds 16-bit or 24-bit samples (use --format 16 or 24)");
 }
 
 AudioWriter::AudioWriter(const std::string& path, uint32_t channels, uint32_t sample_rate, SampleFormat format,
@@ -262,8 +265,8 @@ AudioWriter::AudioWriter(const std::string& path, uint32_t channels, uint32_t sa
     info.samplerate = int(sample_rate);
     info.format = major | subformat_for(format);
     if (!sf_format_check(&info))
-        throw UsageError("cannot write " + in_quotes(path) + ": the file type does not take " + sample_format_name(format) +
-                         " samples at " + std::to_string(sample_rate) + " Hz");
+        throw UsageError("cannot write " + in_quotes(path) + ": the file type does not take " +
+                         sample_format_name(format) + " samples at " + std::to_string(sample_rate) + " Hz");
     file_ = sf_open_fd(output_.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!file_) throw RenderError("cannot create " + in_quotes(path) + ": the audio file could not be started");
     if (major == SF_FORMAT_RF64) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
@@ -301,7 +304,8 @@ void AudioWriter::finish() {
     if (!file_) return;
     const int closed = sf_close(file_);
     file_ = nullptr;
-    if (closed != 0) throw RenderError("cannot finish " + in_quotes(output_.destination()) + ": " + file_error_reason(errno));
+    if (closed != 0)
+        throw RenderError("cannot finish " + in_quotes(output_.destination()) + ": " + file_error_reason(errno));
 }
 
 void AudioWriter::commit() {

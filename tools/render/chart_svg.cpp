@@ -84,10 +84,12 @@ std::string chart_svg(const RenderResult& r) {
 
     // Title, legend and the spread.
     const std::string name = xml_escaped(std::filesystem::path(r.input).filename().string());
-    svg += fmt("<text x=\"%.0f\" y=\"22\" font-size=\"13\" fill=\"%s\">%s · %zu PARTS · LOUDNESS OF THE FIRST 100 MS</text>\n",
-               x0, text_muted, name.c_str(), n);
-    svg += fmt("<text x=\"%.0f\" y=\"22\" font-size=\"11\" fill=\"%s\" text-anchor=\"end\">bar: in · mark: out</text>\n", x1,
-               text_muted);
+    svg += fmt(
+        "<text x=\"%.0f\" y=\"22\" font-size=\"13\" fill=\"%s\">%s · %zu PARTS · LOUDNESS OF THE FIRST 100 MS</text>\n",
+        x0, text_muted, name.c_str(), n);
+    svg +=
+        fmt("<text x=\"%.0f\" y=\"22\" font-size=\"11\" fill=\"%s\" text-anchor=\"end\">bar: in · mark: out</text>\n",
+            x1, text_muted);
     std::string spread = "spread over the gate: ";
     spread += std::isnan(r.spread.before) ? std::string("n/a") : fmt("%.2f dB", r.spread.before);
     spread += " before, ";
@@ -95,20 +97,22 @@ std::string chart_svg(const RenderResult& r) {
     spread += " after";
     svg += fmt("<text x=\"%.0f\" y=\"42\" font-size=\"12\" fill=\"%s\">%s</text>\n", x0, accent, spread.c_str());
     if (per_column > 1)
-        svg += fmt("<text x=\"%.0f\" y=\"42\" font-size=\"11\" fill=\"%s\" text-anchor=\"end\">each column holds %zu parts: "
-                   "bar to the loudest in, brighter up to the quietest; mark from the quietest out to the loudest</text>\n",
-                   x1, text_muted, per_column);
+        svg += fmt(
+            "<text x=\"%.0f\" y=\"42\" font-size=\"11\" fill=\"%s\" text-anchor=\"end\">each column holds %zu parts: "
+            "bar to the loudest in, brighter up to the quietest; mark from the quietest out to the loudest</text>\n",
+            x1, text_muted, per_column);
 
     // Plot background and scale.
-    svg += fmt("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" rx=\"2\" fill=\"%s\"/>\n", x0, top, plot_width,
-               plot_height, plot_fill);
+    svg += fmt("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" rx=\"2\" fill=\"%s\"/>\n", x0, top,
+               plot_width, plot_height, plot_fill);
     for (const int lufs : {-36, -24, -12, 0}) {
         const double y = y_of(lufs);
-        svg += fmt("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1\"/>\n", x0, y, x1, y,
-                   scale_line);
-        svg += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" font-family=\"monospace\" fill=\"%s\" text-anchor=\"end\" "
-                   "dominant-baseline=\"middle\">%d</text>\n",
-                   x0 - 6.0, y, scale_label, lufs);
+        svg += fmt("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1\"/>\n", x0, y,
+                   x1, y, scale_line);
+        svg += fmt(
+            "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" font-family=\"monospace\" fill=\"%s\" text-anchor=\"end\" "
+            "dominant-baseline=\"middle\">%d</text>\n",
+            x0 - 6.0, y, scale_label, lufs);
     }
 
     // Parts, oldest at the left.
@@ -130,12 +134,12 @@ std::string chart_svg(const RenderResult& r) {
         const double x = x0 + double(c) * slot;
         const double bar_x = x + 0.2 * slot, bar_w = std::max(0.6 * slot, 0.5);
         const double y_in = y_of(col.in_max);
-        svg += fmt("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" rx=\"1\" fill=\"%s\"/>\n", bar_x, y_in, bar_w,
-                   y0 - y_in, col.any_over_gate ? bar_over_gate : bar_below_gate);
+        svg += fmt("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" rx=\"1\" fill=\"%s\"/>\n", bar_x, y_in,
+                   bar_w, y0 - y_in, col.any_over_gate ? bar_over_gate : bar_below_gate);
         if (col.count > 1 && col.any_over_gate) {
             const double y_quiet = y_of(col.in_min);
-            svg += fmt("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\"/>\n", bar_x, y_quiet, bar_w,
-                       y0 - y_quiet, bar_quietest);
+            svg += fmt("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\"/>\n", bar_x, y_quiet,
+                       bar_w, y0 - y_quiet, bar_quietest);
         }
         if (!col.any_over_gate) continue; // a part below the gate keeps the previous gain: no mark
         const double y_hi = y_of(col.out_max), y_lo = y_of(col.out_min);
@@ -146,10 +150,11 @@ std::string chart_svg(const RenderResult& r) {
 
     // Target line and label.
     const double y_target = y_of(r.target_lufs);
-    svg += fmt("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-opacity=\"0.5\" stroke-width=\"1\"/>\n",
+    svg += fmt("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-opacity=\"0.5\" "
+               "stroke-width=\"1\"/>\n",
                x0, y_target, x1, y_target, accent);
-    svg += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\">TARGET %.1f LUFS</text>\n", x0 + 4.0, y_target - 3.0,
-               accent, r.target_lufs);
+    svg += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\">TARGET %.1f LUFS</text>\n", x0 + 4.0,
+               y_target - 3.0, accent, r.target_lufs);
 
     // Time axis: the start time of the part under a few evenly spaced ticks.
     if (columns > 0) {
@@ -164,15 +169,15 @@ std::string chart_svg(const RenderResult& r) {
             const std::size_t c = ticks == 1 ? 0 : t * (columns - 1) / (ticks - 1);
             const double x = x0 + (double(c) + 0.5) * slot;
             const PartRow& p = r.parts[c * per_column];
-            svg += fmt("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1\"/>\n", x, y0, x,
-                       y0 + 5.0, scale_label);
+            svg += fmt("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1\"/>\n", x,
+                       y0, x, y0 + 5.0, scale_label);
             const char* anchor = ticks > 1 && t == 0 ? "start" : ticks > 1 && t + 1 == ticks ? "end" : "middle";
             svg += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" font-family=\"monospace\" fill=\"%s\" "
                        "text-anchor=\"%s\">%s</text>\n",
                        x, y0 + 18.0, text_muted, anchor, label(double(p.start_frame) / double(r.sample_rate)).c_str());
         }
-        svg += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\" text-anchor=\"end\">part start</text>\n", x1,
-                   y0 + 34.0, scale_label);
+        svg += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\" text-anchor=\"end\">part start</text>\n",
+                   x1, y0 + 34.0, scale_label);
     }
 
     svg += fmt("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" rx=\"2\" fill=\"none\" stroke=\"%s\" "

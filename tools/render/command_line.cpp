@@ -30,7 +30,8 @@ void choose_parts(RenderOptions& options, bool realtime, bool reads_standard_inp
     bool parts_chosen = options.midi_path || options.tempo_bpm;
     for (const auto& [id, text] : options.settings) parts_chosen = parts_chosen || id == "source" || id == "segment";
     if (options.detect && realtime) throw UsageError("--detect and --realtime exclude each other");
-    if (options.write_midi && realtime) throw UsageError("--write-midi writes the notes --detect finds: leave out --realtime");
+    if (options.write_midi && realtime)
+        throw UsageError("--write-midi writes the notes --detect finds: leave out --realtime");
     if ((options.detect || options.write_midi) && options.midi_path)
         throw UsageError("--detect levels at the notes it finds: leave out --midi");
     if (options.detect || options.write_midi) {
@@ -51,7 +52,8 @@ void choose_parts(RenderOptions& options, bool realtime, bool reads_standard_inp
 unsigned parse_jobs(const std::string& text) {
     char* end = nullptr;
     const long n = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || n < 1 || n > 256) throw UsageError("-j takes a number of files at once, 1 to 256, not '" + text + "'");
+    if (text.empty() || *end != '\0' || n < 1 || n > 256)
+        throw UsageError("-j takes a number of files at once, 1 to 256, not '" + text + "'");
     return unsigned(n);
 }
 
@@ -210,7 +212,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (files.size() == 1 && !other_outputs)
         throw UsageError("give one input file and one output file (or -o DIR and input files; or, to write no audio, "
                          "--write-midi or a report)");
-    if (files.empty() || files.size() > 2) throw UsageError("give one input file and one output file (or -o DIR and input files)");
+    if (files.empty() || files.size() > 2)
+        throw UsageError("give one input file and one output file (or -o DIR and input files)");
     cl.render.input = files[0];
     if (files.size() == 2) cl.render.output = files[1];
     return cl;

@@ -87,9 +87,7 @@ ReadAhead::ReadAhead(AudioReader& reader, uint64_t chunk_frames, uint64_t total_
                 done += got;
             }
             ring_.close();
-        } catch (...) {
-            ring_.close(std::current_exception());
-        }
+        } catch (...) { ring_.close(std::current_exception()); }
     });
 }
 

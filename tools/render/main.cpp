@@ -26,7 +26,8 @@ namespace {
 bool is_stdout(const std::string& path) { return path == "-" || path == "/dev/stdout"; }
 
 void print_warnings(const std::string& prefix, const RenderResult& r) {
-    for (const std::string& w : r.warnings) std::fprintf(stderr, "stavel-render: %swarning: %s\n", prefix.c_str(), w.c_str());
+    for (const std::string& w : r.warnings)
+        std::fprintf(stderr, "stavel-render: %swarning: %s\n", prefix.c_str(), w.c_str());
 }
 
 void print_result(const CommandLine& cl, const RenderResult& r) {
@@ -127,8 +128,9 @@ int render_batch(const CommandLine& cl) {
     for (std::thread& t : pool) t.join();
     if (stopped) std::rethrow_exception(stopped);
     const std::size_t bad = failed.load();
-    if (!cl.quiet) std::printf("levelled %zu of %zu files into %s%s\n", jobs.size() - bad, jobs.size(), dir.c_str(),
-                               bad ? (", " + std::to_string(bad) + " failed").c_str() : "");
+    if (!cl.quiet)
+        std::printf("levelled %zu of %zu files into %s%s\n", jobs.size() - bad, jobs.size(), dir.c_str(),
+                    bad ? (", " + std::to_string(bad) + " failed").c_str() : "");
     return bad ? exit_failed : exit_done;
 }
 

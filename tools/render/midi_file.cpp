@@ -135,7 +135,8 @@ MidiFile parse_midi(const std::vector<uint8_t>& bytes) {
     const uint32_t format = header.big_endian(2);
     const uint32_t track_count = header.big_endian(2);
     const uint32_t division = header.big_endian(2);
-    if (format > 1) throw RenderError("MIDI file format " + std::to_string(format) + " is not supported (only 0 and 1)");
+    if (format > 1)
+        throw RenderError("MIDI file format " + std::to_string(format) + " is not supported (only 0 and 1)");
     if (division == 0) throw RenderError("malformed MIDI file: zero ticks per quarter note");
 
     // SMPTE time: the top byte is minus the frame rate, the low byte the ticks per frame; the
@@ -206,16 +207,15 @@ MidiFile parse_midi(const std::vector<uint8_t>& bytes) {
 MidiFile read_midi_file(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) throw RenderError("cannot open MIDI file '" + path + "': no such file");
-    if (std::filesystem::is_directory(path, ec)) throw RenderError("cannot open MIDI file '" + path + "': it is a directory");
+    if (std::filesystem::is_directory(path, ec))
+        throw RenderError("cannot open MIDI file '" + path + "': it is a directory");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw RenderError("cannot open MIDI file '" + path + "': permission denied");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw RenderError("cannot read MIDI file '" + path + "'");
     try {
         return parse_midi(bytes);
-    } catch (const RenderError& e) {
-        throw RenderError("'" + path + "': " + e.what());
-    }
+    } catch (const RenderError& e) { throw RenderError("'" + path + "': " + e.what()); }
 }
 
 } // namespace stavel::render

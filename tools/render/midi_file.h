@@ -15,11 +15,11 @@ struct MidiNote {
     uint8_t key = 0;
     uint8_t velocity = 0; // 0 on a note-off
     uint8_t channel = 0;
-    bool on = false;      // a note-on with velocity 0 is read as a note-off
+    bool on = false; // a note-on with velocity 0 is read as a note-off
 };
 
 struct MidiFile {
-    std::vector<MidiNote> notes;        // in time order; simultaneous notes in file order
+    std::vector<MidiNote> notes;           // in time order; simultaneous notes in file order
     std::optional<double> first_tempo_bpm; // the tempo in force at the start, when the file sets one
 };
 

@@ -17,18 +17,18 @@ constexpr double body_hz = 300.0;
 constexpr double analysis_hz = 6000.0;
 constexpr int pluck_window_ms = 2, body_window_ms = 4, whole_window_ms = 16;
 constexpr float pluck_rise_db = 6.0f, body_rise_db = 5.0f, whole_rise_db = 3.0f, weak_rise_db = 2.0f;
-constexpr int rise_history_ms = 30;  // the rise is measured from the highest level of this long before (a period)
-constexpr int rise_settle_ms = 5;    // and must be complete within the band's window plus this
+constexpr int rise_history_ms = 30;    // the rise is measured from the highest level of this long before (a period)
+constexpr int rise_settle_ms = 5;      // and must be complete within the band's window plus this
 constexpr float rise_fraction = 0.25f; // the attack is recognised a quarter of the way up (in dB)
 constexpr int backtrack_ms = 40;       // and followed back down while the level keeps falling
 constexpr float backtrack_tolerance_db = 0.0f;
 constexpr int attack_merge_ms = 25;
 
 constexpr float pitch_min_hz = 35.0f, pitch_max_hz = 420.0f;
-constexpr float run_tolerance = 0.5f;  // semitones around the run's mean
-constexpr int run_min_hops = 6;        // 30 ms
-constexpr float change_min = 0.7f;     // semitones between two runs for a legato change
-constexpr int change_max_gap_ms = 200; // a slide between the runs may take this long
+constexpr float run_tolerance = 0.5f;   // semitones around the run's mean
+constexpr int run_min_hops = 6;         // 30 ms
+constexpr float change_min = 0.7f;      // semitones between two runs for a legato change
+constexpr int change_max_gap_ms = 200;  // a slide between the runs may take this long
 constexpr float arrived_within = 0.07f; // semitones from the new run's mean
 constexpr std::size_t arrive_max_hops = 8;
 constexpr int glide_lag_ms = 15;
@@ -39,8 +39,8 @@ constexpr float steady_range_db = 10.0f; // a file whose level stays within this
 constexpr float gate_over_floor_db = 12.0f, gate_under_loud_db = 35.0f, gate_min_db = -70.0f;
 constexpr float band_under_loud_db = 45.0f;
 constexpr int min_spacing_ms = 40;
-constexpr int check_ms = 100;       // a start must lead to a pitched note in this time
-constexpr int gate_check_ms = 30;   // and over the gate in this time
+constexpr int check_ms = 100;     // a start must lead to a pitched note in this time
+constexpr int gate_check_ms = 30; // and over the gate in this time
 constexpr int min_pitched_hops = 2;
 constexpr float release_db = 30.0f; // a note ends this far under its peak
 constexpr int key_ms = 150;
@@ -169,7 +169,8 @@ std::vector<PitchRun> pitch_runs(const std::vector<float>& p) {
         std::size_t next = h + 1;
         while (next < p.size()) {
             if (p[next] >= 0.0f && std::fabs(p[next] - run.mean) <= run_tolerance) {
-            } else if (next + 1 < p.size() && p[next + 1] >= 0.0f && std::fabs(p[next + 1] - run.mean) <= run_tolerance) {
+            } else if (next + 1 < p.size() && p[next + 1] >= 0.0f &&
+                       std::fabs(p[next + 1] - run.mean) <= run_tolerance) {
                 ++next; // one stray hop
             } else {
                 break;
@@ -221,8 +222,7 @@ B butterworth(double hz, double rate, bool high) {
 NoteFinder::NoteFinder(double sample_rate)
     : rate_(std::max(sample_rate, 8000.0)),
       decimation_(std::max<uint32_t>(1, uint32_t(std::lround(rate_ / analysis_hz)))),
-      analysis_rate_(rate_ / decimation_),
-      ms_frame_(std::max<uint32_t>(1, uint32_t(std::lround(rate_ / 1000.0)))) {
+      analysis_rate_(rate_ / decimation_), ms_frame_(std::max<uint32_t>(1, uint32_t(std::lround(rate_ / 1000.0)))) {
     pluck_hp_ = butterworth<Biquad>(pluck_hz, rate_, true);
     anti_alias_[0] = anti_alias_[1] = butterworth<Biquad>(0.4 * analysis_rate_, rate_, false);
     body_hp_ = butterworth<Biquad>(body_hz, analysis_rate_, true);
@@ -293,7 +293,8 @@ std::vector<FoundNote> NoteFinder::finish() const {
 
     const float whole_floor = percentile(whole, floor_percentile), whole_loud = percentile(whole, loud_percentile);
     if (whole_loud - whole_floor < steady_range_db) return notes; // silence, noise, hum: no dynamics
-    const float gate = std::max(std::min(whole_floor + gate_over_floor_db, whole_loud - gate_under_loud_db), gate_min_db);
+    const float gate =
+        std::max(std::min(whole_floor + gate_over_floor_db, whole_loud - gate_under_loud_db), gate_min_db);
     const auto band_least = [](const std::vector<float>& level) {
         return std::min(percentile(level, floor_percentile) + gate_over_floor_db,
                         percentile(level, loud_percentile) - band_under_loud_db);
@@ -329,7 +330,8 @@ std::vector<FoundNote> NoteFinder::finish() const {
         // middle lies later than the integration stretch a hop is labelled with.
         std::size_t arrive = after.first;
         const auto settled = [&](std::size_t h) { return std::fabs(gated_pitch[h] - after.mean) <= arrived_within; };
-        while (arrive < std::min(after.last, after.first + arrive_max_hops) && !(settled(arrive) && settled(arrive + 1)))
+        while (arrive < std::min(after.last, after.first + arrive_max_hops) &&
+               !(settled(arrive) && settled(arrive + 1)))
             ++arrive;
         const bool glided = arrive > after.first || after.first > before.last + 2;
         const int64_t t = hop_frame(arrive) + (glided ? glide_lag_ms : 0);
@@ -337,7 +339,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
         const auto near = [&](const std::vector<Attack>& list, int64_t lo, int64_t hi) -> const Attack* {
             const Attack* best = nullptr;
             for (auto it = std::lower_bound(list.begin(), list.end(), lo,
-                                            [](const Attack& a, int64_t f) { return a.frame < f; });
+                                            [](const Attack&a, int64_t f) { return a.frame < f; });
                  it != list.end() && it->frame <= hi; ++it)
                 if (!best || std::llabs(it->frame - t) < std::llabs(best->frame - t)) best = &*it;
             return best;

@@ -84,8 +84,8 @@ int anonymous_file(const std::string& destination) {
         if (fd >= 0) ::unlink(name.c_str());
     }
     if (fd < 0)
-        throw RenderError("cannot write " + in_quotes(destination) + ": no room for its temporary file in " + folder + " (" +
-                          file_error_reason(errno) + ")");
+        throw RenderError("cannot write " + in_quotes(destination) + ": no room for its temporary file in " + folder +
+                          " (" + file_error_reason(errno) + ")");
     return fd;
 }
 
@@ -154,9 +154,7 @@ void check_distinct_files(const std::vector<NamedPath>& inputs, const std::vecto
     };
     std::vector<Seen> seen;
     const NamedPath* on_stdout = nullptr;
-    const auto describe = [](const Seen& s) {
-        return s.named->role + " " + in_quotes(s.named->path);
-    };
+    const auto describe = [](const Seen& s) { return s.named->role + " " + in_quotes(s.named->path); };
     const auto add = [&](const NamedPath& named, bool is_input) {
         if (is_stdio(named.path)) {
             if (is_input) return;
@@ -263,7 +261,8 @@ void OutputFile::commit() {
                     stop_if_interrupted();
                     continue;
                 }
-                if (n < 0) throw RenderError("cannot write " + in_quotes(destination_) + ": " + file_error_reason(errno));
+                if (n < 0)
+                    throw RenderError("cannot write " + in_quotes(destination_) + ": " + file_error_reason(errno));
                 if (n == 0) break;
                 write_all(out, buffer, std::size_t(n), destination_);
             }

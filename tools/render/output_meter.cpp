@@ -17,9 +17,7 @@ double OutputMeter::weighted_energy(float left, float right) {
     return energy;
 }
 
-void OutputMeter::close(std::vector<PartRow>& parts) {
-    parts[measuring_].loudness_out = meter_.close();
-}
+void OutputMeter::close(std::vector<PartRow>& parts) { parts[measuring_].loudness_out = meter_.close(); }
 
 void OutputMeter::add(const std::vector<std::vector<float>>& channels, uint64_t offset, uint64_t frames,
                       std::vector<PartRow>& parts) {

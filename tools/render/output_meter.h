@@ -36,9 +36,9 @@ private:
     MeasureHighpass highpass_;
     KWeighting k_weighting_;
     PartMeter meter_;
-    uint64_t frame_ = 0;          // index of the next frame of the file
-    std::size_t next_part_ = 0;   // the next part to start
-    std::size_t measuring_ = 0;   // the part in the meter, when active
+    uint64_t frame_ = 0;        // index of the next frame of the file
+    std::size_t next_part_ = 0; // the next part to start
+    std::size_t measuring_ = 0; // the part in the meter, when active
 };
 
 } // namespace stavel::render

@@ -45,7 +45,8 @@ std::string format_clock(double seconds) {
     const bool negative = seconds < 0.0;
     const auto ms = static_cast<long long>(std::llround(std::fabs(seconds) * 1000.0));
     char text[48];
-    std::snprintf(text, sizeof text, "%s%lld:%02lld.%03lld", negative ? "-" : "", ms / 60000, (ms / 1000) % 60, ms % 1000);
+    std::snprintf(text, sizeof text, "%s%lld:%02lld.%03lld", negative ? "-" : "", ms / 60000, (ms / 1000) % 60,
+                  ms % 1000);
     return text;
 }
 
@@ -67,9 +68,9 @@ std::string report_table(const RenderResult& r) {
         ++index;
         char gain[32] = "-";
         if (!r.bypassed) std::snprintf(gain, sizeof gain, "%+6.1f dB", double(p.gain_db));
-        std::snprintf(line, sizeof line, "%6zu  %10s  %12s  %9s  %12s%s\n", index, format_clock(start_seconds(r, p)).c_str(),
-                      loudness_text(p.loudness_in).c_str(), gain, loudness_text(p.loudness_out).c_str(),
-                      p.below_gate ? "  below the gate" : "");
+        std::snprintf(line, sizeof line, "%6zu  %10s  %12s  %9s  %12s%s\n", index,
+                      format_clock(start_seconds(r, p)).c_str(), loudness_text(p.loudness_in).c_str(), gain,
+                      loudness_text(p.loudness_out).c_str(), p.below_gate ? "  below the gate" : "");
         out += line;
     }
     return out;
@@ -82,8 +83,9 @@ std::string report_summary(const RenderResult& r) {
     out += "settings: " + settings + "\n";
     if (r.bypassed) out += "bypassed: the levelled file is the input unchanged, no gains were applied\n";
     char line[256];
-    std::snprintf(line, sizeof line, "%zu parts (%zu over the gate); spread before levelling %s, after %s\n", r.parts.size(),
-                  r.spread.parts_over_gate, spread_text(r.spread.before).c_str(), spread_text(r.spread.after).c_str());
+    std::snprintf(line, sizeof line, "%zu parts (%zu over the gate); spread before levelling %s, after %s\n",
+                  r.parts.size(), r.spread.parts_over_gate, spread_text(r.spread.before).c_str(),
+                  spread_text(r.spread.after).c_str());
     out += line;
     return out;
 }
@@ -94,9 +96,9 @@ std::string report_csv(const RenderResult& r) {
     const auto lufs = [](float v) { return silent(v) ? std::string() : shortest(v); };
     std::size_t index = 0;
     for (const PartRow& p : r.parts) {
-        out += std::to_string(++index) + "," + shortest(start_seconds(r, p)) + "," + std::to_string(p.start_frame) + "," +
-               lufs(p.loudness_in) + "," + (r.bypassed ? std::string() : shortest(p.gain_db)) + "," + lufs(p.loudness_out) +
-               "," + (p.below_gate ? "true" : "false") + "\n";
+        out += std::to_string(++index) + "," + shortest(start_seconds(r, p)) + "," + std::to_string(p.start_frame) +
+               "," + lufs(p.loudness_in) + "," + (r.bypassed ? std::string() : shortest(p.gain_db)) + "," +
+               lufs(p.loudness_out) + "," + (p.below_gate ? "true" : "false") + "\n";
     }
     return out;
 }

@@ -79,8 +79,8 @@ std::string parameter_help() {
             def = d.default_on ? "On" : "Off";
         }
         char line[256];
-        std::snprintf(line, sizeof line, "    %-8s %-13s %-32s default %s\n", d.id.c_str(), d.name.c_str(), takes.c_str(),
-                      def.c_str());
+        std::snprintf(line, sizeof line, "    %-8s %-13s %-32s default %s\n", d.id.c_str(), d.name.c_str(),
+                      takes.c_str(), def.c_str());
         out += line;
     }
     return out;
@@ -143,13 +143,14 @@ void PluginSession::set_parameter(const std::string& id, const std::string& text
     const clap::PluginParams& params = params_extension();
     double value = 0.0;
     if (!params.text_to_value(handle_->plugin(), host_id, text.c_str(), &value))
-        throw UsageError("'" + text + "' is not a value of " + desc.name + " (" + id + "): it takes " + accepted_values(param));
+        throw UsageError("'" + text + "' is not a value of " + desc.name + " (" + id + "): it takes " +
+                         accepted_values(param));
     // The plug-in clamps as a host expects; a typed value outside the range is a mistake to show.
     if (param.is_float()) {
         const double typed = std::strtod(text.c_str(), nullptr);
         if (typed < double(desc.min) || typed > double(desc.max))
-            throw UsageError(id + "=" + text + " is outside the range of " + desc.name + ": " + format_number(desc.min) +
-                             " to " + format_number(desc.max) + desc.unit);
+            throw UsageError(id + "=" + text + " is outside the range of " + desc.name + ": " +
+                             format_number(desc.min) + " to " + format_number(desc.max) + desc.unit);
     }
     InputEventList events;
     events.add(clapfw::hosting::param_value_event(0, host_id, value));

@@ -71,8 +71,7 @@ struct TimedNote {
 std::vector<TimedNote> notes_at_frames(const MidiFile& midi, uint32_t sample_rate) {
     std::vector<TimedNote> out;
     out.reserve(midi.notes.size());
-    for (const MidiNote& n : midi.notes)
-        out.push_back({uint64_t(std::llround(n.seconds * double(sample_rate))), n});
+    for (const MidiNote& n : midi.notes) out.push_back({uint64_t(std::llround(n.seconds * double(sample_rate))), n});
     return out; // already in time order
 }
 
@@ -84,8 +83,7 @@ void add_note_events(InputEventList& events, const std::vector<TimedNote>& notes
         if (t.note.on)
             events.add(clapfw::hosting::note_event(clap::event_note_on, time, t.note.key, t.note.velocity / 127.0,
                                                    t.note.channel));
-        else
-            events.add(clapfw::hosting::note_event(clap::event_note_off, time, t.note.key, 0.0, t.note.channel));
+        else events.add(clapfw::hosting::note_event(clap::event_note_off, time, t.note.key, 0.0, t.note.channel));
     }
 }
 
@@ -120,7 +118,7 @@ std::string clipping_warning(const RenderResult& r, double output_db) {
     // The trim that brings the peak to full scale, rounded down to the 0.1 dB a user types.
     const double lowered = std::floor((output_db - peak_db) * 10.0) / 10.0;
     std::string fix = lowered >= -12.0 ? "--set output=" + db_text(lowered) + " or --format float avoids it"
-                                        : "--format float avoids it";
+                                       : "--format float avoids it";
     return std::to_string(r.clipped_samples) + " samples went beyond full scale and were clipped in the " +
            sample_format_name(r.format) + " file (peak " + db_text(peak_db) + " dBFS); " + fix;
 }
@@ -136,7 +134,8 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     // Mistakes in what was typed show before any file is opened.
     check_distinct_files(input_paths(options), output_paths(options));
     const bool audio_out = !options.output.empty();
-    if (audio_out) check_output_type(options.output, options.format.value_or(SampleFormat::Int24)); // every type takes 24-bit
+    if (audio_out)
+        check_output_type(options.output, options.format.value_or(SampleFormat::Int24)); // every type takes 24-bit
     PluginSession built_in;
     for (const auto& [id, text] : options.settings) built_in.set_parameter(id, text);
     {
@@ -145,9 +144,11 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
             throw UsageError("--set source=MIDI follows MIDI notes: give them with --midi FILE.mid");
         if (text_of(params, "segment") == "Notes" && !options.detect) { // with --detect, --tempo is the note map's
             if (options.tempo_bpm)
-                result.warnings.push_back("--tempo has no effect with parts from notes (it sets the grid of --set segment=Grid)");
+                result.warnings.push_back(
+                    "--tempo has no effect with parts from notes (it sets the grid of --set segment=Grid)");
             if (options.playing)
-                result.warnings.push_back("--playing has no effect with parts from notes (it places the grid of --set segment=Grid)");
+                result.warnings.push_back(
+                    "--playing has no effect with parts from notes (it places the grid of --set segment=Grid)");
         }
     }
 
@@ -161,16 +162,18 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     if (options.detect) {
         // The levelling pass that follows takes about as long again, with the lookahead (under
         // 0.2 s) on top: the bar never steps back when it begins.
-        const DetectedNotes found = detect_notes_in_file(options.input, [&](uint64_t done, uint64_t total, uint32_t rate) {
-            stop_if_interrupted();
-            if (progress) progress(done, 2 * total + rate / 5, rate);
-        });
+        const DetectedNotes found =
+            detect_notes_in_file(options.input, [&](uint64_t done, uint64_t total, uint32_t rate) {
+                stop_if_interrupted();
+                if (progress) progress(done, 2 * total + rate / 5, rate);
+            });
         analysed_frames = found.frames;
         midi = midi_of_notes(found);
         result.notes_found = found.notes.size();
         if (found.notes.empty())
-            result.warnings.push_back("no notes found in '" + reader_name(options.input) +
-                                      "' (silence, steady noise or hum?): nothing was levelled, the output is the input");
+            result.warnings.push_back(
+                "no notes found in '" + reader_name(options.input) +
+                "' (silence, steady noise or hum?): nothing was levelled, the output is the input");
     }
     result.midi_notes = midi.notes.size();
     result.tempo_bpm = options.tempo_bpm.value_or(midi.first_tempo_bpm.value_or(120.0));
@@ -192,9 +195,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         // A FLAC output cannot hold float: a float or unusual input goes to FLAC as 24-bit.
         try {
             check_output_type(options.output, result.format);
-        } catch (const RenderError&) {
-            result.format = SampleFormat::Int24;
-        }
+        } catch (const RenderError&) { result.format = SampleFormat::Int24; }
     }
 
     // The built-in plug-in always runs: its engine gives the part report. With a .clap file, that
@@ -230,7 +231,8 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     // One block never holds two part closes (closes lie at least 10 ms apart), so reading the
     // engine's last closed part after every block sees every part.
     const auto block = uint32_t(std::min<uint64_t>(engine.lengths().block, max_block));
-    OutputMeter meter(float(result.sample_rate), result.channels, float(built_in.plain_value("from")), engine.lengths());
+    OutputMeter meter(float(result.sample_rate), result.channels, float(built_in.plain_value("from")),
+                      engine.lengths());
 
     std::vector<Lane> lanes;
     lanes.push_back({&built_in, {}, built_in.latency_samples()});
@@ -291,11 +293,13 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         events.clear();
         add_note_events(events, notes, next_note, position, frames);
         const double beats = double(position) / double(result.sample_rate) * result.tempo_bpm / 60.0;
-        const clap::TransportEvent transport = clapfw::hosting::transport_event(0, result.tempo_bpm, result.playing, beats);
+        const clap::TransportEvent transport =
+            clapfw::hosting::transport_event(0, result.tempo_bpm, result.playing, beats);
         for (Lane& lane : lanes) lane.session->process(lane.channels, frames, events, transport);
 
         const uint64_t closed = engine.closed_part_count();
-        if (closed > seen_parts + 1) throw RenderError("internal error: parts closed faster than the report reads them");
+        if (closed > seen_parts + 1)
+            throw RenderError("internal error: parts closed faster than the report reads them");
         if (closed > seen_parts) {
             const PartReport part = engine.last_closed_part();
             const int64_t start = int64_t(part.start_frame) - int64_t(result.span_samples);
@@ -346,11 +350,11 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     reader.close();
     const uint64_t announced = std::max(reader.announced_frames().value_or(0), result.frames);
     if (input_frames < announced)
-        result.warnings.push_back("'" + reader_name(options.input) + "' is cut short or damaged: its header announces " +
-                                  std::to_string(announced) + " frames (" + format_clock(double(announced) / result.sample_rate) +
-                                  ") but it holds " + std::to_string(input_frames) + " (" +
-                                  format_clock(double(input_frames) / result.sample_rate) +
-                                  "); the levelled file holds those");
+        result.warnings.push_back(
+            "'" + reader_name(options.input) + "' is cut short or damaged: its header announces " +
+            std::to_string(announced) + " frames (" + format_clock(double(announced) / result.sample_rate) +
+            ") but it holds " + std::to_string(input_frames) + " (" +
+            format_clock(double(input_frames) / result.sample_rate) + "); the levelled file holds those");
     result.frames = input_frames;
 
     // Parts that begin in the flushed silence after the file are not the file's.

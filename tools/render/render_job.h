@@ -23,8 +23,8 @@ struct RenderOptions {
     std::string output;
     std::vector<std::pair<std::string, std::string>> settings; // id, value text; applied in order
     std::optional<std::string> midi_path;
-    std::optional<double> tempo_bpm; // else the MIDI file's first tempo, else 120
-    bool playing = false;            // the host transport plays from beat 0 at the file's start
+    std::optional<double> tempo_bpm;    // else the MIDI file's first tempo, else 120
+    bool playing = false;               // the host transport plays from beat 0 at the file's start
     std::optional<SampleFormat> format; // else the input's own, when the writer offers it
     std::optional<std::string> report_csv;
     std::optional<std::string> report_json;
@@ -33,7 +33,7 @@ struct RenderOptions {
     // Find the notes of the whole file first and level at them through the plug-in's MIDI note path.
     bool detect = false;
     std::optional<std::string> write_midi; // the notes found, as a Standard MIDI File
-    OutputRules rules;                      // for every output
+    OutputRules rules;                     // for every output
 };
 
 // Every file the run writes, with the option that names it, for the same-file checks.
@@ -43,7 +43,7 @@ std::vector<NamedPath> input_paths(const RenderOptions& options);
 
 // One closed part, in input time.
 struct PartRow {
-    int64_t start_frame = 0; // input frame of the part's first sample; negative: before the file
+    int64_t start_frame = 0;  // input frame of the part's first sample; negative: before the file
     float loudness_in = 0.0f; // LUFS over the part's first 100 ms
     float gain_db = 0.0f;     // gain given; for a part below the gate, the kept previous gain
     bool below_gate = false;
@@ -76,7 +76,7 @@ struct RenderResult {
     std::size_t midi_notes = 0;
     std::optional<std::size_t> notes_found; // with detection: the notes the finder found
     bool levelled = true;                   // false when no output file was asked for
-    std::vector<ParameterText> parameters; // in force while rendering
+    std::vector<ParameterText> parameters;  // in force while rendering
     double target_lufs = -14.0;
     std::vector<PartRow> parts;
     Spread spread;

@@ -40,10 +40,8 @@ void NoteStateMachine::gate_closed() { go_idle(); }
 
 bool NoteStateMachine::hop(Detection d) {
     switch (state_) {
-    case NoteState::Idle:
-        return false;
-    case NoteState::Tracking:
-        return hop_while_tracking(d);
+    case NoteState::Idle: return false;
+    case NoteState::Tracking: return hop_while_tracking(d);
     case NoteState::Unsure:
     case NoteState::Pending:
         if (d.kind == Detection::Kind::Silent) return false;

@@ -35,11 +35,9 @@ float lowest_where(Test holds, float guess) {
 } // namespace
 
 OnsetGate::OnsetGate(float release, uint64_t hold_samples, float gate_db)
-    : release_(release),
-      hold_samples_(hold_samples),
+    : release_(release), hold_samples_(hold_samples),
       gate_db_(std::numeric_limits<float>::quiet_NaN()), // never equal: set_level computes
-      open_at_(0.0f),
-      close_below_(0.0f) {
+      open_at_(0.0f), close_below_(0.0f) {
     set_level(gate_db);
 }
 

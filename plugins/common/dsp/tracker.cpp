@@ -47,12 +47,8 @@ PitchTracker PitchTracker::create(float sample_rate_hz, const TrackerConfig& con
 }
 
 PitchTracker::PitchTracker(float sample_rate_hz, const TrackerConfig& config, const Derived& derived)
-    : config_(config),
-      d_(derived),
-      silence_power_(silence_power_for(gate_db_)),
-      gate_(derived.release, derived.gate_hold, gate_db_),
-      ring_(derived.window, 0.0f),
-      window_(derived.window, 0.0f),
+    : config_(config), d_(derived), silence_power_(silence_power_for(gate_db_)),
+      gate_(derived.release, derived.gate_hold, gate_db_), ring_(derived.window, 0.0f), window_(derived.window, 0.0f),
       lags_(static_cast<std::size_t>(derived.longest_lag) + 4, 0.0f),
       notes_(HopCounts{derived.hops_200ms, derived.hops_80ms, derived.hops_40ms, derived.hops_20ms}) {
     const BiquadCoefficients c = design_lowpass(config.prefilter_hz, sample_rate_hz);

@@ -49,16 +49,16 @@ public:
 
     // Derived quantities, exposed for tests and diagnostics.
     struct Derived {
-        uint32_t decimation;   // D
-        float analysis_rate;   // Fe
-        uint32_t longest_lag;  // L
-        uint32_t window;       // N
-        uint64_t span;         // N * D
-        uint32_t hop;          // H
+        uint32_t decimation;  // D
+        float analysis_rate;  // Fe
+        uint32_t longest_lag; // L
+        uint32_t window;      // N
+        uint64_t span;        // N * D
+        uint32_t hop;         // H
         float hop_ms;
         uint32_t hops_200ms, hops_80ms, hops_40ms, hops_20ms;
-        float release;         // envelope release coefficient r
-        uint64_t gate_hold;    // input samples
+        float release;      // envelope release coefficient r
+        uint64_t gate_hold; // input samples
     };
     const Derived& derived() const;
 
@@ -87,10 +87,10 @@ private:
     // Decimated ring of the last N filtered samples, and the analysis scratch.
     uint32_t decimation_count_ = 0;
     uint32_t hop_count_ = 0;
-    uint32_t ring_pos_ = 0;      // next write, which is also the oldest sample
-    std::vector<float> ring_;    // N
-    std::vector<float> window_;  // N, the ring in time order
-    std::vector<float> lags_;    // L + 4, normalised differences
+    uint32_t ring_pos_ = 0;     // next write, which is also the oldest sample
+    std::vector<float> ring_;   // N
+    std::vector<float> window_; // N, the ring in time order
+    std::vector<float> lags_;   // L + 4, normalised differences
 
     uint64_t clock_ = 0; // samples processed since construction
     EventQueue events_;

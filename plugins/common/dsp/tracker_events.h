@@ -11,9 +11,9 @@ namespace dsp {
 enum class EventKind : uint8_t { GateOpen = 0, GateClose = 1, NoteOn = 2, NoteOff = 3 };
 
 struct TrackerEvent {
-    uint64_t time;  // sample clock when queued
+    uint64_t time; // sample clock when queued
     EventKind kind;
-    uint8_t value;  // MIDI note number 0..127; unused for gate events
+    uint8_t value; // MIDI note number 0..127; unused for gate events
 };
 
 class EventQueue {

@@ -14,8 +14,7 @@
 
 namespace dsp {
 
-void yin_difference(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count,
-                    float* out) {
+void yin_difference(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count, float* out) {
     std::size_t i = 0;
 #if DSP_YIN_SSE2
     // 16 lags per pass: x[k] is broadcast once and compared with 16 lagged samples, four

@@ -29,8 +29,7 @@ std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::
 // Reads x[0 .. integration + first_lag + lag_count - 2]. Each lag is summed in order of k, so the
 // result is the same as the direct double loop; the speed comes from computing 16 lags at once
 // (SSE2 where available).
-void yin_difference(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count,
-                    float* out);
+void yin_difference(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count, float* out);
 
 // Sum of x[k]^2 for k < n (in an order of its own choosing).
 float sum_of_squares(const float* x, std::size_t n);

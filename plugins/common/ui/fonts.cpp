@@ -19,8 +19,8 @@ constexpr float builtin_native_size_pt = 13.0f; // ImGui's built-in font is draw
 // Latin-1, general punctuation (dashes, quotes, bullet, ellipsis), the euro sign, arrows, the
 // minus sign and a few comparison signs. Only glyphs a font actually has are packed.
 constexpr ImWchar theme_glyph_ranges[] = {
-    0x0020, 0x00FF, 0x2010, 0x205E, 0x20AC, 0x20AC, 0x2190, 0x2193,
-    0x2212, 0x2212, 0x221E, 0x221E, 0x2264, 0x2265, 0xFFFD, 0xFFFD, 0,
+    0x0020, 0x00FF, 0x2010, 0x205E, 0x20AC, 0x20AC, 0x2190, 0x2193, 0x2212,
+    0x2212, 0x221E, 0x221E, 0x2264, 0x2265, 0xFFFD, 0xFFFD, 0,
 };
 
 const char* family_name(FontFamily family) {
@@ -34,8 +34,8 @@ const char* family_name(FontFamily family) {
 
 // A theme font at `size_pt`, with ImGui's built-in font merged behind it: glyphs Roboto lacks
 // come from there before the font's own fallback character is used.
-ImFont* add_family_font(ImFontAtlas& atlas, std::span<const unsigned char> ttf, const char* name,
-                        float size_pt, float pixels_per_point) {
+ImFont* add_family_font(ImFontAtlas& atlas, std::span<const unsigned char> ttf, const char* name, float size_pt,
+                        float pixels_per_point) {
     ImFontConfig config;
     // The atlas only reads the bytes; it must not free static data.
     config.FontData = const_cast<unsigned char*>(ttf.data());
@@ -70,12 +70,10 @@ ImFont* add_theme_fonts(ImFontAtlas& atlas, float pixels_per_point) {
     atlas.Clear();
     ImFont* body = nullptr;
     for (float size_pt : baked_font_sizes_pt) {
-        ImFont* regular = add_family_font(atlas, embedded_fonts::roboto_condensed_regular(), regular_name,
-                                          size_pt, pixels_per_point);
-        add_family_font(atlas, embedded_fonts::roboto_condensed_medium(), medium_name, size_pt,
-                        pixels_per_point);
-        if (size_pt == body_text_size_pt)
-            body = regular;
+        ImFont* regular =
+            add_family_font(atlas, embedded_fonts::roboto_condensed_regular(), regular_name, size_pt, pixels_per_point);
+        add_family_font(atlas, embedded_fonts::roboto_condensed_medium(), medium_name, size_pt, pixels_per_point);
+        if (size_pt == body_text_size_pt) body = regular;
     }
 
     ImFontConfig monospace;
@@ -97,13 +95,11 @@ ImFont* find_font(FontFamily family, float size_pt) {
     const ImFontConfig* best_above = nullptr;
     const ImFontConfig* largest = nullptr;
     for (const ImFontConfig& config : io.Fonts->ConfigData) {
-        if (config.MergeMode || std::strcmp(config.Name, name) != 0)
-            continue;
+        if (config.MergeMode || std::strcmp(config.Name, name) != 0) continue;
         if (config.SizePixels >= wanted_px - 0.01f &&
             (best_above == nullptr || config.SizePixels < best_above->SizePixels))
             best_above = &config;
-        if (largest == nullptr || config.SizePixels > largest->SizePixels)
-            largest = &config;
+        if (largest == nullptr || config.SizePixels > largest->SizePixels) largest = &config;
     }
     const ImFontConfig* chosen = best_above != nullptr ? best_above : largest;
     return chosen != nullptr ? chosen->DstFont : nullptr;
@@ -127,8 +123,7 @@ ScopedFont::ScopedFont(FontFamily family, float size_pt) {
 }
 
 ScopedFont::~ScopedFont() {
-    if (scaled_)
-        ImGui::SetWindowFontScale(saved_window_scale_);
+    if (scaled_) ImGui::SetWindowFontScale(saved_window_scale_);
     ImGui::PopFont();
 }
 

@@ -62,11 +62,9 @@ void add_mesh(ImDrawList& painter, std::span<const ImVec2> positions, std::span<
     painter.PrimReserve(static_cast<int>(indices.size()), static_cast<int>(positions.size()));
     // PrimReserve may start a new vertex offset; indices count from the first vertex written here.
     const unsigned int first = painter._VtxCurrentIdx;
-    for (ImDrawIdx index : indices)
-        painter.PrimWriteIdx(static_cast<ImDrawIdx>(first + index));
+    for (ImDrawIdx index : indices) painter.PrimWriteIdx(static_cast<ImDrawIdx>(first + index));
     const ImVec2 white_texel = painter._Data->TexUvWhitePixel;
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        painter.PrimWriteVtx(positions[i], white_texel, colours[i]);
+    for (std::size_t i = 0; i < positions.size(); ++i) painter.PrimWriteVtx(positions[i], white_texel, colours[i]);
 }
 
 void gradient_disc(ImDrawList* painter, ImVec2 centre, float radius, ImU32 top, ImU32 bottom) {

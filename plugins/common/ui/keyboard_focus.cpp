@@ -14,10 +14,8 @@ void tab_onward_from_focus() {
 
 void drop_focus_on_empty_click() {
     ImGuiContext& g = *ImGui::GetCurrentContext();
-    if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left) || g.HoveredId != 0 || g.ActiveId != 0)
-        return;
-    if (g.NavWindow != nullptr)
-        g.NavWindow->NavLastIds[g.NavLayer] = 0; // not restored when the window regains focus
+    if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left) || g.HoveredId != 0 || g.ActiveId != 0) return;
+    if (g.NavWindow != nullptr) g.NavWindow->NavLastIds[g.NavLayer] = 0; // not restored when the window regains focus
     g.NavId = 0;
     g.NavDisableHighlight = true;
 }

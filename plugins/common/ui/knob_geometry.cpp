@@ -29,7 +29,7 @@ std::array<ImVec2, knob_arc_point_count> knob_arc_points(ImVec2 centre, float ra
 }
 
 std::array<ImVec2, knob_arc_point_count> knob_arc_points_between(ImVec2 centre, float radius, float from_fraction,
-                                                                  float to_fraction) {
+                                                                 float to_fraction) {
     std::array<ImVec2, knob_arc_point_count> points;
     const float start_rad = knob_pointer_angle_rad(from_fraction);
     const float span_rad = knob_sweep_rad * (to_fraction - from_fraction);
@@ -44,17 +44,14 @@ std::array<ImVec2, knob_arc_point_count> knob_arc_points_between(ImVec2 centre, 
 
 float knob_dragged_value(float value, float delta_y_pt, KnobRange range, bool fine) {
     float change = delta_y_pt * (range.max - range.min) / -knob_drag_full_range_pt;
-    if (fine)
-        change *= knob_fine_factor;
+    if (fine) change *= knob_fine_factor;
     return std::clamp(value + change, range.min, range.max);
 }
 
 float knob_stepped_value(float value, bool up, bool down, KnobRange range, bool fine) {
     const float step = fine ? knob_fine_key_step : knob_key_step;
-    if (up)
-        value = std::min(value + step, range.max);
-    if (down)
-        value = std::max(value - step, range.min);
+    if (up) value = std::min(value + step, range.max);
+    if (down) value = std::max(value - step, range.min);
     return value;
 }
 

@@ -52,7 +52,7 @@ std::array<ImVec2, knob_arc_point_count> knob_arc_points(ImVec2 centre, float ra
 
 // Open polyline of the arc between two fractions of the sweep (either order).
 std::array<ImVec2, knob_arc_point_count> knob_arc_points_between(ImVec2 centre, float radius, float from_fraction,
-                                                                  float to_fraction);
+                                                                 float to_fraction);
 
 // Value after the pointer moved `delta_y_pt` (positive downward) while dragging; clamped to range.
 float knob_dragged_value(float value, float delta_y_pt, KnobRange range, bool fine);

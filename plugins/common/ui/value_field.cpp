@@ -14,17 +14,14 @@ namespace ui {
 namespace {
 
 std::string_view trim_spaces(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
 }
 
 // Typed characters a number can hold; a comma becomes the decimal point as it is typed.
 int number_characters_only(ImGuiInputTextCallbackData* data) {
-    if (data->EventChar == ',')
-        data->EventChar = '.';
+    if (data->EventChar == ',') data->EventChar = '.';
     const ImWchar c = data->EventChar;
     const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == ' ';
     return allowed ? 0 : 1;
@@ -40,14 +37,11 @@ void format_shown(float value, const char* unit, char (&out)[48]) {
 // Ends typing: the final text becomes the value unless it is what the field started with (an
 // Escape restores that text, so nothing is sent).
 bool commit_typed(const char* text, const char* initial_text, float& value, KnobRange range, const char* unit) {
-    if (std::strcmp(text, initial_text) == 0)
-        return false;
+    if (std::strcmp(text, initial_text) == 0) return false;
     const std::optional<float> typed = parse_typed_number(text, unit != nullptr ? unit : "");
-    if (!typed)
-        return false;
+    if (!typed) return false;
     const float clamped = std::clamp(*typed, range.min, range.max);
-    if (clamped == value)
-        return false;
+    if (clamped == value) return false;
     value = clamped;
     return true;
 }
@@ -62,27 +56,22 @@ std::optional<float> parse_typed_number(std::string_view text, std::string_view 
         text = trim_spaces(text.substr(0, text.size() - bare_unit.size()));
 
     char digits[48];
-    if (text.empty() || text.size() >= sizeof(digits))
-        return std::nullopt;
+    if (text.empty() || text.size() >= sizeof(digits)) return std::nullopt;
     std::size_t n = 0;
-    for (const char c : text)
-        digits[n++] = c == ',' ? '.' : c;
+    for (const char c : text) digits[n++] = c == ',' ? '.' : c;
     const char* first = digits;
     const char* last = digits + n;
-    if (*first == '+')
-        ++first; // from_chars takes a minus sign only
+    if (*first == '+') ++first; // from_chars takes a minus sign only
     float value = 0.0f;
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
-    if (error != std::errc() || end != last)
-        return std::nullopt;
+    if (error != std::errc() || end != last) return std::nullopt;
     return value;
 }
 
 Interaction value_field(const char* id, float& value, KnobRange range, const char* unit, float width) {
     Interaction result;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (window->SkipItems)
-        return result;
+    if (window->SkipItems) return result;
     ImGuiContext& g = *ImGui::GetCurrentContext();
     const ImGuiIO& io = g.IO;
 
@@ -96,8 +85,7 @@ Interaction value_field(const char* id, float& value, KnobRange range, const cha
     result.id = item_id;
     result.min = bounds.Min;
     result.max = bounds.Max;
-    if (!visible)
-        return result;
+    if (!visible) return result;
 
     ImGuiStorage& storage = *ImGui::GetStateStorage();
     const ImGuiID typing_key = ImHashStr("typing", 0, item_id);
@@ -123,8 +111,7 @@ Interaction value_field(const char* id, float& value, KnobRange range, const cha
             storage.SetFloat(drag_key, value);
         }
         // Tab, Enter or Space on the focused field start typing.
-        if (g.NavActivateInputId == item_id || g.NavActivateId == item_id)
-            typing = true;
+        if (g.NavActivateInputId == item_id || g.NavActivateId == item_id) typing = true;
         if (!typing && g.ActiveId == item_id) {
             if (io.MouseDown[ImGuiMouseButton_Left]) {
                 // Accumulated apart from `value`, which the host may round between frames.
@@ -155,8 +142,7 @@ Interaction value_field(const char* id, float& value, KnobRange range, const cha
     if (typing) {
         // As ImGui's own drag fields do: the first frame hands the item to a text field.
         const bool starting = g.TempInputId != item_id;
-        if (starting)
-            ImGui::ClearActiveID();
+        if (starting) ImGui::ClearActiveID();
         char text[48];
         std::snprintf(text, sizeof(text), "%.1f", static_cast<double>(value));
         window->DC.CursorPos = bounds.Min;
@@ -164,12 +150,10 @@ Interaction value_field(const char* id, float& value, KnobRange range, const cha
                            ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CallbackCharFilter |
                                ImGuiInputTextFlags_MergedItem,
                            number_characters_only);
-        if (starting)
-            g.TempInputId = g.ActiveId;
+        if (starting) g.TempInputId = g.ActiveId;
         const bool still_typing = g.ActiveId == item_id;
         storage.SetBool(typing_key, still_typing);
-        if (!still_typing)
-            commit_typed(text, g.InputTextState.InitialTextA.Data, value, range, unit);
+        if (!still_typing) commit_typed(text, g.InputTextState.InitialTextA.Data, value, range, unit);
         window->DrawList->AddRect(bounds.Min, bounds.Max, palette::accent, widget_corner_radius_pt, 0, 1.0f);
     } else {
         const bool active = g.ActiveId == item_id;
@@ -184,8 +168,7 @@ Interaction value_field(const char* id, float& value, KnobRange range, const cha
     result.active = g.ActiveId == item_id;
     result.focused = g.NavId == item_id && g.NavWindow == window;
     result.changed = value != before;
-    if (result.changed)
-        ImGui::MarkItemEdited(item_id);
+    if (result.changed) ImGui::MarkItemEdited(item_id);
     return result;
 }
 

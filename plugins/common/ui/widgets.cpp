@@ -8,7 +8,8 @@
 // The toolkit's widgets, and the panels' buttons and cards, are built on ImGui's internal API
 // (imgui_internal.h), which changes between releases without notice. They were written against
 // 1.86; the build stops on any other version until they are checked against it.
-static_assert(IMGUI_VERSION_NUM == 18600, "the editor's widgets use ImGui 1.86 internals: check them against this version");
+static_assert(IMGUI_VERSION_NUM == 18600,
+              "the editor's widgets use ImGui 1.86 internals: check them against this version");
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +55,8 @@ void paint_knob(ImDrawList& painter, const KnobGeometry& g, float fraction, floa
     // Host modulation: a thinner arc between the body and the track, from the set value to where
     // the modulation takes it (over the body's shadow, so it shows all round).
     if (modulated_fraction >= 0.0f && std::fabs(modulated_fraction - fraction) >= knob_min_visible_fraction) {
-        const auto arc = knob_arc_points_between(g.centre, g.arc_radius - knob_modulation_inset_pt, fraction,
-                                                 modulated_fraction);
+        const auto arc =
+            knob_arc_points_between(g.centre, g.arc_radius - knob_modulation_inset_pt, fraction, modulated_fraction);
         painter.AddPolyline(arc.data(), knob_arc_point_count, knob_modulation_colour, ImDrawFlags_None,
                             knob_modulation_stroke_pt);
     }
@@ -68,8 +69,7 @@ void paint_knob(ImDrawList& painter, const KnobGeometry& g, float fraction, floa
                     ImVec2(g.centre.x + g.pointer_outer * direction.x, g.centre.y + g.pointer_outer * direction.y),
                     palette::text_strong, knob_pointer_stroke_pt);
 
-    if (focused)
-        painter.AddCircle(g.centre, g.focus_radius, accent, 0, 1.0f);
+    if (focused) painter.AddCircle(g.centre, g.focus_radius, accent, 0, 1.0f);
 }
 
 // Width of `number` as the field prints it (one decimal) in the current font.
@@ -86,13 +86,12 @@ void centre_next_item(float column_x, float column_width, float width) {
 
 } // namespace
 
-Interaction knob(const char* id, float& value, KnobRange range, float default_value, float size_pt,
-                 ImU32 accent, const float* modulated) {
+Interaction knob(const char* id, float& value, KnobRange range, float default_value, float size_pt, ImU32 accent,
+                 const float* modulated) {
     IM_ASSERT(range.min < range.max && "a knob needs min < max");
     Interaction result;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (window->SkipItems)
-        return result;
+    if (window->SkipItems) return result;
     ImGuiContext& g = *ImGui::GetCurrentContext();
 
     // 1. Allocate the square, sensing clicks and drags, as a tab stop.
@@ -110,8 +109,7 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
     ImGui::PopItemFlag();
     if (g.NavInitRequest && g.NavInitResultId == item_id)
         g.NavInitResultId = 0; // ImGui keeps a non-default item as a fallback; not this one
-    if (!visible)
-        return result;
+    if (!visible) return result;
 
     // 2. Pressing it takes keyboard focus (ButtonBehavior moves ImGui's navigation focus here).
     bool hovered = false;
@@ -123,8 +121,8 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
     result.hovered = hovered;
     result.active = held;
     result.dragged = held && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
-    result.clicked = released_on_it && io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] <
-                                           io.MouseDragThreshold * io.MouseDragThreshold;
+    result.clicked = released_on_it &&
+                     io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < io.MouseDragThreshold * io.MouseDragThreshold;
     result.double_clicked = hovered && io.MouseDoubleClicked[ImGuiMouseButton_Left];
     result.focused = g.NavId == item_id && g.NavWindow == window;
 
@@ -135,10 +133,10 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
     // A still pointer leaves an out-of-range value alone.
     ImGuiStorage& storage = *ImGui::GetStateStorage();
     const ImGuiID drag_key = ImHashStr("drag", 0, item_id);
-    if (just_pressed)
-        storage.SetFloat(drag_key, value);
+    if (just_pressed) storage.SetFloat(drag_key, value);
     if (held && !just_pressed && io.MouseDelta.y != 0.0f) {
-        const float dragged = knob_dragged_value(storage.GetFloat(drag_key, value), io.MouseDelta.y, range, io.KeyShift);
+        const float dragged =
+            knob_dragged_value(storage.GetFloat(drag_key, value), io.MouseDelta.y, range, io.KeyShift);
         storage.SetFloat(drag_key, dragged);
         value = dragged;
     }
@@ -160,8 +158,7 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
     if (hovered && !held && io.MouseWheel != 0.0f)
         value = knob_stepped_value(value, io.MouseWheel > 0.0f, io.MouseWheel < 0.0f, range, io.KeyShift);
     result.changed = value != before;
-    if (result.changed)
-        ImGui::MarkItemEdited(item_id);
+    if (result.changed) ImGui::MarkItemEdited(item_id);
 
     // 6. Paint with the value as it now is.
     const float modulated_fraction = modulated != nullptr ? knob_fraction(*modulated, range) : -1.0f;
@@ -228,8 +225,8 @@ void vertical_space(float pt) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt
 void window_backdrop() {
     const ImVec2 min = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
-    add_mesh(*ImGui::GetWindowDrawList(),
-             vertical_gradient(min, ImVec2(min.x + size.x, min.y + size.y), palette::backdrop_top, palette::panel_fill));
+    add_mesh(*ImGui::GetWindowDrawList(), vertical_gradient(min, ImVec2(min.x + size.x, min.y + size.y),
+                                                            palette::backdrop_top, palette::panel_fill));
 }
 
 } // namespace ui

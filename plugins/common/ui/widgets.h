@@ -17,21 +17,21 @@ namespace ui {
 // focused).
 struct Interaction {
     ImGuiID id = 0;
-    ImVec2 min;                 // allocated rectangle, screen points
+    ImVec2 min; // allocated rectangle, screen points
     ImVec2 max;
-    bool hovered = false;       // under the pointer
-    bool focused = false;       // has keyboard focus: the arrow keys step it
-    bool active = false;        // held by the primary button
-    bool dragged = false;       // held and moved past ImGui's drag threshold
-    bool clicked = false;       // pressed and released on it without dragging
+    bool hovered = false; // under the pointer
+    bool focused = false; // has keyboard focus: the arrow keys step it
+    bool active = false;  // held by the primary button
+    bool dragged = false; // held and moved past ImGui's drag threshold
+    bool clicked = false; // pressed and released on it without dragging
     bool double_clicked = false;
-    bool changed = false;       // the value changed in this frame
+    bool changed = false; // the value changed in this frame
 };
 
 // Text sizes of the widgets, in points.
-inline constexpr float caption_text_size_pt = 11.0f;      // section labels, readout captions
+inline constexpr float caption_text_size_pt = 11.0f; // section labels, readout captions
 inline constexpr float readout_value_text_size_pt = 13.0f;
-inline constexpr float readout_gap_pt = 10.0f;            // space after a readout
+inline constexpr float readout_gap_pt = 10.0f; // space after a readout
 
 // The rotary control alone, allocated as a `size_pt` square at the layout cursor. `id` must be
 // unique in the current ID scope. Dragging up raises the value (180 points sweep the range, Shift
@@ -40,8 +40,8 @@ inline constexpr float readout_gap_pt = 10.0f;            // space after a reado
 // left as it is until the user changes it. `accent` colours the value arc and the focus ring.
 // Ctrl+click also resets; the mouse wheel steps like the arrow keys. `modulated`, when given, is
 // where host modulation takes the value: a thinner arc runs from the value to it.
-Interaction knob(const char* id, float& value, KnobRange range, float default_value, float size_pt,
-                 ImU32 accent, const float* modulated = nullptr);
+Interaction knob(const char* id, float& value, KnobRange range, float default_value, float size_pt, ImU32 accent,
+                 const float* modulated = nullptr);
 
 // Label size under a knob of `size_pt`: 12 points, 14 above 100.
 float knob_label_size_pt(float size_pt);

@@ -10,16 +10,13 @@ void FramePacer::on_input(TimePoint now) {
 }
 
 bool FramePacer::rested(TimePoint now, Duration minimum) const {
-    if (!drawn_)
-        return true;
+    if (!drawn_) return true;
     return now - last_end_ >= std::max(minimum, last_duration_);
 }
 
 bool FramePacer::should_draw_on_input(TimePoint now) const {
-    if (!due_)
-        return false;
-    if (drawn_ && now - last_start_ < input_frame_interval)
-        return false;
+    if (!due_) return false;
+    if (drawn_ && now - last_start_ < input_frame_interval) return false;
     return rested(now, Duration::zero());
 }
 

@@ -26,7 +26,9 @@ clapfw::WindowSize resize_handle(clapfw::WindowSize window_points, clapfw::Windo
     ImGui::InvisibleButton("##resize_handle", ImVec2(resize_handle_size_pt, resize_handle_size_pt));
     const bool active = ImGui::IsItemActive();
     const bool hovered = ImGui::IsItemHovered();
-    const ImGuiCol colour = active ? ImGuiCol_ResizeGripActive : hovered ? ImGuiCol_ResizeGripHovered : ImGuiCol_ResizeGrip;
+    const ImGuiCol colour = active    ? ImGuiCol_ResizeGripActive
+                            : hovered ? ImGuiCol_ResizeGripHovered
+                                      : ImGuiCol_ResizeGrip;
     // The shells show the system's diagonal resize pointer while this is set.
     if (active || hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE);
 

@@ -62,10 +62,8 @@ public:
         : previous_dc_(wglGetCurrentDC()), previous_context_(wglGetCurrentContext()),
           ok_(wglMakeCurrent(dc, context) == TRUE) {}
     ~ScopedGlCurrent() {
-        if (previous_context_)
-            wglMakeCurrent(previous_dc_, previous_context_);
-        else
-            wglMakeCurrent(nullptr, nullptr);
+        if (previous_context_) wglMakeCurrent(previous_dc_, previous_context_);
+        else wglMakeCurrent(nullptr, nullptr);
     }
     ScopedGlCurrent(const ScopedGlCurrent&) = delete;
     ScopedGlCurrent& operator=(const ScopedGlCurrent&) = delete;
@@ -182,13 +180,9 @@ bool Win32EditorWindow::create_context() {
         }
         if (const auto create = wgl_proc<CreateContextAttribs>("wglCreateContextAttribsARB")) {
             // 3.2 core: the oldest profile the renderer supports everywhere with GLSL 1.50.
-            const int attributes[] = {wgl_context_major_version,
-                                      3,
-                                      wgl_context_minor_version,
-                                      2,
-                                      wgl_context_profile_mask,
-                                      wgl_context_core_profile_bit,
-                                      0};
+            const int attributes[] = {
+                wgl_context_major_version,    3, wgl_context_minor_version, 2, wgl_context_profile_mask,
+                wgl_context_core_profile_bit, 0};
             context_ = create(dc_, nullptr, attributes);
         }
     }
@@ -300,16 +294,12 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         draw();
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1; // every frame covers the whole window
+    case WM_ERASEBKGND: return 1; // every frame covers the whole window
     case WM_GETDLGCODE:
         // Arrows, tab and enter belong to the editor while it has focus, not to a host dialog.
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
-    case WM_DESTROY:
-        release_gl();
-        break;
-    default:
-        break;
+    case WM_DESTROY: release_gl(); break;
+    default: break;
     }
     if (!runner_ || !input_backend_) return DefWindowProcW(hwnd_, message, wparam, lparam);
 

@@ -18,7 +18,8 @@ int open_count = 0;
 XErrorHandler previous_handler = nullptr;
 
 Trapped* find(Display* display) {
-    const auto it = std::find_if(trapped.begin(), trapped.end(), [display](const Trapped& t) { return t.display == display; });
+    const auto it =
+        std::find_if(trapped.begin(), trapped.end(), [display](const Trapped& t) { return t.display == display; });
     return it == trapped.end() ? nullptr : &*it;
 }
 

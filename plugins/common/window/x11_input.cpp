@@ -34,13 +34,27 @@ X11Input::X11Input(Display* display, ImGuiIO& io, double pixels_per_point) : pix
         ImGuiKey key;
         KeySym sym;
     } map[] = {
-        {ImGuiKey_Tab, XK_Tab},          {ImGuiKey_LeftArrow, XK_Left},  {ImGuiKey_RightArrow, XK_Right},
-        {ImGuiKey_UpArrow, XK_Up},       {ImGuiKey_DownArrow, XK_Down},  {ImGuiKey_PageUp, XK_Prior},
-        {ImGuiKey_PageDown, XK_Next},    {ImGuiKey_Home, XK_Home},       {ImGuiKey_End, XK_End},
-        {ImGuiKey_Insert, XK_Insert},    {ImGuiKey_Delete, XK_Delete},   {ImGuiKey_Backspace, XK_BackSpace},
-        {ImGuiKey_Space, XK_space},      {ImGuiKey_Enter, XK_Return},    {ImGuiKey_Escape, XK_Escape},
-        {ImGuiKey_KeyPadEnter, XK_KP_Enter}, {ImGuiKey_A, XK_a},         {ImGuiKey_C, XK_c},
-        {ImGuiKey_V, XK_v},              {ImGuiKey_X, XK_x},             {ImGuiKey_Y, XK_y},
+        {ImGuiKey_Tab, XK_Tab},
+        {ImGuiKey_LeftArrow, XK_Left},
+        {ImGuiKey_RightArrow, XK_Right},
+        {ImGuiKey_UpArrow, XK_Up},
+        {ImGuiKey_DownArrow, XK_Down},
+        {ImGuiKey_PageUp, XK_Prior},
+        {ImGuiKey_PageDown, XK_Next},
+        {ImGuiKey_Home, XK_Home},
+        {ImGuiKey_End, XK_End},
+        {ImGuiKey_Insert, XK_Insert},
+        {ImGuiKey_Delete, XK_Delete},
+        {ImGuiKey_Backspace, XK_BackSpace},
+        {ImGuiKey_Space, XK_space},
+        {ImGuiKey_Enter, XK_Return},
+        {ImGuiKey_Escape, XK_Escape},
+        {ImGuiKey_KeyPadEnter, XK_KP_Enter},
+        {ImGuiKey_A, XK_a},
+        {ImGuiKey_C, XK_c},
+        {ImGuiKey_V, XK_v},
+        {ImGuiKey_X, XK_x},
+        {ImGuiKey_Y, XK_y},
         {ImGuiKey_Z, XK_z},
     };
     for (const auto& entry : map) io.KeyMap[entry.key] = keysdown_index(XKeysymToKeycode(display, entry.sym));
@@ -76,10 +90,14 @@ void X11Input::set_modifiers(ImGuiIO& io, unsigned int state, KeySym changed, bo
     io.KeyAlt = (state & Mod1Mask) != 0;
     io.KeySuper = (state & Mod4Mask) != 0;
     switch (changed) {
-    case XK_Shift_L: case XK_Shift_R: io.KeyShift = pressed; break;
-    case XK_Control_L: case XK_Control_R: io.KeyCtrl = pressed; break;
-    case XK_Alt_L: case XK_Alt_R: io.KeyAlt = pressed; break;
-    case XK_Super_L: case XK_Super_R: io.KeySuper = pressed; break;
+    case XK_Shift_L:
+    case XK_Shift_R: io.KeyShift = pressed; break;
+    case XK_Control_L:
+    case XK_Control_R: io.KeyCtrl = pressed; break;
+    case XK_Alt_L:
+    case XK_Alt_R: io.KeyAlt = pressed; break;
+    case XK_Super_L:
+    case XK_Super_R: io.KeySuper = pressed; break;
     default: break;
     }
 }
@@ -95,9 +113,7 @@ bool X11Input::apply(const XEvent& event, const XEvent* next, ImGuiIO& io) {
         set_pointer(io, event.xmotion.x, event.xmotion.y);
         if (buttons_down_ != 0) unframed_drag_ = true;
         return true;
-    case EnterNotify:
-        set_pointer(io, event.xcrossing.x, event.xcrossing.y);
-        return true;
+    case EnterNotify: set_pointer(io, event.xcrossing.x, event.xcrossing.y); return true;
     case LeaveNotify:
         // While a button is held the pointer is grabbed and still reported; otherwise it is gone.
         if (buttons_down_ == 0) io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
@@ -158,15 +174,12 @@ bool X11Input::apply(const XEvent& event, const XEvent* next, ImGuiIO& io) {
         }
         return true;
     }
-    case FocusIn:
-        io.AddFocusEvent(true);
-        return true;
+    case FocusIn: io.AddFocusEvent(true); return true;
     case FocusOut:
         release_all(io);
         io.AddFocusEvent(false);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

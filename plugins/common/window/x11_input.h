@@ -40,11 +40,11 @@ private:
     void release_all(ImGuiIO& io);
 
     double pixels_per_point_;
-    unsigned buttons_down_ = 0;        // bit per ImGui mouse button
-    unsigned unframed_presses_ = 0;    // buttons pressed since the last frame
-    std::bitset<256> unframed_keys_;   // key codes pressed since the last frame
-    bool skip_next_press_ = false;     // the press half of an auto-repeat pair
-    bool unframed_drag_ = false;       // the pointer moved with a button held since the last frame
+    unsigned buttons_down_ = 0;      // bit per ImGui mouse button
+    unsigned unframed_presses_ = 0;  // buttons pressed since the last frame
+    std::bitset<256> unframed_keys_; // key codes pressed since the last frame
+    bool skip_next_press_ = false;   // the press half of an auto-repeat pair
+    bool unframed_drag_ = false;     // the pointer moved with a button held since the last frame
 };
 
 } // namespace window

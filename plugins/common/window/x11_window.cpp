@@ -64,8 +64,7 @@ public:
     ~ScopedGlCurrent() {
         if (previous_context_ && previous_display_)
             glXMakeContextCurrent(previous_display_, previous_drawable_, previous_read_, previous_context_);
-        else
-            glXMakeContextCurrent(display_, None, None, nullptr);
+        else glXMakeContextCurrent(display_, None, None, nullptr);
     }
     ScopedGlCurrent(const ScopedGlCurrent&) = delete;
     ScopedGlCurrent& operator=(const ScopedGlCurrent&) = delete;
@@ -82,8 +81,7 @@ private:
 
 class X11EditorWindow final : public EditorWindow, private Surface {
 public:
-    X11EditorWindow(const HostServices& host, clapfw::EditorWindowState& state)
-        : host_(host), state_(state) {}
+    X11EditorWindow(const HostServices& host, clapfw::EditorWindowState& state) : host_(host), state_(state) {}
     ~X11EditorWindow() override;
 
     bool open(::Window parent, clapfw::WindowSize physical, double scale, EditorCallbacks callbacks);
@@ -127,9 +125,23 @@ private:
 
 bool X11EditorWindow::create_window(::Window parent, clapfw::WindowSize physical) {
     const int screen = DefaultScreen(display_);
-    const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
-                              GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                              GLX_BLUE_SIZE, 8, GLX_DOUBLEBUFFER, True, None};
+    const int attributes[] = {GLX_X_RENDERABLE,
+                              True,
+                              GLX_DRAWABLE_TYPE,
+                              GLX_WINDOW_BIT,
+                              GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_X_VISUAL_TYPE,
+                              GLX_TRUE_COLOR,
+                              GLX_RED_SIZE,
+                              8,
+                              GLX_GREEN_SIZE,
+                              8,
+                              GLX_BLUE_SIZE,
+                              8,
+                              GLX_DOUBLEBUFFER,
+                              True,
+                              None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display_, screen, attributes, &count);
     if (!configs) return false;
@@ -168,8 +180,9 @@ bool X11EditorWindow::create_context() {
     if (has_extension(display_, screen, "GLX_ARB_create_context_profile")) {
         if (const auto create = glx_proc<CreateContextAttribs>("glXCreateContextAttribsARB")) {
             // 3.2 core: the oldest profile the renderer supports everywhere with GLSL 1.50.
-            const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 2,
-                                      GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+            const int attributes[] = {
+                GLX_CONTEXT_MAJOR_VERSION_ARB,    3,   GLX_CONTEXT_MINOR_VERSION_ARB, 2, GLX_CONTEXT_PROFILE_MASK_ARB,
+                GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
             context_ = create(display_, fb_config_, nullptr, True, attributes);
             if (trap_->sync_and_take_error() && context_) {
                 glXDestroyContext(display_, context_);

@@ -10,8 +10,7 @@ GridClock::GridClock(float sample_rate_hz, uint64_t span_frames)
       span_seconds_(static_cast<double>(span_frames) / static_cast<double>(sample_rate_hz)),
       beats_per_frame_(tempo_bpm_ / 60.0 / sample_rate_hz_) {}
 
-void GridClock::set_transport(bool has_tempo, double tempo_bpm, bool has_position,
-                              double position_beats) {
+void GridClock::set_transport(bool has_tempo, double tempo_bpm, bool has_position, double position_beats) {
     if (has_tempo && std::isfinite(tempo_bpm) && tempo_bpm > 0.0) {
         tempo_bpm_ = tempo_bpm;
         beats_per_frame_ = tempo_bpm_ / 60.0 / sample_rate_hz_;

@@ -55,7 +55,7 @@ private:
     double sample_rate_hz_;
     double span_seconds_;
     double tempo_bpm_ = 120.0;
-    double beats_per_frame_;  // tempo_bpm_ / 60 / sample rate, kept in step with the tempo
+    double beats_per_frame_; // tempo_bpm_ / 60 / sample rate, kept in step with the tempo
     double position_beats_ = 0.0;
     double lines_per_beat_ = 1.0;
     int64_t last_line_ = 0;

@@ -9,9 +9,7 @@ namespace stavel {
 
 inline float db_to_linear(float db) { return std::pow(10.0f, db / 20.0f); }
 
-inline float linear_to_db(float linear) {
-    return 20.0f * std::log10(std::fmax(std::fabs(linear), 1e-9f));
-}
+inline float linear_to_db(float linear) { return 20.0f * std::log10(std::fmax(std::fabs(linear), 1e-9f)); }
 
 // Mean power to LUFS with the BS.1770 offset; the power floor keeps silence at -200.691.
 inline double power_to_lufs(double mean_power) {
@@ -39,7 +37,9 @@ inline float clean_sample(float x) {
 inline constexpr float max_input_magnitude = 1.0e6f;
 inline float clean_input_sample(float x) {
     const float clean = clean_sample(x);
-    return clean > max_input_magnitude ? max_input_magnitude : clean < -max_input_magnitude ? -max_input_magnitude : clean;
+    return clean > max_input_magnitude    ? max_input_magnitude
+           : clean < -max_input_magnitude ? -max_input_magnitude
+                                          : clean;
 }
 
 } // namespace stavel

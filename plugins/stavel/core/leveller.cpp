@@ -33,25 +33,16 @@ LevellerOrError Leveller::create(float sample_rate_hz, uint32_t channels) {
     if (!(sample_rate_hz >= min_sample_rate_hz && sample_rate_hz <= max_sample_rate_hz)) {
         return EngineError::UnsupportedSampleRate;
     }
-    if (channels != 1 && channels != 2) {
-        return EngineError::UnsupportedChannelCount;
-    }
+    if (channels != 1 && channels != 2) { return EngineError::UnsupportedChannelCount; }
     dsp::PitchTracker tracker = dsp::PitchTracker::create(sample_rate_hz, engine_tracker_config());
     return LevellerOrError{std::in_place_index<0>, Leveller(sample_rate_hz, channels, std::move(tracker))};
 }
 
 Leveller::Leveller(float sample_rate_hz, uint32_t channels, dsp::PitchTracker tracker)
-    : sample_rate_hz_(sample_rate_hz),
-      channels_(channels),
-      lengths_(lengths_for(sample_rate_hz, tracker.span())),
-      tracker_(std::move(tracker)),
-      delay_(lengths_.delay_line, lengths_.span),
-      dc_(sample_rate_hz),
-      k_weighting_(sample_rate_hz),
-      meter_(lengths_.measure, lengths_.block),
-      gain_(lengths_.measure, lengths_.ramp),
-      output_(sample_rate_hz),
-      clock_(sample_rate_hz, lengths_.span) {
+    : sample_rate_hz_(sample_rate_hz), channels_(channels), lengths_(lengths_for(sample_rate_hz, tracker.span())),
+      tracker_(std::move(tracker)), delay_(lengths_.delay_line, lengths_.span), dc_(sample_rate_hz),
+      k_weighting_(sample_rate_hz), meter_(lengths_.measure, lengths_.block), gain_(lengths_.measure, lengths_.ramp),
+      output_(sample_rate_hz), clock_(sample_rate_hz, lengths_.span) {
     first_apply_ = true;
     apply_settings(Settings{});
     first_apply_ = true; // the driver's first apply, with the real parameters, jumps too
@@ -73,8 +64,7 @@ std::optional<EngineError> Leveller::apply_settings(const Settings& settings) {
 
 void Leveller::arm_learn() { stats_.arm_learn(); }
 
-void Leveller::set_transport(bool has_tempo, double tempo_bpm, bool has_position,
-                             double position_beats) {
+void Leveller::set_transport(bool has_tempo, double tempo_bpm, bool has_position, double position_beats) {
     clock_.set_transport(has_tempo, tempo_bpm, has_position, position_beats);
 }
 
@@ -110,8 +100,7 @@ StereoFrame Leveller::process_frame(float left, float right) {
     frame_counter_ += 1;
 
     // 6. Output trim and bypass on the output tap.
-    const StereoFrame out =
-        output_.process(taps.output[0], taps.output[1], gain_.current_linear());
+    const StereoFrame out = output_.process(taps.output[0], taps.output[1], gain_.current_linear());
     return {clean_sample(out[0]), stereo ? clean_sample(out[1]) : 0.0f};
 }
 

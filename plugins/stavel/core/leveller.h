@@ -28,11 +28,11 @@ namespace stavel {
 
 // Lengths fixed at construction, in samples.
 struct EngineLengths {
-    uint64_t span;          // the tracker's window span
-    uint64_t measure;       // M: 100 ms
-    uint64_t ramp;          // O: 5 ms
-    uint64_t block;         // B: 10 ms, also the shortest spacing of part starts
-    uint64_t delay_line;    // span + M + O + 1 frames
+    uint64_t span;       // the tracker's window span
+    uint64_t measure;    // M: 100 ms
+    uint64_t ramp;       // O: 5 ms
+    uint64_t block;      // B: 10 ms, also the shortest spacing of part starts
+    uint64_t delay_line; // span + M + O + 1 frames
 };
 
 // Sample rates the engine runs at, inclusive.

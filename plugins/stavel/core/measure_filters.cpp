@@ -95,9 +95,8 @@ KWeighting::KWeighting(float sample_rate_hz) {
         const double vh = std::pow(10.0, 3.999843853973347 / 20.0);
         const double vb = std::pow(vh, 0.4996667741545416);
         const double a0 = 1.0 + k / q + k * k;
-        shelf_ = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0,
-                  (vh - vb * k / q + k * k) / a0, 2.0 * (k * k - 1.0) / a0,
-                  (1.0 - k / q + k * k) / a0};
+        shelf_ = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                  2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
     }
     {
         // Stage 2: the RLB high-pass.
@@ -112,8 +111,7 @@ KWeighting::KWeighting(float sample_rate_hz) {
     const Coefficients* stages[2] = {&shelf_, &highpass_};
     for (int b = 0; b < 2; ++b) {
         const Coefficients& c = *stages[b];
-        wide_[b] = {_mm_set1_pd(c.b0), _mm_set1_pd(c.b1), _mm_set1_pd(c.b2), _mm_set1_pd(c.a1),
-                    _mm_set1_pd(c.a2)};
+        wide_[b] = {_mm_set1_pd(c.b0), _mm_set1_pd(c.b1), _mm_set1_pd(c.b2), _mm_set1_pd(c.a1), _mm_set1_pd(c.a2)};
     }
 #endif
 }

@@ -27,8 +27,7 @@ namespace stavel {
 // no allocation.
 class DcLevel {
 public:
-    explicit DcLevel(float sample_rate_hz)
-        : k_(-std::expm1(-1.0 / (0.05 * static_cast<double>(sample_rate_hz)))) {}
+    explicit DcLevel(float sample_rate_hz) : k_(-std::expm1(-1.0 / (0.05 * static_cast<double>(sample_rate_hz)))) {}
 
     void clear() { first_[0] = first_[1] = second_[0] = second_[1] = 0.0; }
 
@@ -74,7 +73,7 @@ private:
     // The coefficients in every lane, pass-through until designed.
     __m128 wa1_ = _mm_set1_ps(1.0f), wa2_ = _mm_setzero_ps(), wa3_ = _mm_setzero_ps();
     __m128 wm0_ = _mm_set1_ps(1.0f), wm1_ = _mm_setzero_ps(), wm2_ = _mm_setzero_ps();
-    __m128 ic1_[2] = {}, ic2_[2] = {};         // per stage, lanes = channels
+    __m128 ic1_[2] = {}, ic2_[2] = {}; // per stage, lanes = channels
 #else
     float ic1_[2][2] = {}, ic2_[2][2] = {}; // [stage][channel]
 #endif
@@ -107,10 +106,10 @@ private:
     struct Broadcast {
         __m128d b0, b1, b2, a1, a2;
     };
-    Broadcast wide_[2]; // the coefficients of each biquad in both lanes
+    Broadcast wide_[2];               // the coefficients of each biquad in both lanes
     __m128d z1_[2] = {}, z2_[2] = {}; // per biquad, lanes = channels
 #else
-    double z1_[2][2] = {}, z2_[2][2] = {}; // [biquad][channel]
+    double z1_[2][2] = {}, z2_[2][2] = {};  // [biquad][channel]
 #endif
 };
 

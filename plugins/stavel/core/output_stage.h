@@ -50,7 +50,7 @@ public:
     float bypass_mix() const { return mix_; }
 
 private:
-    float k_;                  // 1 - e^(-1 / (0.01 s x rate)): a 10 ms time constant
+    float k_; // 1 - e^(-1 / (0.01 s x rate)): a 10 ms time constant
     float target_gain_ = 1.0f;
     float target_mix_ = 0.0f;
     float gain_ = 1.0f;

@@ -101,10 +101,8 @@ inline constexpr std::array<ParamFacts, param_count> param_facts{{
 constexpr Settings default_settings() {
     Settings s;
     for (const ParamFacts& p : param_facts) {
-        if (p.is_float())
-            s.*p.field = p.default_value;
-        else
-            p.set_index(s, static_cast<int32_t>(p.default_value));
+        if (p.is_float()) s.*p.field = p.default_value;
+        else p.set_index(s, static_cast<int32_t>(p.default_value));
     }
     return s;
 }

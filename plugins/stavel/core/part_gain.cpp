@@ -22,8 +22,7 @@ void PartGain::clear() {
     count_ = 0;
 }
 
-GainDecision PartGain::decide(float loudness_lufs, const Settings& settings,
-                              uint64_t start_frame) {
+GainDecision PartGain::decide(float loudness_lufs, const Settings& settings, uint64_t start_frame) {
     const GainDecision d = decide_gain(loudness_lufs, settings, last_gain_db_);
     if (!d.below_gate) last_gain_db_ = d.gain_db;
     if (count_ < queue_capacity) {

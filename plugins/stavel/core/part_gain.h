@@ -29,8 +29,7 @@ public:
     static constexpr uint32_t queue_capacity = 32;
 
     PartGain(uint64_t measure_frames, uint64_t ramp_frames)
-        : measure_frames_(measure_frames), ramp_frames_(ramp_frames),
-          ramp_frames_f_(static_cast<float>(ramp_frames)) {}
+        : measure_frames_(measure_frames), ramp_frames_(ramp_frames), ramp_frames_f_(static_cast<float>(ramp_frames)) {}
 
     // Back to 0 dB, unity, no ramp, empty queue.
     void clear();

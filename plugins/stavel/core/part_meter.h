@@ -67,8 +67,8 @@ private:
     bool active_ = false;
     uint64_t start_frame_ = 0;
     uint64_t measured_ = 0;
-    uint32_t block_ = 0;     // block the next sample goes to
-    uint64_t in_block_ = 0;  // samples in the current block, 0..B-1
+    uint32_t block_ = 0;    // block the next sample goes to
+    uint64_t in_block_ = 0; // samples in the current block, 0..B-1
     std::array<Block, block_count> blocks_{};
 };
 

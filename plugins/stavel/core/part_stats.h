@@ -34,7 +34,7 @@ private:
     uint32_t learn_count_ = 0;
 
     std::array<PartRecord, history_capacity> ring_{};
-    uint32_t head_ = 0;  // the slot the next record goes to
+    uint32_t head_ = 0; // the slot the next record goes to
     uint32_t count_ = 0;
 };
 

@@ -21,12 +21,12 @@ enum class Segment : uint8_t { Notes = 0, Grid = 1 };
 // Defaults are the engine's built-in settings, in force until the first real apply; ranges and
 // defaults are the parameters' (core/param_facts.h, which checks that the two agree).
 struct Settings {
-    float target = -14.0f;       // LUFS
-    float amount = 100.0f;       // percent
-    float range = 12.0f;         // dB
-    float measure_from = 20.0f;  // Hz; 20 means no measurement high-pass
-    float gate = -48.0f;         // dB
-    float output = 0.0f;         // dB
+    float target = -14.0f;      // LUFS
+    float amount = 100.0f;      // percent
+    float range = 12.0f;        // dB
+    float measure_from = 20.0f; // Hz; 20 means no measurement high-pass
+    float gate = -48.0f;        // dB
+    float output = 0.0f;        // dB
     Grid grid = Grid::Quarter;
     Source source = Source::Audio;
     Segment segment = Segment::Grid;

@@ -27,18 +27,18 @@ struct PartReport {
 };
 
 struct Snapshot {
-    uint64_t part_count = 0;       // valid history entries, 0..32
-    double tempo_bpm = 120.0;      // grid tempo
-    float gain_now_db = 0.0f;      // current part gain, without output trim or bypass
-    float spread_in = 0.0f;        // std deviation of loudness_in over recent parts above the gate; NaN under two
-    float spread_out = 0.0f;       // the same after levelling
-    float learned_lufs = 0.0f;     // value of the last LEARN (NaN before the first)
-    uint32_t learn_count = 0;      // completed LEARN captures, wraps
-    uint32_t latency_samples = 0;  // engine delay
-    float sample_rate = 0.0f;      // Hz
+    uint64_t part_count = 0;      // valid history entries, 0..32
+    double tempo_bpm = 120.0;     // grid tempo
+    float gain_now_db = 0.0f;     // current part gain, without output trim or bypass
+    float spread_in = 0.0f;       // std deviation of loudness_in over recent parts above the gate; NaN under two
+    float spread_out = 0.0f;      // the same after levelling
+    float learned_lufs = 0.0f;    // value of the last LEARN (NaN before the first)
+    uint32_t learn_count = 0;     // completed LEARN captures, wraps
+    uint32_t latency_samples = 0; // engine delay
+    float sample_rate = 0.0f;     // Hz
     std::array<PartRecord, history_capacity> history{}; // oldest first; entries past part_count zero
-    bool learn_armed = false;      // LEARN waits for the next part over the gate
-    bool host_transport = false;   // the grid position came from the host in the current block
+    bool learn_armed = false;                           // LEARN waits for the next part over the gate
+    bool host_transport = false;                        // the grid position came from the host in the current block
 };
 
 } // namespace stavel

@@ -6,8 +6,8 @@ namespace stavel {
 
 namespace {
 
-using clapfw::ParamKind;
 using clapfw::ParamDescription;
+using clapfw::ParamKind;
 
 constexpr uint32_t continuous_flags = clap::param_is_automatable | clap::param_is_modulatable;
 constexpr uint32_t stepped_flags = continuous_flags | clap::param_is_stepped;

@@ -10,8 +10,7 @@ namespace {
 // Knob values land on what the editor shows, a tenth of the unit, so the host shows "30 %" and not
 // "30.000002 %". Adding +0 turns a rounded −0 into 0.
 float shown(float value) {
-    if (!std::isfinite(value))
-        return value;
+    if (!std::isfinite(value)) return value;
     return static_cast<float>(std::round(static_cast<double>(value) * 10.0) / 10.0) + 0.0f;
 }
 
@@ -24,8 +23,7 @@ void send_at_once(clapfw::ParamSetter& setter, ParamIndex param, float normalize
 // A step parameter's normalised value: index / (count − 1), through the parameter's own mapping.
 void send_step_if_changed(clapfw::ParamSetter& setter, const PluginParams& params, ParamIndex param, int before,
                           int after) {
-    if (before != after)
-        send_at_once(setter, param, params[param].normalize(static_cast<float>(after)));
+    if (before != after) send_at_once(setter, param, params[param].normalize(static_cast<float>(after)));
 }
 
 } // namespace
@@ -42,8 +40,7 @@ void apply_edits(clapfw::ParamSetter& setter, const PluginParams& params, const 
         const bool changed = !(after == before); // NaN on either side counts as changed
         bool& open = state.gesture_open[i];
         if (changed) {
-            if (!open)
-                setter.begin(knob.param);
+            if (!open) setter.begin(knob.param);
             setter.set(knob.param, params[knob.param].normalized_showing(after));
             if (state.pointer_down) {
                 open = true;

@@ -17,9 +17,9 @@ namespace stavel {
 inline constexpr float card_margin_pt = 14.0f;
 
 struct CardStart {
-    ImVec2 min;                       // card's top-left corner, screen points
-    float content_width = 0.0f;       // width promised to the contents
-    float saved_work_right = 0.0f;    // the layout's width limit outside the card
+    ImVec2 min;                    // card's top-left corner, screen points
+    float content_width = 0.0f;    // width promised to the contents
+    float saved_work_right = 0.0f; // the layout's width limit outside the card
     float saved_content_right = 0.0f;
 };
 

@@ -48,13 +48,11 @@ void draw_grid_row(Settings& settings, EditorState& state, bool compact) {
         for (const GridButton& button : grid_buttons) {
             row.place_left(selectable_label_size(button.text));
             const ButtonResult result = selectable_label(button.text, button.text, settings.grid == button.division);
-            if (result.clicked)
-                settings.grid = button.division;
+            if (result.clicked) settings.grid = button.division;
             offer_hint(state, grid_help_text, result.hovered, result.focused);
         }
     }
-    if (!compact)
-        ui::vertical_space(grid_row_space_pt);
+    if (!compact) ui::vertical_space(grid_row_space_pt);
     horizontal_separator();
 }
 
@@ -86,8 +84,7 @@ void draw_knob_row(Settings& settings, EditorState& state, bool compact) {
 void draw_controls_card(Settings& settings, EditorState& state) {
     draw_card(ImGui::GetContentRegionAvail().x - 2.0f * card_margin_pt, [&] {
         const bool compact = compact_grid_layout(settings);
-        if (settings.segment == Segment::Grid)
-            draw_grid_row(settings, state, compact);
+        if (settings.segment == Segment::Grid) draw_grid_row(settings, state, compact);
         draw_knob_row(settings, state, compact);
     });
 }

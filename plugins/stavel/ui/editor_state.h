@@ -21,21 +21,21 @@ inline constexpr const char* intro_text =
 using ParamReadings = std::array<float, 2 * param_count>;
 
 struct EditorState {
-    const char* hint = intro_text;             // bottom line; reset every frame (static texts only)
-    bool hint_hovered = false;                 // `hint` is the help of the control under the pointer
-    bool has_snapshot = false;                 // a snapshot was taken since the instance was created
-    uint32_t last_learn_count = 0;             // learn_count of the last snapshot taken
-    std::optional<float> pending_target;       // learned target in LUFS, waiting for "Target"
-    Snapshot snapshot;                         // most recent snapshot (a placeholder before the first)
-    bool learn_requested = false;              // LEARN was clicked in this frame
-    bool pointer_down = false;                 // any pointer button held in this frame's input
+    const char* hint = intro_text;               // bottom line; reset every frame (static texts only)
+    bool hint_hovered = false;                   // `hint` is the help of the control under the pointer
+    bool has_snapshot = false;                   // a snapshot was taken since the instance was created
+    uint32_t last_learn_count = 0;               // learn_count of the last snapshot taken
+    std::optional<float> pending_target;         // learned target in LUFS, waiting for "Target"
+    Snapshot snapshot;                           // most recent snapshot (a placeholder before the first)
+    bool learn_requested = false;                // LEARN was clicked in this frame
+    bool pointer_down = false;                   // any pointer button held in this frame's input
     std::array<bool, knob_count> gesture_open{}; // a host edit gesture is open, per knob parameter
     // The knob parameters as host modulation makes them, read this frame (the knobs edit the
     // unmodulated values and show these as a second arc); NaN where nothing is modulated.
     std::array<float, knob_count> modulated{};
     // What the last drawn frame showed, so that frames without a change can be skipped.
-    bool snapshot_changed = true;              // a snapshot that draws differently came in since
-    ParamReadings shown_params{};              // the parameters that frame read
+    bool snapshot_changed = true; // a snapshot that draws differently came in since
+    ParamReadings shown_params{}; // the parameters that frame read
 };
 
 // Offers a control's `help` to the hint line: the control under the pointer wins over the one

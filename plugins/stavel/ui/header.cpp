@@ -25,8 +25,8 @@ void draw_header(Settings& settings) {
     CentredRow row(std::max({accent_bar_height_pt, title_size.y, header_controls_height()}));
 
     const ImVec2 bar = row.place_left(ImVec2(accent_bar_width_pt, accent_bar_height_pt));
-    ImGui::GetWindowDrawList()->AddRectFilled(
-        bar, ImVec2(bar.x + accent_bar_width_pt, bar.y + accent_bar_height_pt), ui::palette::accent, 1.0f);
+    ImGui::GetWindowDrawList()->AddRectFilled(bar, ImVec2(bar.x + accent_bar_width_pt, bar.y + accent_bar_height_pt),
+                                              ui::palette::accent, 1.0f);
     row.place_left(title_size);
     ui::text(title, title_text_pt, ui::palette::text_strong, ui::FontFamily::Medium);
     row.place_left(subtitle_size);

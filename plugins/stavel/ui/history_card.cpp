@@ -13,7 +13,7 @@ namespace {
 
 // Straight-alpha forms of the graph's colours (ImU32 is not premultiplied).
 constexpr ImU32 scale_line_colour = IM_COL32(32, 35, 40, 255);
-constexpr ImU32 bar_over_gate_colour = IM_COL32(184, 191, 204, 115);  // premultiplied (83, 86, 92, 115)
+constexpr ImU32 bar_over_gate_colour = IM_COL32(184, 191, 204, 115); // premultiplied (83, 86, 92, 115)
 constexpr ImU32 bar_below_gate_colour = IM_COL32(70, 73, 82, 153);   // premultiplied (42, 44, 49, 153)
 constexpr ImU32 target_line_colour = IM_COL32(255, 1, 96, 128);      // accent at half opacity
 constexpr ImU32 gain_line_colour = IM_COL32(255, 1, 96, 90);         // from a bar's top to its mark
@@ -68,8 +68,7 @@ void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, co
     std::snprintf(title, sizeof(title), "LAST %u PARTS \xC2\xB7 LOUDNESS OF THE FIRST 100 MS", history_capacity);
     ui::paint_text(&painter, ImVec2(r.min.x + 10.0f, r.min.y + 8.0f), title, title_text_pt, ui::palette::text_muted);
     const char* legend = "bar: in \xC2\xB7 mark: out";
-    ui::paint_text(&painter,
-                   right_top(ImVec2(r.max.x - 12.0f, r.min.y + 8.0f), ui::text_size(legend, title_text_pt)),
+    ui::paint_text(&painter, right_top(ImVec2(r.max.x - 12.0f, r.min.y + 8.0f), ui::text_size(legend, title_text_pt)),
                    legend, title_text_pt, ui::palette::text_muted);
 
     // Roboto's digits share one width, so the right-aligned labels line up digit by digit.
@@ -133,8 +132,7 @@ void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, co
 
 int history_part_at(const HistoryGeometry& g, float x, const Snapshot& snapshot) {
     const uint64_t n = std::min<uint64_t>(snapshot.part_count, history_capacity);
-    if (n == 0 || g.slot_w <= 0.0f || x < g.x0 || x >= g.x1)
-        return -1;
+    if (n == 0 || g.slot_w <= 0.0f || x < g.x0 || x >= g.x1) return -1;
     const auto slot = static_cast<int64_t>((x - g.x0) / g.slot_w);
     const int64_t k = slot - static_cast<int64_t>(history_capacity - n);
     return k >= 0 && k < static_cast<int64_t>(n) ? static_cast<int>(k) : -1;
@@ -142,9 +140,9 @@ int history_part_at(const HistoryGeometry& g, float x, const Snapshot& snapshot)
 
 void format_part_details(const PartRecord& part, char (&out)[160]) {
     const float out_lufs = part.loudness_in + part.gain_db;
-    std::snprintf(out, sizeof(out), "in %.1f LUFS\nout %.1f LUFS\ngain %+.1f dB%s", static_cast<double>(part.loudness_in),
-                  static_cast<double>(out_lufs), static_cast<double>(part.gain_db),
-                  part.below_gate ? "\nbelow the gate: kept the previous gain" : "");
+    std::snprintf(out, sizeof(out), "in %.1f LUFS\nout %.1f LUFS\ngain %+.1f dB%s",
+                  static_cast<double>(part.loudness_in), static_cast<double>(out_lufs),
+                  static_cast<double>(part.gain_db), part.below_gate ? "\nbelow the gate: kept the previous gain" : "");
 }
 
 void draw_history_card(const Settings& settings, const Snapshot& snapshot) {

@@ -20,8 +20,7 @@ ImVec2 selectable_label_size(const char* text) {
 ButtonResult selectable_label(const char* id, const char* text, bool selected) {
     ButtonResult result;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (window->SkipItems)
-        return result;
+    if (window->SkipItems) return result;
     ImGuiContext& g = *ImGui::GetCurrentContext();
 
     const ImGuiID item_id = window->GetID(id);
@@ -34,18 +33,17 @@ ButtonResult selectable_label(const char* id, const char* text, bool selected) {
     ImGui::PushItemFlag(ImGuiItemFlags_NoNavDefaultFocus, true);
     const bool visible = ImGui::ItemAdd(bounds, item_id, nullptr, ImGuiItemFlags_Inputable);
     ImGui::PopItemFlag();
-    if (!visible)
-        return result;
+    if (!visible) return result;
     // Reached with Tab: show the focus ring, which ImGui leaves off for tab stops.
-    if (g.NavActivateInputId == item_id)
-        g.NavDisableHighlight = false;
+    if (g.NavActivateInputId == item_id) g.NavDisableHighlight = false;
 
     bool hovered = false;
     bool held = false;
     result.clicked = ImGui::ButtonBehavior(bounds, item_id, &hovered, &held);
     result.hovered = hovered;
     result.focused = g.NavId == item_id && g.NavWindow == window;
-    result.hovered_seconds = hovered && g.HoveredId == item_id && g.HoveredIdPreviousFrame == item_id ? g.HoveredIdTimer : 0.0f;
+    result.hovered_seconds =
+        hovered && g.HoveredId == item_id && g.HoveredIdPreviousFrame == item_id ? g.HoveredIdTimer : 0.0f;
 
     // Framed in every state, so that an unselected button still reads as a button.
     ImDrawList& painter = *window->DrawList;
@@ -66,7 +64,8 @@ ButtonResult selectable_label(const char* id, const char* text, bool selected) {
     painter.AddRect(bounds.Min, bounds.Max, outline, radius, 0, 1.0f);
     ImGui::RenderNavHighlight(bounds, item_id);
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
-    ui::paint_text(&painter, ImVec2(bounds.Min.x + padding.x, bounds.Min.y + padding.y), text, button_text_size_pt, ui::palette::text_strong);
+    ui::paint_text(&painter, ImVec2(bounds.Min.x + padding.x, bounds.Min.y + padding.y), text, button_text_size_pt,
+                   ui::palette::text_strong);
     return result;
 }
 
@@ -102,8 +101,8 @@ ImVec2 CentredRow::place_right(ImVec2 size) {
 void vertical_separator_right(CentredRow& row) {
     const ImVec2 at = row.place_right(ImVec2(separator_spacing_pt, row.height()));
     const float x = std::floor(at.x + 0.5f * separator_spacing_pt); // AddLine centres it on the pixel
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(x, row.top()), ImVec2(x, row.top() + row.height()),
-                                       ui::palette::border, 1.0f);
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(x, row.top()), ImVec2(x, row.top() + row.height()), ui::palette::border,
+                                        1.0f);
 }
 
 void horizontal_separator() {

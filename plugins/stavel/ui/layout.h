@@ -17,7 +17,7 @@ inline constexpr float separator_spacing_pt = 6.0f;
 struct ButtonResult {
     bool clicked = false; // primary click (or keyboard activation) on it
     bool hovered = false;
-    bool focused = false; // has keyboard focus
+    bool focused = false;         // has keyboard focus
     float hovered_seconds = 0.0f; // how long the pointer has rested on it
 };
 

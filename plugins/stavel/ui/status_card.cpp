@@ -32,9 +32,9 @@ void draw_status_card(const Settings& settings, EditorState& state, const Snapsh
     format_status_line(settings, snapshot, status);
 
     // As wide as its widest line, within 250..300 points; a longer status line wraps.
-    const float natural_width = std::max({ui::text_size(spread_shown, spread_text_pt, ui::FontFamily::Medium).x,
-                                          ui::text_size(spread_caption, small_text_pt).x,
-                                          ui::text_size(status, small_text_pt).x});
+    const float natural_width =
+        std::max({ui::text_size(spread_shown, spread_text_pt, ui::FontFamily::Medium).x,
+                  ui::text_size(spread_caption, small_text_pt).x, ui::text_size(status, small_text_pt).x});
     const float width = std::clamp(natural_width, status_min_width_pt, status_max_width_pt);
 
     draw_card(width, [&] {
@@ -48,8 +48,7 @@ void draw_status_card(const Settings& settings, EditorState& state, const Snapsh
 
         const ButtonResult learn =
             selectable_label("learn", snapshot.learn_armed ? "LISTENING" : "LEARN", snapshot.learn_armed);
-        if (learn.clicked)
-            state.learn_requested = true;
+        if (learn.clicked) state.learn_requested = true;
         offer_hint(state, learn_help_text, learn.hovered, learn.focused);
 
         ui::vertical_space(10.0f);

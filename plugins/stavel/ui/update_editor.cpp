@@ -36,16 +36,14 @@ bool shows_the_same(const Snapshot& a, const Snapshot& b) {
 // has run.
 void show_reported_latency(EditorState& state, const EditorBridge& bridge) {
     const ReportedLatency reported = bridge.reported_latency.load(std::memory_order_acquire);
-    if (!(reported.sample_rate > 0.0f))
-        return;
+    if (!(reported.sample_rate > 0.0f)) return;
     state.snapshot.latency_samples = reported.samples;
     state.snapshot.sample_rate = reported.sample_rate;
 }
 
 void drain_snapshots(EditorState& state, EditorBridge& bridge) {
     Snapshot taken;
-    while (bridge.snapshot_ring.pop(taken))
-        take_snapshot(state, taken);
+    while (bridge.snapshot_ring.pop(taken)) take_snapshot(state, taken);
     show_reported_latency(state, bridge);
 }
 
@@ -61,8 +59,7 @@ ParamReadings read_params(const PluginParams& params) {
 
 bool same_readings(const ParamReadings& a, const ParamReadings& b) {
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (!same_bits(a[i], b[i]))
-            return false;
+        if (!same_bits(a[i], b[i])) return false;
     return true;
 }
 
@@ -71,8 +68,7 @@ bool same_readings(const ParamReadings& a, const ParamReadings& b) {
 void take_snapshot(EditorState& state, const Snapshot& snapshot) {
     if (state.has_snapshot && snapshot.learn_count != state.last_learn_count && std::isfinite(snapshot.learned_lufs))
         state.pending_target = snapshot.learned_lufs;
-    if (!shows_the_same(state.snapshot, snapshot))
-        state.snapshot_changed = true;
+    if (!shows_the_same(state.snapshot, snapshot)) state.snapshot_changed = true;
     state.has_snapshot = true;
     state.last_learn_count = snapshot.learn_count;
     state.snapshot = snapshot;
@@ -81,14 +77,13 @@ void take_snapshot(EditorState& state, const Snapshot& snapshot) {
 bool editor_needs_frame(EditorState& state, const PluginParams& params, EditorBridge& bridge) {
     const Snapshot before = state.snapshot;
     drain_snapshots(state, bridge);
-    if (!shows_the_same(before, state.snapshot))
-        state.snapshot_changed = true;
+    if (!shows_the_same(before, state.snapshot)) state.snapshot_changed = true;
     return state.snapshot_changed || state.pending_target.has_value() ||
            !same_readings(state.shown_params, read_params(params));
 }
 
-void update_editor(ImGuiContext* context, clapfw::ParamSetter& setter, EditorState& state,
-                   const PluginParams& params, EditorBridge& bridge) {
+void update_editor(ImGuiContext* context, clapfw::ParamSetter& setter, EditorState& state, const PluginParams& params,
+                   EditorBridge& bridge) {
     IM_ASSERT(context == ImGui::GetCurrentContext() && "the editor frame runs on its window's current context");
     (void)context;
 

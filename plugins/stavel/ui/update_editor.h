@@ -18,8 +18,8 @@
 
 namespace stavel {
 
-void update_editor(ImGuiContext* context, clapfw::ParamSetter& setter, EditorState& state,
-                   const PluginParams& params, EditorBridge& bridge);
+void update_editor(ImGuiContext* context, clapfw::ParamSetter& setter, EditorState& state, const PluginParams& params,
+                   EditorBridge& bridge);
 
 // Between frames, on the GUI thread: drains the ring into `state` and says whether a frame would
 // now show something else than the last one did (a snapshot that draws differently, a learned

@@ -15,7 +15,8 @@ const clap::PluginDescriptor* CLAP_ABI_CALL factory_descriptor(const clap::Plugi
     return index == 0 ? clapfw::plugin_definition().descriptor : nullptr;
 }
 
-const clap::Plugin* CLAP_ABI_CALL factory_create(const clap::PluginFactory*, const clap::Host* host, const char* plugin_id) {
+const clap::Plugin* CLAP_ABI_CALL factory_create(const clap::PluginFactory*, const clap::Host* host,
+                                                 const char* plugin_id) {
     const clapfw::PluginDefinition& definition = clapfw::plugin_definition();
     if (!host || !plugin_id || std::strcmp(plugin_id, definition.descriptor->id) != 0) return nullptr;
     auto* instance = new clapfw::PluginInstance(definition, host);

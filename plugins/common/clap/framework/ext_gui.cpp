@@ -132,10 +132,10 @@ const clap::PluginTimerSupport timer_extension{timer_on_timer};
 const clap::PluginPosixFdSupport fd_extension{fd_on_fd};
 #endif
 
-const clap::PluginGui gui_extension{gui_is_api_supported, gui_get_preferred_api, gui_create,      gui_destroy,
-                                    gui_set_scale,        gui_get_size,          gui_can_resize,  gui_get_resize_hints,
-                                    gui_adjust_size,      gui_set_size,          gui_set_parent,  gui_set_transient,
-                                    gui_suggest_title,    gui_show,              gui_hide};
+const clap::PluginGui gui_extension{
+    gui_is_api_supported, gui_get_preferred_api, gui_create,           gui_destroy,     gui_set_scale,
+    gui_get_size,         gui_can_resize,        gui_get_resize_hints, gui_adjust_size, gui_set_size,
+    gui_set_parent,       gui_set_transient,     gui_suggest_title,    gui_show,        gui_hide};
 
 } // namespace
 

@@ -43,7 +43,8 @@ bool CLAP_ABI_CALL params_get_value(const clap::Plugin* p, clap::Id id, double* 
     return true;
 }
 
-bool CLAP_ABI_CALL params_value_to_text(const clap::Plugin* p, clap::Id id, double value, char* out, uint32_t capacity) {
+bool CLAP_ABI_CALL params_value_to_text(const clap::Plugin* p, clap::Id id, double value, char* out,
+                                        uint32_t capacity) {
     const Param* param = param_by_host_id(p, id);
     if (!param || !out || capacity == 0 || !(value == value)) return false;
     const std::string text = param->text_for(param->from_host(value));

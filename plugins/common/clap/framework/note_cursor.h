@@ -12,9 +12,9 @@ namespace clapfw {
 enum class NoteKind : uint8_t { On, Off, Choke };
 
 struct NoteMessage {
-    uint32_t time = 0;     // frame within the block
+    uint32_t time = 0; // frame within the block
     NoteKind kind = NoteKind::On;
-    int16_t key = -1;      // -1: every key (off and choke only)
+    int16_t key = -1; // -1: every key (off and choke only)
     int16_t channel = -1;
     double velocity = 0.0; // 0..1; a note-on with velocity 0 is a note-off in MIDI terms
 };

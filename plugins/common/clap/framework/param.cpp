@@ -35,9 +35,8 @@ Param::Param(ParamDescription desc) : desc_(std::move(desc)), host_id_(host_id_o
     case ParamKind::FloatLinear:
     case ParamKind::FloatSkewed: default_normalized_ = normalized_showing(desc_.default_plain); break;
     case ParamKind::Enum:
-        default_normalized_ = desc_.variants.size() > 1
-                                  ? float(desc_.default_index) / float(desc_.variants.size() - 1)
-                                  : 0.0f;
+        default_normalized_ =
+            desc_.variants.size() > 1 ? float(desc_.default_index) / float(desc_.variants.size() - 1) : 0.0f;
         break;
     case ParamKind::Bool: default_normalized_ = desc_.default_on ? 1.0f : 0.0f; break;
     }

@@ -26,12 +26,12 @@ struct ParamDescription {
     std::string id;   // short lower-case id, also the state key
     std::string name; // display name
     ParamKind kind = ParamKind::FloatLinear;
-    float min = 0.0f, max = 1.0f;  // plain range of a float parameter
-    float skew_factor = 1.0f;      // n = ((v - min) / (max - min)) ^ skew_factor
-    float default_plain = 0.0f;    // float default
-    int32_t default_index = 0;     // enum default
-    bool default_on = false;       // bool default
-    std::string unit;              // suffix, begins with a space (" dB")
+    float min = 0.0f, max = 1.0f; // plain range of a float parameter
+    float skew_factor = 1.0f;     // n = ((v - min) / (max - min)) ^ skew_factor
+    float default_plain = 0.0f;   // float default
+    int32_t default_index = 0;    // enum default
+    bool default_on = false;      // bool default
+    std::string unit;             // suffix, begins with a space (" dB")
     std::vector<EnumVariant> variants;
     uint32_t clap_flags = 0;
 };

@@ -19,7 +19,8 @@ bool CLAP_ABI_CALL plugin_init(const clap::Plugin* p) {
 void CLAP_ABI_CALL plugin_destroy(const clap::Plugin* p) { delete PluginInstance::from(p); }
 
 // [main-thread & !active]
-bool CLAP_ABI_CALL plugin_activate(const clap::Plugin* p, double sample_rate, uint32_t min_frames, uint32_t max_frames) {
+bool CLAP_ABI_CALL plugin_activate(const clap::Plugin* p, double sample_rate, uint32_t min_frames,
+                                   uint32_t max_frames) {
     auto* self = PluginInstance::from(p);
     return self && self->activate(sample_rate, min_frames, max_frames);
 }
@@ -80,7 +81,8 @@ void install_plugin_calls(clap::Plugin& plugin) {
 const void* PluginInstance::get_extension(const char* id) {
     if (std::strcmp(id, clap::ext_audio_ports) == 0) return &audio_ports_extension;
     if (std::strcmp(id, clap::ext_audio_ports_config) == 0) return &audio_ports_config_extension;
-    if (std::strcmp(id, clap::ext_note_ports) == 0) return definition_.note_input_name ? &note_ports_extension : nullptr;
+    if (std::strcmp(id, clap::ext_note_ports) == 0)
+        return definition_.note_input_name ? &note_ports_extension : nullptr;
     if (std::strcmp(id, clap::ext_params) == 0) return &params_extension;
     if (std::strcmp(id, clap::ext_latency) == 0) return &latency_extension;
     if (std::strcmp(id, clap::ext_tail) == 0) return &tail_extension;

@@ -73,7 +73,7 @@ struct PortConfig {
 
 struct PluginDefinition {
     const clap::PluginDescriptor* descriptor = nullptr;
-    std::vector<PortConfig> port_configs; // the first is in force until the host selects another
+    std::vector<PortConfig> port_configs;  // the first is in force until the host selects another
     const char* note_input_name = nullptr; // null: no note input
     std::function<std::unique_ptr<PluginHooks>()> create;
     EditorFactory create_editor; // empty: no editor, and the host is offered no gui extension

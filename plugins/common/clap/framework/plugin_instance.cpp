@@ -229,8 +229,8 @@ void PluginInstance::hand_over_edits(const clap::OutputEvents* out) {
             out->try_push(out, &e.header);
         } else {
             clap::ParamGestureEvent e{};
-            const uint16_t type = edit.step == EditStep::Begin ? clap::event_param_gesture_begin
-                                                               : clap::event_param_gesture_end;
+            const uint16_t type =
+                edit.step == EditStep::Begin ? clap::event_param_gesture_begin : clap::event_param_gesture_end;
             e.header = {sizeof(e), 0, clap::core_event_space, type, 0};
             e.param_id = param.host_id();
             out->try_push(out, &e.header);
@@ -266,7 +266,8 @@ int32_t PluginInstance::process(const clap::Process* p) {
         // The main thread is rebuilding the plug-in (a state load while active). The rebuilt
         // plug-in starts from silence anyway, so this block is silent rather than out of step.
         if (audio_ok)
-            for (uint32_t c = 0; c < output->channel_count; ++c) std::memset(output->data32[c], 0, sizeof(float) * frames);
+            for (uint32_t c = 0; c < output->channel_count; ++c)
+                std::memset(output->data32[c], 0, sizeof(float) * frames);
         for (uint32_t i = 0; i < event_count; ++i) apply_param_event(in->get(in, i));
         return clap::process_continue;
     }
@@ -276,7 +277,7 @@ int32_t PluginInstance::process(const clap::Process* p) {
     block.channel_count = audio_ok ? output->channel_count : 0;
     block.transport = p->transport;
     int32_t status = clap::process_continue_if_not_quiet;
-    uint32_t start = 0;      // first frame of the current sub-block
+    uint32_t start = 0;       // first frame of the current sub-block
     uint32_t first_event = 0; // first event of the current sub-block
     float* channels[8] = {};
     const auto run_block = [&](uint32_t end, uint32_t last_event) {

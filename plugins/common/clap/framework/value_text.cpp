@@ -36,11 +36,11 @@ std::size_t leading_space_length(std::string_view text) {
     if (text.size() >= 3) {
         const auto b1 = static_cast<uint8_t>(text[1]);
         const auto b2 = static_cast<uint8_t>(text[2]);
-        if (b0 == 0xe1 && b1 == 0x9a && b2 == 0x80) return 3;                 // ogham space
+        if (b0 == 0xe1 && b1 == 0x9a && b2 == 0x80) return 3; // ogham space
         if (b0 == 0xe2 && b1 == 0x80 && (b2 <= 0x8a || b2 == 0xa8 || b2 == 0xa9 || b2 == 0xaf))
-            return 3;                                                          // U+2000..200A, 2028, 2029, 202F
-        if (b0 == 0xe2 && b1 == 0x81 && b2 == 0x9f) return 3;                 // U+205F
-        if (b0 == 0xe3 && b1 == 0x80 && b2 == 0x80) return 3;                 // U+3000
+            return 3;                                         // U+2000..200A, 2028, 2029, 202F
+        if (b0 == 0xe2 && b1 == 0x81 && b2 == 0x9f) return 3; // U+205F
+        if (b0 == 0xe3 && b1 == 0x80 && b2 == 0x80) return 3; // U+3000
     }
     return 0;
 }

@@ -92,7 +92,8 @@ clap::MidiEvent midi_event(uint32_t time, uint8_t status, uint8_t data1, uint8_t
 clap::TransportEvent transport_event(uint32_t time, double tempo, bool playing, double beats) {
     clap::TransportEvent e{};
     e.header = {sizeof(e), time, clap::core_event_space, clap::event_transport, 0};
-    e.flags = clap::transport_has_tempo | clap::transport_has_beats_timeline | (playing ? clap::transport_is_playing : 0u);
+    e.flags =
+        clap::transport_has_tempo | clap::transport_has_beats_timeline | (playing ? clap::transport_is_playing : 0u);
     e.tempo = tempo;
     e.song_pos_beats = static_cast<clap::BeatTime>(beats * double(clap::beattime_factor));
     e.song_pos_seconds = static_cast<clap::SecTime>(beats * 60.0 / tempo * double(clap::sectime_factor));

@@ -44,7 +44,9 @@ struct HostCallbacks {
         host.timers[*id] = period_ms;
         return true;
     }
-    static bool CLAP_ABI_CALL unregister_timer(const clap::Host* h, clap::Id id) { return self(h).timers.erase(id) == 1; }
+    static bool CLAP_ABI_CALL unregister_timer(const clap::Host* h, clap::Id id) {
+        return self(h).timers.erase(id) == 1;
+    }
     static bool CLAP_ABI_CALL register_fd(const clap::Host* h, int fd, uint32_t flags) {
         self(h).fds[fd] = flags;
         return true;
