@@ -3,6 +3,9 @@
 
 #include "window_fixture.h"
 
+#include <X11/keysym.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace window::test {
@@ -140,6 +143,64 @@ TEST_F(EditorWindow, SurvivesMissingAndDestroyedParents) {
     ASSERT_TRUE(open_editor(1.0));
     tick();
     EXPECT_TRUE(close_to(capture().at(default_points.width / 2, 0), backdrop_top, gradient_tolerance));
+}
+
+// The host keeps its shortcuts with the editor open: keys under the pointer pass through to the
+// host's window unless a control of the editor has keyboard focus, and then only the keys that
+// control uses stay (Space still reaches the host, the arrows step the knob). Escape, and Enter
+// after typing a value, give the keyboard back.
+TEST_F(EditorWindow, HostKeepsItsShortcutsWhileFocusedControlsTakeTheirKeys) {
+    const auto* params = instance_->extension<clap::PluginParams>(clap::ext_params);
+    ASSERT_NE(params, nullptr);
+    clap::ParamInfo target{};
+    ASSERT_TRUE(params->get_info(plugin(), 3, &target));
+    ASSERT_STREQ(target.name, "Target");
+    const auto target_lufs = [&] {
+        clapfw::hosting::InputEventList none;
+        clapfw::hosting::OutputEventList out;
+        params->flush(plugin(), none.clap_events(), out.clap_events());
+        double normalised = 0.0;
+        EXPECT_TRUE(params->get_value(plugin(), target.id, &normalised));
+        return -40.0 + 40.0 * normalised;
+    };
+    const auto got = [](const std::vector<KeySym>& keys, KeySym sym) {
+        return std::find(keys.begin(), keys.end(), sym) != keys.end();
+    };
+    // The Target knob and its value field, left in the controls card (grid mode, 980 x 660).
+    constexpr int knob_x = 88, knob_y = 487, field_y = 567;
+
+    ASSERT_TRUE(open_editor(1.0));
+    tick(3);
+    EXPECT_NE(input_focus(), child()) << "opening takes no keyboard";
+    press_key(XK_space);
+    EXPECT_TRUE(got(parent_key_presses(), XK_space)) << "nothing focused: keys pass through";
+
+    click(knob_x, knob_y);
+    EXPECT_EQ(input_focus(), child()) << "a focused knob holds the keyboard";
+    press_key(XK_space);
+    // The host takes the edit (flushes) after each step, as it does when the plug-in asks.
+    press_key(XK_Up);
+    EXPECT_NEAR(target_lufs(), -13.0, 1e-4) << "Up adds 1 LUFS";
+    press_key(XK_Up);
+    EXPECT_NEAR(target_lufs(), -12.0, 1e-4);
+    auto keys = parent_key_presses();
+    EXPECT_TRUE(got(keys, XK_space)) << "Space after a click on a knob";
+    EXPECT_FALSE(got(keys, XK_Up));
+    press_key(XK_Escape);
+    EXPECT_NE(input_focus(), child()) << "Escape gives the keyboard back";
+    press_key(XK_Down);
+    EXPECT_TRUE(got(parent_key_presses(), XK_Down));
+    EXPECT_NEAR(target_lufs(), -12.0, 1e-4);
+
+    click(knob_x, field_y); // a single click on the field starts typing
+    EXPECT_EQ(input_focus(), child());
+    for (const KeySym sym : {XK_minus, XK_2, XK_0}) press_key(sym);
+    press_key(XK_Return);
+    EXPECT_TRUE(parent_key_presses().empty()) << "keys typed into the field stay there";
+    EXPECT_NEAR(target_lufs(), -20.0, 1e-4);
+    EXPECT_NE(input_focus(), child()) << "Enter commits and gives the keyboard back";
+    press_key(XK_space);
+    EXPECT_TRUE(got(parent_key_presses(), XK_space));
 }
 
 struct DragCase {

@@ -12,6 +12,7 @@ void EditorWindowFixture::SetUp() {
     const int screen = DefaultScreen(display_);
     parent_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, 1800, 1300, 0,
                                   BlackPixel(display_, screen), BlackPixel(display_, screen));
+    XSelectInput(display_, parent_, KeyPressMask); // the host listens for its shortcuts
     XMapWindow(display_, parent_);
     XSync(display_, False);
 
@@ -146,6 +147,48 @@ void EditorWindowFixture::send_motion(int x_px, int y_px, bool button_held) {
     event.xmotion.state = button_held ? Button1Mask : 0;
     event.xmotion.same_screen = True;
     XSendEvent(display_, event.xmotion.window, False, PointerMotionMask, &event);
+}
+
+void EditorWindowFixture::click(int x_px, int y_px) {
+    send_motion(x_px, y_px, false);
+    tick();
+    send_button(true, x_px, y_px);
+    tick();
+    send_button(false, x_px, y_px);
+    tick(2);
+}
+
+void EditorWindowFixture::press_key(KeySym sym, unsigned int state) {
+    for (const bool press : {true, false}) {
+        XEvent event{};
+        event.xkey.type = press ? KeyPress : KeyRelease;
+        event.xkey.display = display_;
+        event.xkey.window = child();
+        event.xkey.root = DefaultRootWindow(display_);
+        event.xkey.keycode = XKeysymToKeycode(display_, sym);
+        event.xkey.state = state;
+        event.xkey.time = press ? 1000 : 1010;
+        event.xkey.same_screen = True;
+        XSendEvent(display_, child(), True, press ? KeyPressMask : KeyReleaseMask, &event);
+        tick();
+    }
+}
+
+std::vector<KeySym> EditorWindowFixture::parent_key_presses() {
+    XSync(display_, False);
+    std::vector<KeySym> keys;
+    XEvent event;
+    // Only the parent selects keys on this connection. (A sent event that propagates up keeps the
+    // window it was sent to.)
+    while (XCheckTypedEvent(display_, KeyPress, &event)) keys.push_back(XLookupKeysym(&event.xkey, 0));
+    return keys;
+}
+
+::Window EditorWindowFixture::input_focus() const {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus;
 }
 
 } // namespace window::test

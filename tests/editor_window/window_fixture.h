@@ -48,6 +48,15 @@ protected:
     // Synthetic pointer events at pixel positions inside the child, as the server would send.
     void send_button(bool press, int x_px, int y_px);
     void send_motion(int x_px, int y_px, bool button_held);
+    // A click with a frame after each step.
+    void click(int x_px, int y_px);
+    // A key pressed and released with the pointer over the editor, as the server delivers it: to
+    // the editor's window if it selects keys, else on up to the parent.
+    void press_key(KeySym sym, unsigned int state = 0);
+    // Key symbols the parent received since the last call.
+    std::vector<KeySym> parent_key_presses();
+    // The window with the X input focus.
+    ::Window input_focus() const;
 
     const clap::Plugin* plugin() const { return instance_->plugin(); }
 

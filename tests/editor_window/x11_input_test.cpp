@@ -137,4 +137,16 @@ TEST_F(X11InputTest, AutoRepeatKeepsTheKeyDown) {
     EXPECT_FALSE(io().KeysDown[release.xkey.keycode]);
 }
 
+// Two quick taps of one key between frames would look like one long press: the second press waits
+// for a frame that has seen the key go up.
+TEST_F(X11InputTest, QuickSecondTapWaitsForAFrame) {
+    apply(key(KeyPress, XK_Up, 0, 100));
+    input_->frame_drawn();
+    apply(key(KeyRelease, XK_Up, 0, 150));
+    EXPECT_TRUE(input_->needs_frame_before(key(KeyPress, XK_Up, 0, 200)));
+    EXPECT_FALSE(input_->needs_frame_before(key(KeyPress, XK_Down, 0, 200)));
+    input_->frame_drawn();
+    EXPECT_FALSE(input_->needs_frame_before(key(KeyPress, XK_Up, 0, 200)));
+}
+
 } // namespace

@@ -151,7 +151,7 @@ TEST(Knob, DoubleClickResetsToTheDefaultAndASingleClickDoesNot) {
     EXPECT_EQ(panel.value, 0.0f);
 }
 
-TEST(Knob, ArrowKeysStepOneUnitWhileFocused) {
+TEST(Knob, KeysStepInTheValuesUnitsWhileFocused) {
     struct Case {
         float start;
         ImGuiKey key;
@@ -164,6 +164,9 @@ TEST(Knob, ArrowKeysStepOneUnitWhileFocused) {
         {-48.0f, ImGuiKey_DownArrow, false, -49.0f},  {-48.0f, ImGuiKey_LeftArrow, true, -48.1f},
         {-20.5f, ImGuiKey_UpArrow, false, -20.0f},                                                 // stops at max
         {-20.0f, ImGuiKey_UpArrow, false, -20.0f},    {-59.5f, ImGuiKey_DownArrow, false, -60.0f}, // stops at min
+        {-48.0f, ImGuiKey_PageUp, false, -38.0f},     {-48.0f, ImGuiKey_PageDown, true, -49.0f},   // ten steps
+        {-25.0f, ImGuiKey_PageUp, false, -20.0f},                                                  // stops at max
+        {-48.0f, ImGuiKey_Home, false, -60.0f},       {-48.0f, ImGuiKey_End, false, -20.0f},       // the ends
     };
     for (const Case& c : cases) {
         UiFixture ui;

@@ -62,6 +62,12 @@ private:
 
 LPARAM client_point(int x, int y) { return MAKELPARAM(x, y); }
 
+// The host's window: records the keys it gets, from the system or passed on by the editor.
+LRESULT CALLBACK host_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_KEYDOWN) EditorFixture::host_key_presses().push_back(wparam);
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
 } // namespace
 
 HWND EditorFixture::create_parent() {
@@ -73,7 +79,7 @@ HWND EditorFixture::create_parent() {
 void EditorFixture::SetUp() {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.lpfnWndProc = host_window_proc;
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = parent_class;
     RegisterClassExW(&window_class); // a second test finds it registered already
@@ -91,6 +97,10 @@ void EditorFixture::SetUp() {
     if (!host_window || !IsWindow(host_window)) host_window = create_parent();
     parent_ = host_window;
     ASSERT_NE(parent_, nullptr);
+    // The host has the keyboard, as a DAW's main window does.
+    SetForegroundWindow(parent_);
+    SetFocus(parent_);
+    host_key_presses().clear();
     pump(20);
 }
 
@@ -196,6 +206,30 @@ void EditorFixture::send_motion(int x, int y, bool button_held) {
 
 void EditorFixture::send_button(bool down, int x, int y) {
     SendMessageW(child(), down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? MK_LBUTTON : 0, client_point(x, y));
+}
+
+void EditorFixture::click(int x, int y) {
+    send_motion(x, y, false);
+    pump(60);
+    send_button(true, x, y);
+    pump(60);
+    send_button(false, x, y);
+    pump(60);
+}
+
+void EditorFixture::press_key(WPARAM virtual_key, wchar_t typed) {
+    const auto scan = LPARAM(MapVirtualKeyW(UINT(virtual_key), MAPVK_VK_TO_VSC)) << 16;
+    const HWND focus = GetFocus() ? GetFocus() : parent_;
+    SendMessageW(focus, WM_KEYDOWN, virtual_key, 1 | scan);
+    if (typed != 0) SendMessageW(GetFocus() ? GetFocus() : parent_, WM_CHAR, WPARAM(typed), 1 | scan);
+    // The release goes where the keyboard is now: pressing may have moved it.
+    SendMessageW(GetFocus() ? GetFocus() : parent_, WM_KEYUP, virtual_key, 1 | scan | (LPARAM(3) << 30));
+    pump(60);
+}
+
+std::vector<WPARAM>& EditorFixture::host_key_presses() {
+    static std::vector<WPARAM> presses;
+    return presses;
 }
 
 } // namespace window::test

@@ -53,6 +53,14 @@ protected:
     // The pointer, in pixels inside the child, as the system reports it to the editor.
     void send_motion(int x, int y, bool button_held);
     void send_button(bool down, int x, int y);
+    // A click at (x, y) with a few frames around it.
+    void click(int x, int y);
+
+    // A key pressed and released, delivered as the system does: to the window with keyboard
+    // focus, `typed` (if any) as the character the host's message loop translates it to.
+    void press_key(WPARAM virtual_key, wchar_t typed = 0);
+    // Virtual keys of the presses the host's window received, oldest first.
+    static std::vector<WPARAM>& host_key_presses();
 
     HWND create_parent();
 

@@ -4,8 +4,10 @@
 
 #include "editor_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 
 namespace window::test {
 namespace {
@@ -142,6 +144,71 @@ TEST_F(Win32Editor, RefusesOtherApisAndSurvivesMissingAndDestroyedParents) {
     ASSERT_TRUE(open_editor(1.0));
     pump(settle_ms);
     EXPECT_TRUE(close_to(capture().at(default_points.width / 2, 0), backdrop_top, gradient_tolerance));
+}
+
+// The host keeps its shortcuts with the editor open, and the editor's keyboard controls work while
+// one of its controls has keyboard focus: Space after a click on a knob reaches the host's window,
+// the arrows step that knob, Escape and a click on empty space give the keyboard back, and a
+// value typed into a field is committed by Enter, which gives the keyboard back too.
+TEST_F(Win32Editor, HostKeepsItsShortcutsWhileFocusedControlsTakeTheirKeys) {
+    const auto* params = instance_->extension<clap::PluginParams>(clap::ext_params);
+    ASSERT_NE(params, nullptr);
+    clap::ParamInfo target{};
+    ASSERT_TRUE(params->get_info(plugin(), 3, &target));
+    ASSERT_STREQ(target.name, "Target");
+    // The editor's edits reach the parameters when the host takes the plug-in's output.
+    const auto target_lufs = [&] {
+        clapfw::hosting::InputEventList none;
+        clapfw::hosting::OutputEventList out;
+        params->flush(plugin(), none.clap_events(), out.clap_events());
+        double normalised = 0.0;
+        EXPECT_TRUE(params->get_value(plugin(), target.id, &normalised));
+        return -40.0 + 40.0 * normalised;
+    };
+    const auto host_got = [&](WPARAM key) {
+        const auto& keys = host_key_presses();
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    // The Target knob and its value field, left in the controls card (grid mode, 980 x 660).
+    constexpr int knob_x = 88, knob_y = 487, field_y = 567;
+
+    ASSERT_TRUE(open_editor(1.0));
+    pump(settle_ms);
+    EXPECT_NE(GetFocus(), child()) << "opening takes no keyboard";
+    ASSERT_NEAR(target_lufs(), -14.0, 1e-4);
+
+    click(knob_x, knob_y);
+    EXPECT_EQ(GetFocus(), child()) << "a focused knob holds the keyboard";
+    press_key(VK_SPACE, L' ');
+    EXPECT_TRUE(host_got(VK_SPACE)) << "Space after a click on a knob";
+    // The host takes the edit (flushes) after each step, as it does when the plug-in asks.
+    press_key(VK_UP);
+    EXPECT_NEAR(target_lufs(), -13.0, 1e-4) << "Up adds 1 LUFS";
+    press_key(VK_UP);
+    EXPECT_NEAR(target_lufs(), -12.0, 1e-4);
+    EXPECT_FALSE(host_got(VK_UP));
+    press_key(VK_ESCAPE);
+    EXPECT_EQ(GetFocus(), parent_) << "Escape gives the keyboard back";
+    press_key(VK_DOWN);
+    EXPECT_TRUE(host_got(VK_DOWN));
+    EXPECT_NEAR(target_lufs(), -12.0, 1e-4);
+
+    click(knob_x, knob_y);
+    ASSERT_EQ(GetFocus(), child());
+    click(default_points.width / 2, 640); // empty space below the controls
+    EXPECT_EQ(GetFocus(), parent_) << "a click on empty space gives the keyboard back";
+
+    click(knob_x, field_y); // a single click on the field starts typing
+    EXPECT_EQ(GetFocus(), child());
+    host_key_presses().clear();
+    for (const wchar_t c : std::wstring(L"-20")) press_key(c == L'-' ? VK_OEM_MINUS : WPARAM('0' + (c - L'0')), c);
+    press_key(VK_SPACE, L' '); // typed as well: spaces around a number are allowed
+    EXPECT_TRUE(host_key_presses().empty()) << "keys typed into the field stay there";
+    press_key(VK_RETURN, L'\r');
+    EXPECT_NEAR(target_lufs(), -20.0, 1e-4);
+    EXPECT_EQ(GetFocus(), parent_) << "Enter commits and gives the keyboard back";
+    press_key(VK_SPACE, L' ');
+    EXPECT_TRUE(host_got(VK_SPACE));
 }
 
 struct DragCase {

@@ -1,6 +1,6 @@
 #pragma once
-// Keyboard focus rules of the editor on top of ImGui's navigation. GUI thread only, inside the
-// window the widgets are drawn in.
+// Keyboard focus rules of the editor on top of ImGui's navigation. GUI thread only, with the
+// editor window's ImGui context current.
 
 namespace ui {
 
@@ -13,5 +13,15 @@ void tab_onward_from_focus();
 // A primary click that landed on no item takes keyboard focus away from every control, so the
 // focus ring and the focused control's help disappear. Call after the frame's items.
 void drop_focus_on_empty_click();
+
+// Between frames: a control has keyboard focus (after a click on it, or reached with Tab).
+bool control_has_keyboard_focus();
+// Between frames: a field is being typed into.
+bool typing_into_field();
+
+// Between frames: lets go of the keyboard. Typing ends as when focus leaves the field (the next
+// frame commits what was typed), and no control keeps keyboard focus, nor gets it back when the
+// window is clicked again.
+void drop_keyboard_focus();
 
 } // namespace ui

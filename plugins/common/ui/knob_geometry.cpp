@@ -48,8 +48,8 @@ float knob_dragged_value(float value, float delta_y_pt, KnobRange range, bool fi
     return std::clamp(value + change, range.min, range.max);
 }
 
-float knob_stepped_value(float value, bool up, bool down, KnobRange range, bool fine) {
-    const float step = fine ? knob_fine_key_step : knob_key_step;
+float knob_stepped_value(float value, bool up, bool down, KnobRange range, bool fine, float steps) {
+    const float step = (fine ? knob_fine_key_step : knob_key_step) * steps;
     if (up) value = std::min(value + step, range.max);
     if (down) value = std::max(value - step, range.min);
     return value;

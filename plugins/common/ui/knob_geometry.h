@@ -25,6 +25,8 @@ inline constexpr float knob_fine_factor = 0.1f;
 // Keyboard step in the value's own units, whatever the range.
 inline constexpr float knob_key_step = 1.0f;
 inline constexpr float knob_fine_key_step = 0.1f;
+// Page Up and Page Down move ten keyboard steps.
+inline constexpr float knob_page_steps = 10.0f;
 
 struct KnobGeometry {
     ImVec2 centre;
@@ -57,7 +59,8 @@ std::array<ImVec2, knob_arc_point_count> knob_arc_points_between(ImVec2 centre, 
 // Value after the pointer moved `delta_y_pt` (positive downward) while dragging; clamped to range.
 float knob_dragged_value(float value, float delta_y_pt, KnobRange range, bool fine);
 
-// Value after the arrow keys of one frame: `up` (Up or Right) then `down` (Down or Left).
-float knob_stepped_value(float value, bool up, bool down, KnobRange range, bool fine);
+// Value after the arrow keys of one frame: `up` (Up or Right) then `down` (Down or Left). `steps`
+// keyboard steps each (Page Up and Page Down move knob_page_steps).
+float knob_stepped_value(float value, bool up, bool down, KnobRange range, bool fine, float steps = 1.0f);
 
 } // namespace ui

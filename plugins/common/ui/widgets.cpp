@@ -147,13 +147,20 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
     }
     // 5. Arrow keys step while focused, and are kept from moving keyboard navigation away; the
     // wheel steps while the pointer is on it.
+    // Page Up and Page Down take ten steps; Home and End go to the ends of the range.
     if (result.focused) {
         const bool up = any_key_pressed(ImGuiKey_UpArrow, ImGuiKey_RightArrow);
         const bool down = any_key_pressed(ImGuiKey_DownArrow, ImGuiKey_LeftArrow);
-        if (up || down) {
-            value = knob_stepped_value(value, up, down, range, io.KeyShift);
-            ImGui::NavMoveRequestCancel();
-        }
+        const bool page_up = ImGui::IsKeyPressedMap(ImGuiKey_PageUp);
+        const bool page_down = ImGui::IsKeyPressedMap(ImGuiKey_PageDown);
+        const bool home = ImGui::IsKeyPressedMap(ImGuiKey_Home, false);
+        const bool end = ImGui::IsKeyPressedMap(ImGuiKey_End, false);
+        if (up || down) value = knob_stepped_value(value, up, down, range, io.KeyShift);
+        if (page_up || page_down)
+            value = knob_stepped_value(value, page_up, page_down, range, io.KeyShift, knob_page_steps);
+        if (home) value = range.min;
+        if (end) value = range.max;
+        if (up || down || page_up || page_down || home || end) ImGui::NavMoveRequestCancel();
     }
     if (hovered && !held && io.MouseWheel != 0.0f)
         value = knob_stepped_value(value, io.MouseWheel > 0.0f, io.MouseWheel < 0.0f, range, io.KeyShift);

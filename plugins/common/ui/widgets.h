@@ -36,7 +36,8 @@ inline constexpr float readout_gap_pt = 10.0f; // space after a readout
 // The rotary control alone, allocated as a `size_pt` square at the layout cursor. `id` must be
 // unique in the current ID scope. Dragging up raises the value (180 points sweep the range, Shift
 // ten times finer); a double-click resets it to `default_value`; while focused, Up/Right and
-// Down/Left step it by 1 (0.1 with Shift). A value outside `range` is drawn at the nearer end and
+// Down/Left step it by 1 (0.1 with Shift), Page Up/Down by ten such steps, and Home and End take
+// it to the ends of the range. A value outside `range` is drawn at the nearer end and
 // left as it is until the user changes it. `accent` colours the value arc and the focus ring.
 // Ctrl+click also resets; the mouse wheel steps like the arrow keys. `modulated`, when given, is
 // where host modulation takes the value: a thinner arc runs from the value to it.

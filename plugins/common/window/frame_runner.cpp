@@ -22,9 +22,11 @@ float delta_seconds(std::chrono::steady_clock::time_point last, std::chrono::ste
     return seconds < 1.0e-4f ? 1.0e-4f : seconds > 0.25f ? 0.25f : seconds;
 }
 
+// No focus on appearing: ImGui would give the first control keyboard focus, and with it the
+// editor would take the keyboard from the host as soon as it opens.
 constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse |
-                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                         ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
 
 } // namespace
 

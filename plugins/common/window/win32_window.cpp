@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <bitset>
 
+#include "ui/keyboard_focus.h"
 #include "window/editor_window.h"
 #include "window/frame_pacer.h"
 #include "window/frame_runner.h"
+#include "window/keyboard_routing.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -91,6 +94,43 @@ bool is_button_up(UINT message) {
 
 bool is_key_message(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
 
+bool is_key_down(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
+bool is_key_up(UINT message) { return message == WM_KEYUP || message == WM_SYSKEYUP; }
+
+KeyKind kind_of_key(WPARAM virtual_key) {
+    switch (virtual_key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END: return KeyKind::Navigation;
+    case VK_TAB: return KeyKind::Tab;
+    case VK_RETURN: return KeyKind::Enter;
+    case VK_ESCAPE: return KeyKind::Escape;
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_LWIN:
+    case VK_RWIN: return KeyKind::Modifier;
+    default: return KeyKind::Other;
+    }
+}
+
+bool key_held(int virtual_key) { return (GetKeyState(virtual_key) & 0x8000) != 0; }
+
+HeldModifiers held_modifiers() {
+    return {key_held(VK_CONTROL) || key_held(VK_LWIN) || key_held(VK_RWIN), key_held(VK_MENU)};
+}
+
 class Win32EditorWindow final : public EditorWindow, private Surface {
 public:
     Win32EditorWindow(const HostServices& host, clapfw::EditorWindowState& state) : host_(host), state_(state) {}
@@ -110,9 +150,18 @@ private:
     bool create_context();
     void disable_vsync();
     void draw();
-    // The editor holds the keyboard only while a field is being typed into; otherwise the host
-    // keeps it, so its shortcuts (Space to play) work after a click on a knob.
-    void follow_text_input();
+    // Key messages go to the editor, the host's window or both (keyboard_routing.h).
+    LRESULT route_key(UINT message, WPARAM wparam, LPARAM lparam);
+    // Hands ImGui one input message and draws when the pacer says so; the system's default
+    // handling follows for messages ImGui leaves (never for keys: those the host did not get
+    // are the editor's alone).
+    LRESULT give_editor(UINT message, WPARAM wparam, LPARAM lparam);
+    EditorKeyboard editor_keyboard() const;
+    // After a frame: takes the system's keyboard focus while a control has keyboard focus, and
+    // gives it back to the host's window otherwise.
+    void follow_keyboard_focus();
+    // The system moved the keyboard elsewhere: no control keeps keyboard focus.
+    void keyboard_taken_away();
     // Frees the renderer, the input backend and the GL context while the window and its device
     // context still exist: on WM_DESTROY (the host may destroy its window, and ours with it) or
     // in the destructor, whichever comes first.
@@ -137,8 +186,12 @@ private:
     // A button went down after the last frame: its release must not reach ImGui before a frame
     // has seen the press, or the click is lost.
     bool press_unseen_ = false;
-    bool drag_unseen_ = false; // the pointer moved with a button held since the last frame
+    bool drag_unseen_ = false;         // the pointer moved with a button held since the last frame
+    std::bitset<256> keys_unseen_;     // pressed since the last frame: the release waits for a frame
+    std::bitset<256> releases_unseen_; // released since the last frame: a new press waits for a frame
     FramePacer pacer_;
+    KeyboardRouting keyboard_;
+    KeyRoute last_press_route_ = KeyRoute::Host; // typed characters follow the key that made them
 };
 
 bool Win32EditorWindow::register_class() {
@@ -299,33 +352,78 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         // Arrows, tab and enter belong to the editor while it has focus, not to a host dialog.
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
     case WM_DESTROY: release_gl(); break;
+    case WM_KILLFOCUS:
+        if (runner_) keyboard_taken_away();
+        break;
     default: break;
     }
     if (!runner_ || !input_backend_) return DefWindowProcW(hwnd_, message, wparam, lparam);
+    if (is_key_message(message)) return route_key(message, wparam, lparam);
 
     // A press must reach a frame before its release, and the last position of a drag before the
     // button comes up. (The backend reads the pointer's position when a frame starts.)
     if (is_button_up(message) && (press_unseen_ || drag_unseen_)) draw();
     if (is_button_down(message)) press_unseen_ = true;
     if (message == WM_MOUSEMOVE && (wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0) drag_unseen_ = true;
+    return give_editor(message, wparam, lparam);
+}
 
+LRESULT Win32EditorWindow::give_editor(UINT message, WPARAM wparam, LPARAM lparam) {
     LRESULT handled = 0;
-    bool wants_keys = false;
     {
         const ScopedImGuiContext current(runner_->context());
         handled = ImGui_ImplWin32_WndProcHandler(hwnd_, message, wparam, lparam);
-        wants_keys = ImGui::GetIO().WantTextInput;
     }
     if (is_pointer_or_key_input(message)) {
         const auto now = FramePacer::Clock::now();
         pacer_.on_input(now);
         if (pacer_.should_draw_on_input(now)) draw();
     }
-    // Keys the editor is not typing with belong to the host's window.
-    const HWND parent = GetParent(hwnd_);
-    if (is_key_message(message) && !wants_keys && parent) return SendMessageW(parent, message, wparam, lparam);
-    if (handled) return handled;
+    if (handled || is_key_message(message)) return handled;
     return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+LRESULT Win32EditorWindow::route_key(UINT message, WPARAM wparam, LPARAM lparam) {
+    KeyRoute route = KeyRoute::Host;
+    if (is_key_down(message)) {
+        // Routed by what the editor shows: input it has not drawn yet (the click that starts
+        // typing) comes first.
+        if (pacer_.frame_due()) draw();
+        route = keyboard_.press(int(wparam), kind_of_key(wparam), held_modifiers(), editor_keyboard());
+        last_press_route_ = route;
+        // A key tapped again before a frame saw it go up would look held all along.
+        if (reaches_editor(route) && wparam < releases_unseen_.size() && releases_unseen_.test(wparam)) draw();
+        if (reaches_editor(route) && wparam < keys_unseen_.size()) keys_unseen_.set(wparam);
+    } else if (is_key_up(message)) {
+        route = keyboard_.release(int(wparam));
+        // A press must reach a frame before its release, or ImGui never sees the key.
+        if (reaches_editor(route) && wparam < keys_unseen_.size() && keys_unseen_.test(wparam)) draw();
+        if (reaches_editor(route) && wparam < releases_unseen_.size()) releases_unseen_.set(wparam);
+    } else {
+        // Characters (WM_CHAR and kin) come from the key press just before them.
+        route = message == WM_CHAR ? last_press_route_ : KeyRoute::Host;
+        if (route == KeyRoute::Both) route = KeyRoute::Host;
+    }
+    if (reaches_host(route)) {
+        if (const HWND parent = GetParent(hwnd_)) SendMessageW(parent, message, wparam, lparam);
+    }
+    if (reaches_editor(route) && runner_) give_editor(message, wparam, lparam);
+    return 0;
+}
+
+EditorKeyboard Win32EditorWindow::editor_keyboard() const {
+    const ScopedImGuiContext imgui(runner_->context());
+    return {ui::typing_into_field(), ui::control_has_keyboard_focus()};
+}
+
+void Win32EditorWindow::keyboard_taken_away() {
+    {
+        const ScopedImGuiContext imgui(runner_->context());
+        ui::drop_keyboard_focus();
+    }
+    keys_unseen_.reset();
+    releases_unseen_.reset();
+    pacer_.request_frame(); // the focus ring goes
 }
 
 void Win32EditorWindow::draw() {
@@ -342,26 +440,34 @@ void Win32EditorWindow::draw() {
             const float points_per_pixel = float(1.0 / runner_->scale());
             io.MousePos = ImVec2(io.MousePos.x * points_per_pixel, io.MousePos.y * points_per_pixel);
         }
+        // Modifiers as the system holds them: pressed while the host had the keyboard, they still
+        // make a drag fine (Shift) or a click a reset (Ctrl).
+        io.KeyShift = key_held(VK_SHIFT);
+        io.KeyCtrl = key_held(VK_CONTROL);
+        io.KeyAlt = key_held(VK_MENU);
     }
     const auto started = FramePacer::Clock::now();
     runner_->draw_frame(*this);
     press_unseen_ = false;
     drag_unseen_ = false;
+    keys_unseen_.reset();
+    releases_unseen_.reset();
     pacer_.frame_drawn(started, FramePacer::Clock::now());
-    follow_text_input();
+    follow_keyboard_focus();
 }
 
-void Win32EditorWindow::follow_text_input() {
-    bool typing = false;
-    {
-        const ScopedImGuiContext imgui(runner_->context());
-        typing = ImGui::GetIO().WantTextInput;
+void Win32EditorWindow::follow_keyboard_focus() {
+    if (!hwnd_) return;
+    EditorKeyboard state = editor_keyboard();
+    if (keyboard_.release_focus_after_frame(state)) {
+        keyboard_taken_away();
+        state = editor_keyboard();
     }
     const HWND focus = GetFocus();
-    if (typing && focus != hwnd_) {
+    if (editor_holds_keyboard(state) && focus != hwnd_) {
         SetFocus(hwnd_);
-    } else if (!typing && focus == hwnd_) {
-        // Back to the host's window, which had it before the editor took it for typing.
+    } else if (!editor_holds_keyboard(state) && focus == hwnd_) {
+        // Back to the host's window, which had it before a control of the editor took it.
         if (const HWND parent = GetParent(hwnd_)) SetFocus(parent);
     }
 }

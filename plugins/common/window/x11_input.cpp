@@ -67,6 +67,8 @@ bool X11Input::needs_frame_before(const XEvent& event) const {
         return button >= 0 && ((unframed_presses_ & (1u << button)) != 0 || unframed_drag_);
     }
     if (event.type == KeyRelease) return event.xkey.keycode < 256 && unframed_keys_.test(event.xkey.keycode);
+    // A key tapped again before a frame saw it go up would look held all along.
+    if (event.type == KeyPress) return event.xkey.keycode < 256 && unframed_releases_.test(event.xkey.keycode);
     // A press is where it happened: a frame sees it there before the pointer moves on (a drag
     // that starts on a small target, such as the resize corner).
     if (event.type == MotionNotify) return unframed_presses_ != 0;
@@ -77,6 +79,7 @@ void X11Input::frame_drawn() {
     unframed_presses_ = 0;
     unframed_drag_ = false;
     unframed_keys_.reset();
+    unframed_releases_.reset();
 }
 
 void X11Input::set_pointer(ImGuiIO& io, int x_px, int y_px) const {
@@ -111,6 +114,8 @@ bool X11Input::apply(const XEvent& event, const XEvent* next, ImGuiIO& io) {
     switch (event.type) {
     case MotionNotify:
         set_pointer(io, event.xmotion.x, event.xmotion.y);
+        // Modifiers pressed while the host had the keyboard still make a drag fine.
+        set_modifiers(io, event.xmotion.state, NoSymbol, false);
         if (buttons_down_ != 0) unframed_drag_ = true;
         return true;
     case EnterNotify: set_pointer(io, event.xcrossing.x, event.xcrossing.y); return true;
@@ -161,7 +166,7 @@ bool X11Input::apply(const XEvent& event, const XEvent* next, ImGuiIO& io) {
         } else {
             const int index = keysdown_index(key.keycode);
             if (index >= 0) io.KeysDown[index] = pressed;
-            if (pressed && key.keycode < 256) unframed_keys_.set(key.keycode);
+            if (key.keycode < 256) (pressed ? unframed_keys_ : unframed_releases_).set(key.keycode);
             set_modifiers(io, key.state, sym, pressed);
         }
         // Typed text (repeats included). XLookupString gives Latin-1, whose bytes are their own

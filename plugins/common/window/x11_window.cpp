@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 
+#include "ui/keyboard_focus.h"
 #include "window/editor_window.h"
 #include "window/frame_pacer.h"
 #include "window/frame_runner.h"
+#include "window/keyboard_routing.h"
 
 // Xlib's macros (None, Bool, Status...) come last so they cannot collide with names above.
 #include "window/x11_error_trap.h"
@@ -20,6 +22,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/keysym.h>
 
 namespace window {
 
@@ -27,8 +30,49 @@ namespace {
 
 // StructureNotify brings DestroyNotify: a host may destroy its window, and ours with it, before it
 // destroys the editor.
-constexpr long event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
-                            KeyReleaseMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+constexpr long event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
+                            LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+// Selected only while the editor holds the keyboard: otherwise key events under the pointer pass
+// through the window to the host's, as if the editor were not there.
+constexpr long key_event_mask = KeyPressMask | KeyReleaseMask;
+
+KeyKind kind_of_key(KeySym sym) {
+    switch (sym) {
+    case XK_Left:
+    case XK_Right:
+    case XK_Up:
+    case XK_Down:
+    case XK_Prior:
+    case XK_Next:
+    case XK_Home:
+    case XK_End:
+    case XK_KP_Left:
+    case XK_KP_Right:
+    case XK_KP_Up:
+    case XK_KP_Down: return KeyKind::Navigation;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return KeyKind::Tab;
+    case XK_Return:
+    case XK_KP_Enter: return KeyKind::Enter;
+    case XK_Escape: return KeyKind::Escape;
+    case XK_Shift_L:
+    case XK_Shift_R:
+    case XK_Control_L:
+    case XK_Control_R:
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Super_L:
+    case XK_Super_R:
+    case XK_Meta_L:
+    case XK_Meta_R:
+    case XK_ISO_Level3_Shift: return KeyKind::Modifier;
+    default: return KeyKind::Other;
+    }
+}
+
+HeldModifiers held_modifiers(unsigned int state) {
+    return {(state & (ControlMask | Mod4Mask)) != 0, (state & Mod1Mask) != 0};
+}
 
 using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
@@ -98,6 +142,15 @@ private:
     void draw();
     // Shows the pointer shape the last frame asked for (the resize corner's diagonal arrows).
     void update_cursor();
+    // A key event: to the editor, to the host's window (sent on to it), or both.
+    // keyboard_routing.h has the rules.
+    void route_key(const XEvent& event, const XEvent* next);
+    EditorKeyboard editor_keyboard() const;
+    // After a frame: takes the X input focus (and the key events) while a control has keyboard
+    // focus, and gives it back to the window that had it otherwise.
+    void follow_keyboard_focus();
+    // The X input focus went elsewhere: no control keeps keyboard focus.
+    void keyboard_taken_away();
 
     // Surface
     void resize_pixels(clapfw::WindowSize pixels) override;
@@ -111,6 +164,7 @@ private:
     GLXFBConfig fb_config_ = nullptr;
     Colormap colormap_ = 0;
     ::Window window_ = 0;
+    ::Window parent_ = 0;
     GLXContext context_ = nullptr;
     const char* glsl_version_ = "#version 130";
     std::unique_ptr<FrameRunner> runner_;
@@ -121,6 +175,9 @@ private:
     FramePacer pacer_;
     Cursor resize_cursor_ = 0;
     bool resize_cursor_shown_ = false;
+    KeyboardRouting keyboard_;
+    bool holds_keyboard_ = false;
+    ::Window focus_before_ = 0; // where the X input focus goes back to
 };
 
 bool X11EditorWindow::create_window(::Window parent, clapfw::WindowSize physical) {
@@ -221,6 +278,7 @@ bool X11EditorWindow::open(::Window parent, clapfw::WindowSize physical, double 
     display_ = XOpenDisplay(nullptr);
     if (!display_) return false;
     trap_.emplace(display_);
+    parent_ = parent;
     if (!create_window(parent, physical) || !create_context()) return false;
 
     {
@@ -279,8 +337,16 @@ bool X11EditorWindow::pump_events() {
         XEvent next;
         const bool has_next = XEventsQueued(display_, QueuedAfterReading) > 0;
         if (has_next) XPeekEvent(display_, &next);
+        if (event.type == KeyPress || event.type == KeyRelease) {
+            route_key(event, has_next ? &next : nullptr);
+            wants_frame = true;
+            continue;
+        }
         if (input_->needs_frame_before(event)) draw();
         if (input_->apply(event, has_next ? &next : nullptr, runner_->io())) wants_frame = true;
+        if (event.type == FocusOut && event.xfocus.window == window_ && event.xfocus.detail != NotifyInferior &&
+            event.xfocus.detail != NotifyPointer)
+            keyboard_taken_away();
         if (event.type == Expose) pacer_.request_frame();
         if (event.type == DestroyNotify && event.xdestroywindow.window == window_) window_destroyed_ = true;
     }
@@ -297,6 +363,77 @@ void X11EditorWindow::draw() {
     input_->frame_drawn();
     pacer_.frame_drawn(started, FramePacer::Clock::now());
     update_cursor();
+    follow_keyboard_focus();
+}
+
+void X11EditorWindow::route_key(const XEvent& event, const XEvent* next) {
+    XKeyEvent key = event.xkey;
+    const int code = int(key.keycode);
+    KeyRoute route = KeyRoute::Host;
+    if (event.type == KeyPress) {
+        // Routed by what the editor shows: input it has not drawn yet (the click that starts
+        // typing) comes first.
+        if (pacer_.frame_due()) draw();
+        const KeySym sym = XLookupKeysym(&key, 0);
+        route = keyboard_.press(code, kind_of_key(sym), held_modifiers(key.state), editor_keyboard());
+    } else {
+        route = keyboard_.release(code);
+    }
+    if (reaches_host(route) && parent_) {
+        // On to the host's window, as the event would have gone had the editor not selected keys.
+        XEvent forwarded = event;
+        forwarded.xkey.window = parent_;
+        forwarded.xkey.subwindow = window_;
+        XSendEvent(display_, parent_, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &forwarded);
+        XFlush(display_);
+    }
+    if (reaches_editor(route)) {
+        if (input_->needs_frame_before(event)) draw();
+        input_->apply(event, next, runner_->io());
+    }
+}
+
+EditorKeyboard X11EditorWindow::editor_keyboard() const {
+    const ScopedImGuiContext imgui(runner_->context());
+    return {ui::typing_into_field(), ui::control_has_keyboard_focus()};
+}
+
+void X11EditorWindow::keyboard_taken_away() {
+    {
+        const ScopedImGuiContext imgui(runner_->context());
+        ui::drop_keyboard_focus();
+    }
+    pacer_.request_frame(); // the focus ring goes
+}
+
+void X11EditorWindow::follow_keyboard_focus() {
+    EditorKeyboard state = editor_keyboard();
+    if (keyboard_.release_focus_after_frame(state)) {
+        keyboard_taken_away();
+        state = editor_keyboard();
+    }
+    const bool hold = editor_holds_keyboard(state);
+    if (hold == holds_keyboard_) return;
+    holds_keyboard_ = hold;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (hold) {
+        XSelectInput(display_, window_, event_mask | key_event_mask);
+        focus_before_ = focus == window_ ? parent_ : focus;
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    } else {
+        XSelectInput(display_, window_, event_mask);
+        if (focus == window_) {
+            // Back where it was (the host's window, or one of its own); to the parent when that
+            // window is gone or was none.
+            const bool real_window = focus_before_ != 0 && focus_before_ != PointerRoot;
+            XSetInputFocus(display_, real_window ? focus_before_ : parent_, RevertToParent, CurrentTime);
+            if (trap_->sync_and_take_error() && real_window)
+                XSetInputFocus(display_, parent_, RevertToParent, CurrentTime);
+        }
+    }
+    trap_->sync_and_take_error();
 }
 
 void X11EditorWindow::update_cursor() {

@@ -29,7 +29,7 @@ ButtonResult selectable_label(const char* id, const char* text, bool selected) {
     const ImRect bounds(at, ImVec2(at.x + size.x, at.y + size.y));
     ImGui::ItemSize(bounds);
     // Never the item a newly shown window focuses by itself: focus follows the user. A tab stop:
-    // Tab reaches every button, and Enter or Space then presses it.
+    // Tab reaches every button, and Enter then presses it.
     ImGui::PushItemFlag(ImGuiItemFlags_NoNavDefaultFocus, true);
     const bool visible = ImGui::ItemAdd(bounds, item_id, nullptr, ImGuiItemFlags_Inputable);
     ImGui::PopItemFlag();
@@ -42,6 +42,10 @@ ButtonResult selectable_label(const char* id, const char* text, bool selected) {
     result.clicked = ImGui::ButtonBehavior(bounds, item_id, &hovered, &held);
     result.hovered = hovered;
     result.focused = g.NavId == item_id && g.NavWindow == window;
+    // Enter presses the focused button: Space stays with the host (its transport).
+    if (result.focused &&
+        (ImGui::IsKeyPressedMap(ImGuiKey_Enter, false) || ImGui::IsKeyPressedMap(ImGuiKey_KeyPadEnter, false)))
+        result.clicked = true;
     result.hovered_seconds =
         hovered && g.HoveredId == item_id && g.HoveredIdPreviousFrame == item_id ? g.HoveredIdTimer : 0.0f;
 
