@@ -22,8 +22,9 @@ void EditorHarness::frame() {
     ++setter_.frame;
     ui_.frame([&] {
         stavel::update_editor(ImGui::GetCurrentContext(), setter_, state_, params_, bridge_);
-        const ImGuiWindow* window = ImGui::GetCurrentWindow();
-        content_max_ = ImVec2(window->DC.CursorMaxPos.x - window->Pos.x, window->DC.CursorMaxPos.y - window->Pos.y);
+        const ImVec2 max = ui::laid_out_max();
+        const ImVec2 origin = ImGui::GetWindowPos();
+        content_max_ = ImVec2(max.x - origin.x, max.y - origin.y);
     });
 }
 
@@ -62,7 +63,7 @@ std::vector<const ImFontGlyph*> visible_glyphs(const ImFont& font, const char* t
     std::vector<const ImFontGlyph*> glyphs;
     for (const char* p = text; *p != '\0';) {
         unsigned int c = 0;
-        p += ImTextCharFromUtf8(&c, p, nullptr);
+        p += ui::decode_utf8(p, c);
         const ImFontGlyph* glyph = font.FindGlyph(static_cast<ImWchar>(c));
         if (glyph != nullptr && glyph->Visible) glyphs.push_back(glyph);
     }
@@ -91,11 +92,11 @@ std::optional<EditorHarness::TextSpan> EditorHarness::find_text_span(const char*
     return std::nullopt;
 }
 
-std::optional<ImRect> EditorHarness::find_text(const char* text, float size_pt, ui::FontFamily family) const {
+std::optional<ui::test::Box> EditorHarness::find_text(const char* text, float size_pt, ui::FontFamily family) const {
     const std::optional<TextSpan> span = find_text_span(text, size_pt, family);
     if (!span) return std::nullopt;
     const ImVector<ImDrawVert>& vertices = draw_list().VtxBuffer;
-    ImRect box(vertices[span->first].pos, vertices[span->first].pos);
+    ui::test::Box box(vertices[span->first].pos, vertices[span->first].pos);
     for (int j = span->first; j < span->first + span->count; ++j) box.Add(vertices[j].pos);
     return box;
 }
@@ -107,7 +108,7 @@ std::optional<ImU32> EditorHarness::text_colour(const char* text, float size_pt,
 }
 
 ImVec2 EditorHarness::centre_of(const char* text, float size_pt, ui::FontFamily family) const {
-    const std::optional<ImRect> box = find_text(text, size_pt, family);
+    const std::optional<ui::test::Box> box = find_text(text, size_pt, family);
     EXPECT_TRUE(box.has_value()) << '"' << text << "\" is not on screen";
     return box ? box->GetCenter() : ImVec2(-100.0f, -100.0f);
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <optional>
 #include <string>
@@ -83,8 +82,8 @@ public:
     const ImDrawList& draw_list() const { return ui_.window_draw_list(); }
 
     // Where `text` was painted in the last frame in `family` at `size_pt`: the box of its glyphs.
-    std::optional<ImRect> find_text(const char* text, float size_pt,
-                                    ui::FontFamily family = ui::FontFamily::Proportional) const;
+    std::optional<ui::test::Box> find_text(const char* text, float size_pt,
+                                           ui::FontFamily family = ui::FontFamily::Proportional) const;
     // The colour `text` was painted in, if it was.
     std::optional<ImU32> text_colour(const char* text, float size_pt,
                                      ui::FontFamily family = ui::FontFamily::Proportional) const;

@@ -178,7 +178,7 @@ TEST_F(FieldsAndFocus, TabReachesEveryControl) {
     bool learn_help_seen = false;
     for (int i = 0; i <= controls; ++i) {
         press(ImGuiKey_Tab);
-        visited.push_back(ImGui::GetCurrentContext()->NavId);
+        visited.push_back(ui::keyboard_focus_id());
         learn_help_seen = learn_help_seen || state.hint == stavel::learn_help_text;
     }
     std::vector<ImGuiID> distinct(visited.begin(), visited.end() - 1);
@@ -205,7 +205,7 @@ TEST_F(FieldsAndFocus, HoverBeatsFocusAndEmptyClickClearsIt) {
     editor.click(empty_space);
     editor.frame();
     EXPECT_STREQ(state.hint, stavel::intro_text);
-    EXPECT_EQ(ImGui::GetCurrentContext()->NavId, ImGuiID(0));
+    EXPECT_EQ(ui::keyboard_focus_id(), ImGuiID(0));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
     // About the centre of a knob: half a knob above its label's glyphs, plus the few points
     // between the knob and its label.
     ImVec2 knob_centre(const char* label) const {
-        const std::optional<ImRect> box = editor.find_text(label, knob_label_pt);
+        const std::optional<ui::test::Box> box = editor.find_text(label, knob_label_pt);
         EXPECT_TRUE(box.has_value()) << label;
         if (!box) return {};
         return ImVec2(box->GetCenter().x, box->Min.y - 6.0f - 0.5f * stavel::knob_size_pt);
@@ -199,10 +199,7 @@ TEST_F(Gestures, BypassTwiceIsTwoCompleteGesturesOnThenOff) {
 // Resting on BYPASS shows its help as a tooltip after a short hover, and leaves the hint line
 // alone; passing over it shows nothing.
 TEST_F(Gestures, BypassHelpIsADelayedTooltip) {
-    const auto tooltip_shown = [] {
-        const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
-        return tooltip != nullptr && tooltip->Active;
-    };
+    const auto tooltip_shown = [] { return ui::window_shown("##Tooltip_00"); };
     editor.hover(editor.centre_of("BYPASS", button_pt));
     editor.frames(3);
     EXPECT_FALSE(tooltip_shown()) << "passing over";

@@ -15,7 +15,7 @@ namespace {
 using stavel::PartRecord;
 using stavel::Snapshot;
 
-const ImRect plot(ImVec2(100.0f, 50.0f), ImVec2(740.0f, 350.0f)); // 640 x 300
+const ui::test::Box plot(ImVec2(100.0f, 50.0f), ImVec2(740.0f, 350.0f)); // 640 x 300
 // Derived from the plot: left 44, right 12, top 30 and bottom 12 points in.
 constexpr float x0 = 144.0f, x1 = 728.0f, top = 80.0f, y0 = 338.0f;
 constexpr float slot_w = (x1 - x0) / 32.0f;
@@ -26,9 +26,9 @@ constexpr ImU32 bar_below_gate = IM_COL32(70, 73, 82, 153);   // premultiplied (
 constexpr ImU32 target_line = IM_COL32(255, 1, 96, 128);      // premultiplied (128, 1, 48, 128)
 
 // Untextured shapes of one colour, each slot's vertices as one box.
-std::map<int, ImRect> boxes_by_slot(const ImDrawList& painter, ImU32 colour) {
-    const ImVec2 white = ImGui::GetDrawListSharedData()->TexUvWhitePixel;
-    std::map<int, ImRect> boxes;
+std::map<int, ui::test::Box> boxes_by_slot(const ImDrawList& painter, ImU32 colour) {
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+    std::map<int, ui::test::Box> boxes;
     for (const ImDrawVert& v : painter.VtxBuffer) {
         if (v.col != colour || v.uv.x != white.x || v.uv.y != white.y) continue;
         const int slot = static_cast<int>(std::floor((v.pos.x - x0) / slot_w));
@@ -102,7 +102,7 @@ TEST_F(HistoryGraph, OnePartSitsInTheRightmostSlot) {
     const auto bars = boxes_by_slot(painter, bar_over_gate);
     ASSERT_EQ(bars.size(), 1u);
     ASSERT_EQ(bars.begin()->first, 31);
-    const ImRect bar = bars.begin()->second;
+    const ui::test::Box bar = bars.begin()->second;
     const float x = x0 + 31.0f * slot_w;
     EXPECT_NEAR(bar.Min.x, x + 0.2f * slot_w, 0.01f);
     EXPECT_NEAR(bar.Max.x, x + 0.8f * slot_w, 0.01f);
@@ -111,7 +111,7 @@ TEST_F(HistoryGraph, OnePartSitsInTheRightmostSlot) {
 
     const auto marks = boxes_by_slot(painter, ui::palette::accent);
     ASSERT_EQ(marks.size(), 1u);
-    const ImRect mark = marks.at(31);
+    const ui::test::Box mark = marks.at(31);
     // ImGui strokes lines through pixel centres: half a point right and down.
     EXPECT_NEAR(mark.Min.x, x + 0.1f * slot_w + 0.5f, 0.01f);
     EXPECT_NEAR(mark.Max.x, x + 0.9f * slot_w + 0.5f, 0.01f);
@@ -169,7 +169,7 @@ TEST_F(HistoryGraph, TargetLineAtItsHeight) {
         const ImDrawList& painter = paint(target, parts({}));
         const auto pieces = boxes_by_slot(painter, target_line);
         ASSERT_FALSE(pieces.empty());
-        ImRect line = pieces.begin()->second;
+        ui::test::Box line = pieces.begin()->second;
         for (const auto& [slot, box] : pieces) line.Add(box);
         EXPECT_NEAR(line.GetCenter().y, y0 - (target + 42.0f) / 42.0f * h + 0.5f, 0.01f);
         EXPECT_NEAR(line.Min.x, x0 + 0.5f, 0.01f);

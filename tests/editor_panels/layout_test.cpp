@@ -58,11 +58,11 @@ TEST_P(Layout, FitsTheWindow) {
     }
 
     // Left group of the header (name and subtitle) ends before the right group starts.
-    const std::optional<ImRect> subtitle = editor.find_text("SWITCH-UP LEVELLER", 12.0f);
-    const std::optional<ImRect> parts_from = editor.find_text("PARTS FROM", 11.0f);
+    const std::optional<ui::test::Box> subtitle = editor.find_text("SWITCH-UP LEVELLER", 12.0f);
+    const std::optional<ui::test::Box> parts_from = editor.find_text("PARTS FROM", 11.0f);
     ASSERT_TRUE(subtitle && parts_from);
     EXPECT_LT(subtitle->Max.x, parts_from->Min.x);
-    const std::optional<ImRect> bypass = editor.find_text("BYPASS", stavel::button_text_size_pt);
+    const std::optional<ui::test::Box> bypass = editor.find_text("BYPASS", stavel::button_text_size_pt);
     ASSERT_TRUE(bypass);
     EXPECT_LE(bypass->Max.x, c.size.x);
 }

@@ -41,8 +41,7 @@ TEST(KeyboardRouting, HostKeepsItsShortcutsAndTheEditorOnlyTheKeysItUses) {
         {"Shift is known on both sides", KeyKind::Modifier, none, idle, KeyRoute::Both},
         {"Ctrl is known on both sides while typing", KeyKind::Modifier, ctrl, typing, KeyRoute::Both},
     };
-    for (const RouteCase& c : cases)
-        EXPECT_EQ(route_key_press(c.kind, c.modifiers, c.state), c.expected) << c.why;
+    for (const RouteCase& c : cases) EXPECT_EQ(route_key_press(c.kind, c.modifiers, c.state), c.expected) << c.why;
     EXPECT_FALSE(editor_holds_keyboard(idle));
     EXPECT_TRUE(editor_holds_keyboard(focused));
     EXPECT_TRUE(editor_holds_keyboard({true, false}));

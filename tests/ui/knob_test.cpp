@@ -1,5 +1,5 @@
 #include "ui/knob_geometry.h"
-#include "ui/keyboard_focus.h"
+#include "ui/imgui_access.h"
 #include "ui/widgets.h"
 #include "ui_test_fixture.h"
 

@@ -5,13 +5,32 @@
 // index, so key_down(ImGuiKey_UpArrow) is all a test needs.
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
+#include "ui/imgui_access.h"
 #include "ui/theme.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ui::test {
+
+// An axis-aligned box in screen points, grown to hold what it is given.
+struct Box {
+    ImVec2 Min;
+    ImVec2 Max;
+    Box(ImVec2 min, ImVec2 max) : Min(min), Max(max) {}
+    void Add(ImVec2 p) {
+        Min = ImVec2(std::min(Min.x, p.x), std::min(Min.y, p.y));
+        Max = ImVec2(std::max(Max.x, p.x), std::max(Max.y, p.y));
+    }
+    void Add(const Box& other) {
+        Add(other.Min);
+        Add(other.Max);
+    }
+    ImVec2 GetCenter() const { return ImVec2(0.5f * (Min.x + Max.x), 0.5f * (Min.y + Max.y)); }
+    float GetWidth() const { return Max.x - Min.x; }
+    float GetHeight() const { return Max.y - Min.y; }
+};
 
 class UiFixture {
 public:
@@ -114,9 +133,9 @@ public:
 
     // The draw list of the fixture's window; it holds the last frame until the next one starts.
     const ImDrawList& window_draw_list() const {
-        const ImGuiWindow* window = ImGui::FindWindowByName(window_name);
-        IM_ASSERT(window != nullptr && "run a frame first");
-        return *window->DrawList;
+        const ImDrawList* painter = ui::window_draw_list(window_name);
+        IM_ASSERT(painter != nullptr && "run a frame first");
+        return *painter;
     }
 
 private:

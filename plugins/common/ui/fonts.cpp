@@ -2,9 +2,10 @@
 
 #include "ui/embedded_fonts.h"
 
-#include <imgui_internal.h>
+#include "ui/imgui_access.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <span>
 
@@ -113,10 +114,9 @@ ScopedFont::ScopedFont(FontFamily family, float size_pt) {
     ImFont* font = find_font(family, size_pt);
     IM_ASSERT(font != nullptr && "apply_theme must run before text is drawn in a theme font");
     ImGui::PushFont(font);
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    saved_window_scale_ = window->FontWindowScale;
+    saved_window_scale_ = window_font_scale();
     const float current_pt = ImGui::GetFontSize();
-    if (current_pt > 0.0f && ImAbs(current_pt - size_pt) > 0.001f) {
+    if (current_pt > 0.0f && std::fabs(current_pt - size_pt) > 0.001f) {
         ImGui::SetWindowFontScale(saved_window_scale_ * size_pt / current_pt);
         scaled_ = true;
     }
@@ -138,7 +138,7 @@ ImVec2 text_size(const char* text, float size_pt, FontFamily family) {
     const ImFont* font = find_font(family, size_pt);
     IM_ASSERT(font != nullptr && "apply_theme must run before text is measured in a theme font");
     ImVec2 size = font->CalcTextSizeA(size_pt, FLT_MAX, 0.0f, text);
-    size.x = IM_FLOOR(size.x + 0.99999f);
+    size.x = static_cast<float>(static_cast<int>(size.x + 0.99999f)); // as ImGui rounds text widths up
     return size;
 }
 

@@ -1,7 +1,5 @@
 #include "ui/gradient_mesh.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -63,7 +61,7 @@ void add_mesh(ImDrawList& painter, std::span<const ImVec2> positions, std::span<
     // PrimReserve may start a new vertex offset; indices count from the first vertex written here.
     const unsigned int first = painter._VtxCurrentIdx;
     for (ImDrawIdx index : indices) painter.PrimWriteIdx(static_cast<ImDrawIdx>(first + index));
-    const ImVec2 white_texel = painter._Data->TexUvWhitePixel;
+    const ImVec2 white_texel = ImGui::GetFontTexUvWhitePixel(); // the painter draws with the current context's atlas
     for (std::size_t i = 0; i < positions.size(); ++i) painter.PrimWriteVtx(positions[i], white_texel, colours[i]);
 }
 

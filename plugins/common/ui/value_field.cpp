@@ -1,8 +1,9 @@
 #include "ui/value_field.h"
 
-#include <imgui_internal.h>
+#include "ui/imgui_access.h"
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -70,52 +71,39 @@ std::optional<float> parse_typed_number(std::string_view text, std::string_view 
 
 Interaction value_field(const char* id, float& value, KnobRange range, const char* unit, float width) {
     Interaction result;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (window->SkipItems) return result;
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    const ImGuiIO& io = g.IO;
-
-    const ImGuiID item_id = window->GetID(id);
-    const ImVec2 at = window->DC.CursorPos;
-    const ImRect bounds(at, ImVec2(at.x + width, at.y + ImGui::GetFrameHeight()));
-    ImGui::ItemSize(bounds, g.Style.FramePadding.y);
-    ImGui::PushItemFlag(ImGuiItemFlags_NoNavDefaultFocus, true);
-    const bool visible = ImGui::ItemAdd(bounds, item_id, nullptr, ImGuiItemFlags_Inputable); // a tab stop
-    ImGui::PopItemFlag();
-    result.id = item_id;
-    result.min = bounds.Min;
-    result.max = bounds.Max;
-    if (!visible) return result;
+    const ImGuiIO& io = ImGui::GetIO();
+    const ItemSlot item = add_tab_stop(id, ImVec2(width, ImGui::GetFrameHeight()), ImGui::GetStyle().FramePadding.y);
+    result.id = item.id;
+    result.min = item.min;
+    result.max = item.max;
+    if (!item.visible) return result;
 
     ImGuiStorage& storage = *ImGui::GetStateStorage();
-    const ImGuiID typing_key = ImHashStr("typing", 0, item_id);
-    const ImGuiID drag_key = ImHashStr("drag", 0, item_id);
+    const ImGuiID typing_key = item_key(item.id, "typing");
+    const ImGuiID drag_key = item_key(item.id, "drag");
     const float before = value;
-    result.hovered = ImGui::ItemHoverable(bounds, item_id);
+    result.hovered = item_hovered(item);
 
-    bool typing = ImGui::TempInputIsActive(item_id);
+    bool typing = typing_into(item.id);
     if (!typing && storage.GetBool(typing_key)) {
         // Focus left while typing without this field seeing the last frame of it (Tab moves focus
         // before any item runs): the text typed so far is in ImGui's text-edit state.
         storage.SetBool(typing_key, false);
-        const ImGuiInputTextState& edit = g.InputTextState;
-        if (edit.ID == item_id && edit.TextAIsValid)
-            commit_typed(edit.TextA.Data, edit.InitialTextA.Data, value, range, unit);
+        if (const std::optional<TypedText> typed = last_typed_text(item.id))
+            commit_typed(typed->text, typed->initial, value, range, unit);
     }
 
     if (!typing) {
         if (result.hovered && io.MouseClicked[ImGuiMouseButton_Left]) {
-            ImGui::SetActiveID(item_id, window);
-            ImGui::SetFocusID(item_id, window);
-            ImGui::FocusWindow(window);
+            make_active(item.id);
             storage.SetFloat(drag_key, value);
         }
         // Tab, Enter or Space on the focused field start typing.
-        if (g.NavActivateInputId == item_id || g.NavActivateId == item_id) typing = true;
-        if (!typing && g.ActiveId == item_id) {
+        if (activated_by_keyboard(item.id)) typing = true;
+        if (!typing && is_active(item.id)) {
             if (io.MouseDown[ImGuiMouseButton_Left]) {
                 // Accumulated apart from `value`, which the host may round between frames.
-                if (!g.ActiveIdIsJustActivated && io.MouseDelta.x != 0.0f) {
+                if (!became_active(item.id) && io.MouseDelta.x != 0.0f) {
                     const float speed = field_speed_per_pt * (io.KeyShift ? knob_fine_factor : 1.0f);
                     const float dragged =
                         std::clamp(storage.GetFloat(drag_key, value) + io.MouseDelta.x * speed, range.min, range.max);
@@ -127,48 +115,44 @@ Interaction value_field(const char* id, float& value, KnobRange range, const cha
                 const bool moved = io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] >= threshold * threshold;
                 if (!moved && result.hovered) {
                     // A click without a drag: type a value.
-                    g.NavActivateId = g.NavActivateInputId = item_id;
-                    g.NavActivateFlags = ImGuiActivateFlags_PreferInput;
+                    start_typing(item.id);
                     typing = true;
                 } else {
-                    ImGui::ClearActiveID();
+                    release_active();
                 }
             }
         }
     }
 
+    ImDrawList& painter = *ImGui::GetWindowDrawList();
     char shown[48];
     format_shown(value, unit, shown);
     if (typing) {
-        // As ImGui's own drag fields do: the first frame hands the item to a text field.
-        const bool starting = g.TempInputId != item_id;
-        if (starting) ImGui::ClearActiveID();
         char text[48];
         std::snprintf(text, sizeof(text), "%.1f", static_cast<double>(value));
-        window->DC.CursorPos = bounds.Min;
-        ImGui::InputTextEx(id, nullptr, text, static_cast<int>(sizeof(text)), bounds.GetSize(),
-                           ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CallbackCharFilter |
-                               ImGuiInputTextFlags_MergedItem,
-                           number_characters_only);
-        if (starting) g.TempInputId = g.ActiveId;
-        const bool still_typing = g.ActiveId == item_id;
-        storage.SetBool(typing_key, still_typing);
-        if (!still_typing) commit_typed(text, g.InputTextState.InitialTextA.Data, value, range, unit);
-        window->DrawList->AddRect(bounds.Min, bounds.Max, palette::accent, widget_corner_radius_pt, 0, 1.0f);
+        const TypingFrame frame =
+            text_field_over(id, item, text, static_cast<int>(sizeof(text)), number_characters_only);
+        storage.SetBool(typing_key, frame.still_typing);
+        if (!frame.still_typing) commit_typed(text, frame.initial_text, value, range, unit);
+        painter.AddRect(item.min, item.max, palette::accent, widget_corner_radius_pt, 0, 1.0f);
     } else {
-        const bool active = g.ActiveId == item_id;
+        const bool active = is_active(item.id);
         const ImU32 fill = active ? palette::pressed_fill : result.hovered ? palette::hover_fill : palette::idle_fill;
         const ImU32 outline = active ? palette::accent : result.hovered ? palette::hover_border : palette::border;
-        window->DrawList->AddRectFilled(bounds.Min, bounds.Max, fill, widget_corner_radius_pt);
-        window->DrawList->AddRect(bounds.Min, bounds.Max, outline, widget_corner_radius_pt, 0, 1.0f);
-        ImGui::RenderNavHighlight(bounds, item_id);
-        ImGui::RenderTextClipped(bounds.Min, bounds.Max, shown, nullptr, nullptr, ImVec2(0.5f, 0.5f));
+        painter.AddRectFilled(item.min, item.max, fill, widget_corner_radius_pt);
+        painter.AddRect(item.min, item.max, outline, widget_corner_radius_pt, 0, 1.0f);
+        paint_focus_ring(item.min, item.max, item.id);
+        // Centred in the frame, as ImGui's own fields print their value.
+        const ImVec2 text_size = ImGui::CalcTextSize(shown);
+        const ImVec2 at(std::floor(item.min.x + 0.5f * (item.max.x - item.min.x - text_size.x)),
+                        std::floor(item.min.y + 0.5f * (item.max.y - item.min.y - text_size.y)));
+        painter.AddText(at, ImGui::GetColorU32(ImGuiCol_Text), shown);
     }
 
-    result.active = g.ActiveId == item_id;
-    result.focused = g.NavId == item_id && g.NavWindow == window;
+    result.active = is_active(item.id);
+    result.focused = has_keyboard_focus(item.id);
     result.changed = value != before;
-    if (result.changed) ImGui::MarkItemEdited(item_id);
+    if (result.changed) mark_edited(item.id);
     return result;
 }
 

@@ -3,13 +3,7 @@
 #include "ui/fonts.h"
 #include "ui/value_field.h"
 
-#include <imgui_internal.h>
-
-// The toolkit's widgets, and the panels' buttons and cards, are built on ImGui's internal API
-// (imgui_internal.h), which changes between releases without notice. They were written against
-// 1.86; the build stops on any other version until they are checked against it.
-static_assert(IMGUI_VERSION_NUM == 18600,
-              "the editor's widgets use ImGui 1.86 internals: check them against this version");
+#include "ui/imgui_access.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,9 +29,9 @@ constexpr float knob_modulation_stroke_pt = 1.5f;
 constexpr float knob_modulation_inset_pt = 3.5f;
 constexpr ImU32 knob_modulation_colour = palette::text_strong;
 
-bool any_key_pressed(ImGuiKey first, ImGuiKey second) {
-    return ImGui::IsKeyPressedMap(first) || ImGui::IsKeyPressedMap(second);
-}
+bool key_pressed(ImGuiKey key, bool repeat = true) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), repeat); }
+
+bool any_key_pressed(ImGuiKey first, ImGuiKey second) { return key_pressed(first) || key_pressed(second); }
 
 // `modulated_fraction` below 0: the host modulates nothing.
 void paint_knob(ImDrawList& painter, const KnobGeometry& g, float fraction, float modulated_fraction, bool focused,
@@ -90,41 +84,27 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
                  const float* modulated) {
     IM_ASSERT(range.min < range.max && "a knob needs min < max");
     Interaction result;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (window->SkipItems) return result;
-    ImGuiContext& g = *ImGui::GetCurrentContext();
+    // 1. Allocate the square, sensing clicks and drags, as a tab stop. Not a default focus: a knob
+    // must not take the arrow keys before the user chose it.
+    const ItemSlot item = add_tab_stop(id, ImVec2(size_pt, size_pt));
+    result.id = item.id;
+    result.min = item.min;
+    result.max = item.max;
+    if (!item.visible) return result;
+    const ImVec2 top_left = item.min;
 
-    // 1. Allocate the square, sensing clicks and drags, as a tab stop.
-    const ImGuiID item_id = window->GetID(id);
-    const ImVec2 top_left = window->DC.CursorPos;
-    const ImRect bounds(top_left, ImVec2(top_left.x + size_pt, top_left.y + size_pt));
-    ImGui::ItemSize(bounds);
-    result.id = item_id;
-    result.min = bounds.Min;
-    result.max = bounds.Max;
-    // Not a default focus: ImGui gives a newly shown window's first item navigation focus, which
-    // must not make a knob take the arrow keys before the user chose it.
-    ImGui::PushItemFlag(ImGuiItemFlags_NoNavDefaultFocus, true);
-    const bool visible = ImGui::ItemAdd(bounds, item_id, nullptr, ImGuiItemFlags_Inputable);
-    ImGui::PopItemFlag();
-    if (g.NavInitRequest && g.NavInitResultId == item_id)
-        g.NavInitResultId = 0; // ImGui keeps a non-default item as a fallback; not this one
-    if (!visible) return result;
-
-    // 2. Pressing it takes keyboard focus (ButtonBehavior moves ImGui's navigation focus here).
-    bool hovered = false;
-    bool held = false;
-    const bool released_on_it =
-        ImGui::ButtonBehavior(bounds, item_id, &hovered, &held, ImGuiButtonFlags_NoHoveredOnFocus);
-    const bool just_pressed = held && g.ActiveIdIsJustActivated;
-    const ImGuiIO& io = g.IO;
-    result.hovered = hovered;
+    // 2. Pressing it takes keyboard focus.
+    const Press press = press_behaviour(item, false);
+    const bool held = press.held;
+    const bool just_pressed = press.just_pressed;
+    const ImGuiIO& io = ImGui::GetIO();
+    result.hovered = press.hovered;
     result.active = held;
     result.dragged = held && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
-    result.clicked = released_on_it &&
+    result.clicked = press.released_on_it &&
                      io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < io.MouseDragThreshold * io.MouseDragThreshold;
-    result.double_clicked = hovered && io.MouseDoubleClicked[ImGuiMouseButton_Left];
-    result.focused = g.NavId == item_id && g.NavWindow == window;
+    result.double_clicked = press.hovered && io.MouseDoubleClicked[ImGuiMouseButton_Left];
+    result.focused = has_keyboard_focus(item.id);
 
     const float before = value;
     // 3. Drag: every point of movement since the press counts; the press frame's own movement
@@ -132,7 +112,7 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
     // caller may round between frames: fine drags of a fraction of the shown step still add up.
     // A still pointer leaves an out-of-range value alone.
     ImGuiStorage& storage = *ImGui::GetStateStorage();
-    const ImGuiID drag_key = ImHashStr("drag", 0, item_id);
+    const ImGuiID drag_key = item_key(item.id, "drag");
     if (just_pressed) storage.SetFloat(drag_key, value);
     if (held && !just_pressed && io.MouseDelta.y != 0.0f) {
         const float dragged =
@@ -151,26 +131,26 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
     if (result.focused) {
         const bool up = any_key_pressed(ImGuiKey_UpArrow, ImGuiKey_RightArrow);
         const bool down = any_key_pressed(ImGuiKey_DownArrow, ImGuiKey_LeftArrow);
-        const bool page_up = ImGui::IsKeyPressedMap(ImGuiKey_PageUp);
-        const bool page_down = ImGui::IsKeyPressedMap(ImGuiKey_PageDown);
-        const bool home = ImGui::IsKeyPressedMap(ImGuiKey_Home, false);
-        const bool end = ImGui::IsKeyPressedMap(ImGuiKey_End, false);
+        const bool page_up = key_pressed(ImGuiKey_PageUp);
+        const bool page_down = key_pressed(ImGuiKey_PageDown);
+        const bool home = key_pressed(ImGuiKey_Home, false);
+        const bool end = key_pressed(ImGuiKey_End, false);
         if (up || down) value = knob_stepped_value(value, up, down, range, io.KeyShift);
         if (page_up || page_down)
             value = knob_stepped_value(value, page_up, page_down, range, io.KeyShift, knob_page_steps);
         if (home) value = range.min;
         if (end) value = range.max;
-        if (up || down || page_up || page_down || home || end) ImGui::NavMoveRequestCancel();
+        if (up || down || page_up || page_down || home || end) keep_navigation_keys();
     }
-    if (hovered && !held && io.MouseWheel != 0.0f)
+    if (press.hovered && !held && io.MouseWheel != 0.0f)
         value = knob_stepped_value(value, io.MouseWheel > 0.0f, io.MouseWheel < 0.0f, range, io.KeyShift);
     result.changed = value != before;
-    if (result.changed) ImGui::MarkItemEdited(item_id);
+    if (result.changed) mark_edited(item.id);
 
     // 6. Paint with the value as it now is.
     const float modulated_fraction = modulated != nullptr ? knob_fraction(*modulated, range) : -1.0f;
-    paint_knob(*window->DrawList, knob_geometry(top_left, size_pt), knob_fraction(value, range), modulated_fraction,
-               result.focused, accent);
+    paint_knob(*ImGui::GetWindowDrawList(), knob_geometry(top_left, size_pt), knob_fraction(value, range),
+               modulated_fraction, result.focused, accent);
     return result;
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/keyboard_focus.h"
+#include "ui/imgui_access.h"
 #include "window/editor_window.h"
 #include "window/frame_pacer.h"
 #include "window/frame_runner.h"

@@ -1,10 +1,9 @@
 #include "card.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 
 #include "ui/gradient_mesh.h"
+#include "ui/imgui_access.h"
 #include "ui/palette.h"
 
 namespace stavel {
@@ -26,27 +25,20 @@ CardStart begin_card(float content_width) {
     painter->ChannelsSplit(2);
     painter->ChannelsSetCurrent(contents_channel);
 
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
     CardStart start;
     start.min = ImGui::GetCursorScreenPos();
     start.content_width = content_width;
-    start.saved_work_right = window->WorkRect.Max.x;
-    start.saved_content_right = window->ContentRegionRect.Max.x;
     ImGui::BeginGroup(); // the whole card, margins included
     ImGui::SetCursorScreenPos(ImVec2(start.min.x + card_margin_pt, start.min.y + card_margin_pt));
     ImGui::BeginGroup(); // the contents
 
     // Tables and centred groups inside fill the promised width, not the window's.
-    const float right = start.min.x + card_margin_pt + content_width;
-    window->WorkRect.Max.x = right;
-    window->ContentRegionRect.Max.x = right;
+    start.saved_right = ui::limit_content_right(start.min.x + card_margin_pt + content_width);
     return start;
 }
 
 ImVec2 end_card(const CardStart& start) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->WorkRect.Max.x = start.saved_work_right;
-    window->ContentRegionRect.Max.x = start.saved_content_right;
+    ui::restore_content_right(start.saved_right);
 
     ImGui::EndGroup();
     const ImVec2 contents_max = ImGui::GetItemRectMax();

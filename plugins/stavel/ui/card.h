@@ -12,15 +12,16 @@
 
 #include <imgui.h>
 
+#include "ui/imgui_access.h"
+
 namespace stavel {
 
 inline constexpr float card_margin_pt = 14.0f;
 
 struct CardStart {
-    ImVec2 min;                    // card's top-left corner, screen points
-    float content_width = 0.0f;    // width promised to the contents
-    float saved_work_right = 0.0f; // the layout's width limit outside the card
-    float saved_content_right = 0.0f;
+    ImVec2 min;                   // card's top-left corner, screen points
+    float content_width = 0.0f;   // width promised to the contents
+    ui::ContentRight saved_right; // the layout's width limit outside the card
 };
 
 CardStart begin_card(float content_width);

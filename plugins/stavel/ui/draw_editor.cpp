@@ -8,7 +8,7 @@
 #include "layout.h"
 #include "status_card.h"
 #include "ui/fonts.h"
-#include "ui/keyboard_focus.h"
+#include "ui/imgui_access.h"
 #include "ui/palette.h"
 #include "ui/widgets.h"
 

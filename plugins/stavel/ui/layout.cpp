@@ -1,8 +1,7 @@
 #include "layout.h"
 
-#include <imgui_internal.h>
-
 #include "ui/fonts.h"
+#include "ui/imgui_access.h"
 #include "ui/palette.h"
 #include "ui/theme.h"
 
@@ -19,38 +18,29 @@ ImVec2 selectable_label_size(const char* text) {
 
 ButtonResult selectable_label(const char* id, const char* text, bool selected) {
     ButtonResult result;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (window->SkipItems) return result;
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-
-    const ImGuiID item_id = window->GetID(id);
-    const ImVec2 size = selectable_label_size(text);
-    const ImVec2 at = window->DC.CursorPos;
-    const ImRect bounds(at, ImVec2(at.x + size.x, at.y + size.y));
-    ImGui::ItemSize(bounds);
     // Never the item a newly shown window focuses by itself: focus follows the user. A tab stop:
     // Tab reaches every button, and Enter then presses it.
-    ImGui::PushItemFlag(ImGuiItemFlags_NoNavDefaultFocus, true);
-    const bool visible = ImGui::ItemAdd(bounds, item_id, nullptr, ImGuiItemFlags_Inputable);
-    ImGui::PopItemFlag();
-    if (!visible) return result;
+    const ui::ItemSlot item = ui::add_tab_stop(id, selectable_label_size(text));
+    if (!item.visible) return result;
     // Reached with Tab: show the focus ring, which ImGui leaves off for tab stops.
-    if (g.NavActivateInputId == item_id) g.NavDisableHighlight = false;
+    if (ui::tabbed_to(item.id)) ui::show_focus_ring();
 
-    bool hovered = false;
-    bool held = false;
-    result.clicked = ImGui::ButtonBehavior(bounds, item_id, &hovered, &held);
+    const ui::Press press = ui::press_behaviour(item, true);
+    const bool hovered = press.hovered;
+    const bool held = press.held;
+    result.clicked = press.released_on_it;
     result.hovered = hovered;
-    result.focused = g.NavId == item_id && g.NavWindow == window;
+    result.focused = ui::has_keyboard_focus(item.id);
     // Enter presses the focused button: Space stays with the host (its transport).
-    if (result.focused &&
-        (ImGui::IsKeyPressedMap(ImGuiKey_Enter, false) || ImGui::IsKeyPressedMap(ImGuiKey_KeyPadEnter, false)))
+    if (result.focused && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))
         result.clicked = true;
-    result.hovered_seconds =
-        hovered && g.HoveredId == item_id && g.HoveredIdPreviousFrame == item_id ? g.HoveredIdTimer : 0.0f;
+    result.hovered_seconds = hovered ? ui::hovered_seconds(item.id) : 0.0f;
 
     // Framed in every state, so that an unselected button still reads as a button.
-    ImDrawList& painter = *window->DrawList;
+    ImDrawList& painter = *ImGui::GetWindowDrawList();
+    const ImVec2 min = item.min;
+    const ImVec2 max = item.max;
     const float radius = ui::widget_corner_radius_pt;
     ImU32 fill = ui::palette::idle_fill;
     ImU32 outline = ui::palette::border;
@@ -64,11 +54,11 @@ ButtonResult selectable_label(const char* id, const char* text, bool selected) {
         fill = ui::palette::hover_fill;
         outline = ui::palette::hover_border;
     }
-    painter.AddRectFilled(bounds.Min, bounds.Max, fill, radius);
-    painter.AddRect(bounds.Min, bounds.Max, outline, radius, 0, 1.0f);
-    ImGui::RenderNavHighlight(bounds, item_id);
+    painter.AddRectFilled(min, max, fill, radius);
+    painter.AddRect(min, max, outline, radius, 0, 1.0f);
+    ui::paint_focus_ring(min, max, item.id);
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
-    ui::paint_text(&painter, ImVec2(bounds.Min.x + padding.x, bounds.Min.y + padding.y), text, button_text_size_pt,
+    ui::paint_text(&painter, ImVec2(min.x + padding.x, min.y + padding.y), text, button_text_size_pt,
                    ui::palette::text_strong);
     return result;
 }

@@ -1,0 +1,188 @@
+#include "ui/imgui_access.h"
+
+#include <imgui_internal.h>
+
+// Everything below uses ImGui's internal API, which changes between releases without notice. It
+// was written against 1.86; the build stops on any other version until it is checked against it.
+static_assert(IMGUI_VERSION_NUM == 18600, "ui/imgui_access.cpp uses ImGui 1.86 internals: check them against this "
+                                          "version");
+
+namespace ui {
+namespace {
+
+ImGuiContext& context() { return *ImGui::GetCurrentContext(); }
+
+ImRect rect_of(const ItemSlot& item) { return ImRect(item.min, item.max); }
+
+void clear_navigation_focus(ImGuiContext& g) {
+    if (g.NavWindow != nullptr) g.NavWindow->NavLastIds[g.NavLayer] = 0; // not restored when the window regains focus
+    g.NavId = 0;
+    g.NavDisableHighlight = true;
+}
+
+} // namespace
+
+ItemSlot add_tab_stop(const char* id, ImVec2 size, float text_baseline_y) {
+    ItemSlot item;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems) return item;
+    ImGuiContext& g = context();
+    item.id = window->GetID(id);
+    item.min = window->DC.CursorPos;
+    item.max = ImVec2(item.min.x + size.x, item.min.y + size.y);
+    const ImRect bounds = rect_of(item);
+    ImGui::ItemSize(bounds, text_baseline_y);
+    ImGui::PushItemFlag(ImGuiItemFlags_NoNavDefaultFocus, true);
+    item.visible = ImGui::ItemAdd(bounds, item.id, nullptr, ImGuiItemFlags_Inputable);
+    ImGui::PopItemFlag();
+    // ImGui keeps an item that is no default as a fallback for a window's first focus; not this one.
+    if (g.NavInitRequest && g.NavInitResultId == item.id) g.NavInitResultId = 0;
+    return item;
+}
+
+Press press_behaviour(const ItemSlot& item, bool keyboard_focus_is_hover) {
+    Press press;
+    const ImGuiButtonFlags flags =
+        keyboard_focus_is_hover ? ImGuiButtonFlags(ImGuiButtonFlags_None) : ImGuiButtonFlags(ImGuiButtonFlags_NoHoveredOnFocus);
+    press.released_on_it = ImGui::ButtonBehavior(rect_of(item), item.id, &press.hovered, &press.held, flags);
+    press.just_pressed = press.held && context().ActiveIdIsJustActivated;
+    return press;
+}
+
+bool item_hovered(const ItemSlot& item) { return ImGui::ItemHoverable(rect_of(item), item.id); }
+
+float hovered_seconds(ImGuiID id) {
+    const ImGuiContext& g = context();
+    return g.HoveredId == id && g.HoveredIdPreviousFrame == id ? g.HoveredIdTimer : 0.0f;
+}
+
+bool has_keyboard_focus(ImGuiID id) {
+    const ImGuiContext& g = context();
+    return id != 0 && g.NavId == id && g.NavWindow == g.CurrentWindow;
+}
+
+bool tabbed_to(ImGuiID id) { return id != 0 && context().NavActivateInputId == id; }
+
+bool activated_by_keyboard(ImGuiID id) {
+    const ImGuiContext& g = context();
+    return id != 0 && (g.NavActivateInputId == id || g.NavActivateId == id);
+}
+
+void show_focus_ring() { context().NavDisableHighlight = false; }
+
+void paint_focus_ring(ImVec2 min, ImVec2 max, ImGuiID id) { ImGui::RenderNavHighlight(ImRect(min, max), id); }
+
+void keep_navigation_keys() { ImGui::NavMoveRequestCancel(); }
+
+void mark_edited(ImGuiID id) { ImGui::MarkItemEdited(id); }
+
+ImGuiID item_key(ImGuiID id, const char* name) { return ImHashStr(name, 0, id); }
+
+bool is_active(ImGuiID id) { return id != 0 && context().ActiveId == id; }
+
+bool became_active(ImGuiID id) { return is_active(id) && context().ActiveIdIsJustActivated; }
+
+void make_active(ImGuiID id) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::SetActiveID(id, window);
+    ImGui::SetFocusID(id, window);
+    ImGui::FocusWindow(window);
+}
+
+void release_active() { ImGui::ClearActiveID(); }
+
+void start_typing(ImGuiID id) {
+    ImGuiContext& g = context();
+    g.NavActivateId = g.NavActivateInputId = id;
+    g.NavActivateFlags = ImGuiActivateFlags_PreferInput;
+}
+
+bool typing_into(ImGuiID id) { return ImGui::TempInputIsActive(id); }
+
+std::optional<TypedText> last_typed_text(ImGuiID id) {
+    const ImGuiInputTextState& edit = context().InputTextState;
+    if (edit.ID != id || !edit.TextAIsValid) return std::nullopt;
+    return TypedText{edit.TextA.Data, edit.InitialTextA.Data};
+}
+
+TypingFrame text_field_over(const char* id, const ItemSlot& item, char* buffer, int buffer_size,
+                            ImGuiInputTextCallback filter) {
+    // As ImGui's own drag fields do: the first frame hands the item over to a text field with the
+    // same ID, which then stays the active item while typing goes on.
+    ImGuiContext& g = context();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const bool starting = g.TempInputId != item.id;
+    if (starting) ImGui::ClearActiveID();
+    window->DC.CursorPos = item.min;
+    ImGui::InputTextEx(id, nullptr, buffer, buffer_size, rect_of(item).GetSize(),
+                       ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CallbackCharFilter |
+                           ImGuiInputTextFlags_MergedItem,
+                       filter);
+    if (starting) g.TempInputId = g.ActiveId;
+    TypingFrame frame;
+    frame.still_typing = g.ActiveId == item.id;
+    frame.initial_text = g.InputTextState.InitialTextA.Data != nullptr ? g.InputTextState.InitialTextA.Data : "";
+    return frame;
+}
+
+ContentRight limit_content_right(float right_x) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ContentRight saved{window->WorkRect.Max.x, window->ContentRegionRect.Max.x};
+    window->WorkRect.Max.x = right_x;
+    window->ContentRegionRect.Max.x = right_x;
+    return saved;
+}
+
+void restore_content_right(ContentRight saved) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->WorkRect.Max.x = saved.work;
+    window->ContentRegionRect.Max.x = saved.content;
+}
+
+float window_font_scale() { return ImGui::GetCurrentWindow()->FontWindowScale; }
+
+ImVec2 laid_out_max() { return ImGui::GetCurrentWindow()->DC.CursorMaxPos; }
+
+void tab_onward_from_focus() {
+    ImGuiContext& g = context();
+    const bool tabbing = g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0;
+    if (tabbing && g.NavTabbingDir == 0 && g.NavId != 0)
+        g.NavTabbingDir = +1; // counts on from the focused item as it is submitted
+}
+
+void drop_focus_on_empty_click() {
+    ImGuiContext& g = context();
+    if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left) || g.HoveredId != 0 || g.ActiveId != 0) return;
+    clear_navigation_focus(g);
+}
+
+ImGuiID keyboard_focus_id() { return context().NavId; }
+
+bool control_has_keyboard_focus() {
+    const ImGuiContext& g = context();
+    return g.NavId != 0 && g.NavWindow != nullptr;
+}
+
+bool typing_into_field() {
+    const ImGuiContext& g = context();
+    return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
+void drop_keyboard_focus() {
+    if (typing_into_field()) ImGui::ClearActiveID();
+    clear_navigation_focus(context());
+}
+
+const ImDrawList* window_draw_list(const char* name) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(name);
+    return window != nullptr ? window->DrawList : nullptr;
+}
+
+bool window_shown(const char* name) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(name);
+    return window != nullptr && window->Active;
+}
+
+int decode_utf8(const char* text, unsigned int& c) { return ImTextCharFromUtf8(&c, text, nullptr); }
+
+} // namespace ui
