@@ -49,12 +49,18 @@ TEST_P(Layout, FitsTheWindow) {
     EXPECT_LE(extent.x, c.size.x);
     EXPECT_LE(extent.y, c.size.y);
 
-    // Every help text fits on the hint line, clear of the corner handle (16 points square).
+    // The hint line sits at the bottom, inset as the cards' contents are, with no empty band under
+    // it; every help text fits on it, clear of the corner handle (16 points square).
+    const std::optional<ui::test::Box> hint = editor.find_text(stavel::intro_text, ui::body_text_size_pt);
+    ASSERT_TRUE(hint);
+    EXPECT_GE(hint->Min.x, 14.0f);
+    EXPECT_LE(hint->Min.x, 16.0f);
+    EXPECT_GT(hint->Max.y, c.size.y - 24.0f);
     std::vector<const char*> hints{stavel::intro_text, stavel::learn_help_text, stavel::grid_help_text};
     for (const stavel::KnobSpec& knob : stavel::knob_specs) hints.push_back(knob.help);
-    for (const char* hint : hints) {
-        const float width = ui::text_size(hint, ui::body_text_size_pt).x;
-        EXPECT_LE(width, c.size.x - 16.0f) << hint;
+    for (const char* text : hints) {
+        const float width = ui::text_size(text, ui::body_text_size_pt).x;
+        EXPECT_LE(hint->Min.x + width, c.size.x - 16.0f) << text;
     }
 
     // Left group of the header (name and subtitle) ends before the right group starts.
@@ -70,16 +76,46 @@ TEST_P(Layout, FitsTheWindow) {
 // Grid mode gives up the space under its grid row, and half the space between knob, label and
 // field, only where it would not fit otherwise: at 900 x 620, not at 980 x 660.
 TEST(GridLayout, TightensOnlyWhereItMustFit) {
-    const auto gap = [](ImVec2 size) {
+    struct Gaps {
+        float grid_row_to_label;
+        float label_to_field;
+    };
+    const auto gaps = [](ImVec2 size) {
         stavel::PluginParams params;
         stavel::EditorBridge bridge;
         stavel::EditorState state = stavel::create_editor_state();
         params[param_segment].set_normalized(1.0f);
         EditorHarness editor(params, bridge, state, size);
         editor.frame();
-        return editor.centre_of("Target", 12.0f).y - editor.centre_of("ONE PART EVERY", 11.0f).y;
+        const float label = editor.centre_of("Target", 12.0f).y;
+        return Gaps{label - editor.centre_of("ONE PART EVERY", 11.0f).y,
+                    editor.centre_of("-14.0 LUFS", ui::body_text_size_pt).y - label};
     };
-    EXPECT_FLOAT_EQ(gap(ImVec2(980, 660)) - gap(ImVec2(900, 620)), 8.0f + 4.0f);
+    const Gaps roomy = gaps(ImVec2(980, 660));
+    const Gaps tight = gaps(ImVec2(900, 620));
+    EXPECT_FLOAT_EQ(roomy.label_to_field - tight.label_to_field, 4.0f);
+    // The roomy window also centres the knobs in the height it has to spare.
+    EXPECT_GE(roomy.grid_row_to_label - tight.grid_row_to_label, 8.0f + 4.0f);
+}
+
+// The controls card takes the height the window has to spare and centres its knobs in it: the
+// space above the knobs and below the fields is the same.
+TEST(ControlsCard, CentresTheKnobsInTheHeightToSpare) {
+    stavel::PluginParams params;
+    stavel::EditorBridge bridge;
+    stavel::EditorState state = stavel::create_editor_state();
+    params[param_segment].set_normalized(0.0f);
+    EditorHarness editor(params, bridge, state, ImVec2(980, 720));
+    editor.frame();
+    const float label = editor.centre_of("Target", 12.0f).y; // a fixed distance below the knob
+    const float field = editor.centre_of("-14.0 LUFS", ui::body_text_size_pt).y;
+    const float hint = editor.centre_of(stavel::intro_text, ui::body_text_size_pt).y;
+    EditorHarness taller(params, bridge, state, ImVec2(980, 780));
+    taller.frame();
+    // 60 more points: half above the knobs, half below; the hint line moves down with the edge.
+    EXPECT_NEAR(taller.centre_of("Target", 12.0f).y - label, 30.0f, 1.0f);
+    EXPECT_NEAR(taller.centre_of("-14.0 LUFS", ui::body_text_size_pt).y - field, 30.0f, 1.0f);
+    EXPECT_NEAR(taller.centre_of(stavel::intro_text, ui::body_text_size_pt).y - hint, 60.0f, 0.01f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Layout,

@@ -27,6 +27,10 @@ namespace window::test {
 inline constexpr char plugin_id[] = "com.ferrowick.stavel";
 
 class EditorFixture : public ::testing::Test {
+public:
+    // Virtual keys of the presses the host's window received, oldest first.
+    static std::vector<WPARAM>& host_key_presses();
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -59,8 +63,6 @@ protected:
     // A key pressed and released, delivered as the system does: to the window with keyboard
     // focus, `typed` (if any) as the character the host's message loop translates it to.
     void press_key(WPARAM virtual_key, wchar_t typed = 0);
-    // Virtual keys of the presses the host's window received, oldest first.
-    static std::vector<WPARAM>& host_key_presses();
 
     HWND create_parent();
 

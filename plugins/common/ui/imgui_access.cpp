@@ -42,10 +42,21 @@ ItemSlot add_tab_stop(const char* id, ImVec2 size, float text_baseline_y) {
 
 Press press_behaviour(const ItemSlot& item, bool keyboard_focus_is_hover) {
     Press press;
-    const ImGuiButtonFlags flags =
-        keyboard_focus_is_hover ? ImGuiButtonFlags(ImGuiButtonFlags_None) : ImGuiButtonFlags(ImGuiButtonFlags_NoHoveredOnFocus);
+    const ImGuiButtonFlags flags = keyboard_focus_is_hover ? ImGuiButtonFlags(ImGuiButtonFlags_None)
+                                                           : ImGuiButtonFlags(ImGuiButtonFlags_NoHoveredOnFocus);
     press.released_on_it = ImGui::ButtonBehavior(rect_of(item), item.id, &press.hovered, &press.held, flags);
     press.just_pressed = press.held && context().ActiveIdIsJustActivated;
+    return press;
+}
+
+Press pointer_only_button(const char* id, ImVec2 size) {
+    ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
+    Press press;
+    press.released_on_it = ImGui::InvisibleButton(id, size, ImGuiButtonFlags_NoNavFocus);
+    ImGui::PopItemFlag();
+    press.hovered = ImGui::IsItemHovered();
+    press.held = ImGui::IsItemActive();
+    press.just_pressed = ImGui::IsItemActivated();
     return press;
 }
 
@@ -154,6 +165,16 @@ void drop_focus_on_empty_click() {
     ImGuiContext& g = context();
     if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left) || g.HoveredId != 0 || g.ActiveId != 0) return;
     clear_navigation_focus(g);
+}
+
+void refuse_default_focus() {
+    ImGuiContext& g = context();
+    // A request made by a key (an arrow with nothing focused) is the user's; one made because the
+    // window appeared or was focused is not.
+    if (g.NavInitRequest && !g.NavInitRequestFromMove) {
+        g.NavInitRequest = false;
+        g.NavInitResultId = 0;
+    }
 }
 
 ImGuiID keyboard_focus_id() { return context().NavId; }

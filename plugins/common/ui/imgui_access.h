@@ -41,6 +41,10 @@ struct Press {
 // (ImGui's default for buttons); knobs show their own focus ring instead.
 Press press_behaviour(const ItemSlot& item, bool keyboard_focus_is_hover);
 
+// A button for the pointer alone, `size` at the cursor (as ImGui::InvisibleButton): it never
+// takes keyboard focus, and Tab passes it by.
+Press pointer_only_button(const char* id, ImVec2 size);
+
 // The pointer is over the item and no other item holds the pointer.
 bool item_hovered(const ItemSlot& item);
 // How long the pointer has rested on the item, in seconds; 0 when it is not on it.
@@ -122,6 +126,10 @@ void tab_onward_from_focus();
 // In a frame, after its items: a primary click that landed on no item takes keyboard focus away
 // from every control, so the focus ring and the focused control's help disappear.
 void drop_focus_on_empty_click();
+// In a frame, right after the window's Begin: the window gives none of its items keyboard focus
+// by itself when it appears or is focused (a focused control would take the keyboard from the
+// host). Keyboard focus comes from a click on a control, or from Tab once a control has it.
+void refuse_default_focus();
 // The item with keyboard focus; 0 when none has it.
 ImGuiID keyboard_focus_id();
 // A control has keyboard focus (after a click on it, or reached with Tab).

@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include "framework/gui_sizes.h"
+#include "ui/imgui_access.h"
 #include "window/resize_handle.h"
 
 namespace window {
@@ -22,11 +23,9 @@ float delta_seconds(std::chrono::steady_clock::time_point last, std::chrono::ste
     return seconds < 1.0e-4f ? 1.0e-4f : seconds > 0.25f ? 0.25f : seconds;
 }
 
-// No focus on appearing: ImGui would give the first control keyboard focus, and with it the
-// editor would take the keyboard from the host as soon as it opens.
 constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse |
-                                         ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
+                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
 
 } // namespace
 
@@ -136,6 +135,7 @@ void FrameRunner::draw_frame(Surface& surface) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::Begin("##editor_panel", nullptr, panel_flags);
     ImGui::PopStyleVar(3);
+    ui::refuse_default_focus();
     if (callbacks_.frame) callbacks_.frame(context_);
     const clapfw::WindowSize request = resize_handle(points_, min_handle_request_points, last_handle_request_);
     // Carried out in step 1 of the next frame.

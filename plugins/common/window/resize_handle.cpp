@@ -1,5 +1,7 @@
 #include "window/resize_handle.h"
 
+#include "ui/imgui_access.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,9 +25,11 @@ clapfw::WindowSize resize_handle(clapfw::WindowSize window_points, clapfw::Windo
     const ImVec2 top_left(bottom_right.x - resize_handle_size_pt, bottom_right.y - resize_handle_size_pt);
 
     ImGui::SetCursorScreenPos(top_left);
-    ImGui::InvisibleButton("##resize_handle", ImVec2(resize_handle_size_pt, resize_handle_size_pt));
-    const bool active = ImGui::IsItemActive();
-    const bool hovered = ImGui::IsItemHovered();
+    // The pointer's alone: a click on it leaves the keyboard with the host.
+    const ui::Press press =
+        ui::pointer_only_button("##resize_handle", ImVec2(resize_handle_size_pt, resize_handle_size_pt));
+    const bool active = press.held;
+    const bool hovered = press.hovered;
     const ImGuiCol colour = active    ? ImGuiCol_ResizeGripActive
                             : hovered ? ImGuiCol_ResizeGripHovered
                                       : ImGuiCol_ResizeGrip;

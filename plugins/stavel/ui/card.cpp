@@ -37,13 +37,13 @@ CardStart begin_card(float content_width) {
     return start;
 }
 
-ImVec2 end_card(const CardStart& start) {
+ImVec2 end_card(const CardStart& start, float min_height) {
     ui::restore_content_right(start.saved_right);
 
     ImGui::EndGroup();
     const ImVec2 contents_max = ImGui::GetItemRectMax();
     const ImVec2 max(std::max(contents_max.x, start.min.x + card_margin_pt + start.content_width) + card_margin_pt,
-                     contents_max.y + card_margin_pt);
+                     std::max(contents_max.y + card_margin_pt, start.min.y + min_height));
     ImGui::SetCursorScreenPos(start.min);
     ImGui::Dummy(ImVec2(max.x - start.min.x, max.y - start.min.y));
     ImGui::EndGroup();

@@ -2,7 +2,7 @@
 // A card: a framed panel with a vertical gradient behind its contents, a 1-point border and a
 // faint highlight just inside its top edge. The contents are laid out top to bottom inside an
 // inner margin of 14 points; the card is as wide as `content_width` or its contents, whichever is
-// wider, and as tall as its contents.
+// wider, and as tall as its contents (or a given height, when that is taller).
 //
 // The background has to lie beneath contents that are drawn before the card knows its size, so
 // the card splits the window's draw list in two channels (background, contents) and merges them
@@ -25,8 +25,8 @@ struct CardStart {
 };
 
 CardStart begin_card(float content_width);
-// Returns the card's bottom-right corner.
-ImVec2 end_card(const CardStart& start);
+// Returns the card's bottom-right corner. The card is at least `min_height` tall.
+ImVec2 end_card(const CardStart& start, float min_height = 0.0f);
 
 // Draws `contents()` in a card at the cursor; the cursor moves below it as after one item.
 template <typename Contents>

@@ -81,12 +81,18 @@ void draw_knob_row(Settings& settings, EditorState& state, bool compact) {
 
 } // namespace
 
-void draw_controls_card(Settings& settings, EditorState& state) {
-    draw_card(ImGui::GetContentRegionAvail().x - 2.0f * card_margin_pt, [&] {
-        const bool compact = compact_grid_layout(settings);
-        if (settings.segment == Segment::Grid) draw_grid_row(settings, state, compact);
-        draw_knob_row(settings, state, compact);
-    });
+void draw_controls_card(Settings& settings, EditorState& state, float min_height) {
+    const CardStart card = begin_card(ImGui::GetContentRegionAvail().x - 2.0f * card_margin_pt);
+    const bool compact = compact_grid_layout(settings);
+    if (settings.segment == Segment::Grid) draw_grid_row(settings, state, compact);
+    // Knob, label and field, each followed by the stack spacing but the last.
+    const float stack_spacing = compact ? compact_knob_stack_spacing_pt : ImGui::GetStyle().ItemSpacing.y;
+    const float knob_row_height = knob_size_pt + text_height(ui::knob_label_size_pt(knob_size_pt)) +
+                                  ImGui::GetFrameHeight() + 2.0f * stack_spacing;
+    const float room = card.min.y + min_height - card_margin_pt - ImGui::GetCursorScreenPos().y;
+    if (room > knob_row_height) ui::vertical_space(std::floor(0.5f * (room - knob_row_height)));
+    draw_knob_row(settings, state, compact);
+    end_card(card, min_height);
 }
 
 } // namespace stavel

@@ -34,6 +34,8 @@ inline constexpr std::array<KnobSpec, knob_count> knob_specs{{
     {param_output, "Output trim."},
 }};
 
-void draw_controls_card(Settings& settings, EditorState& state);
+// The controls card, at least `min_height` tall: the knob row is centred in whatever height the
+// grid row leaves.
+void draw_controls_card(Settings& settings, EditorState& state, float min_height = 0.0f);
 
 } // namespace stavel

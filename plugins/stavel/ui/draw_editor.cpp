@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "card.h"
 #include "controls_card.h"
 #include "header.h"
 #include "history_card.h"
@@ -16,6 +17,9 @@ namespace stavel {
 namespace {
 
 constexpr float card_gap_pt = 4.0f;
+// The hint line starts where the cards' contents do, and keeps this much room below it.
+constexpr float hint_inset_pt = card_margin_pt;
+constexpr float hint_bottom_space_pt = 8.0f;
 
 bool any_pointer_button_down() {
     const ImGuiIO& io = ImGui::GetIO();
@@ -47,9 +51,15 @@ void draw_editor(Settings& settings, EditorState& state) {
     draw_history_card(settings, snapshot);
     ui::vertical_space(6.0f);
 
-    draw_controls_card(settings, state);
+    // The controls card takes the height the window has to spare, so the hint line sits at the
+    // bottom rather than above an empty band. A window too small for it keeps the card's own height.
+    const float item_gap = ImGui::GetStyle().ItemSpacing.y;
+    const float hint_bar_height =
+        item_gap + separator_spacing_pt + item_gap + text_height(ui::body_text_size_pt) + hint_bottom_space_pt;
+    draw_controls_card(settings, state, ImGui::GetWindowHeight() - ImGui::GetCursorPosY() - hint_bar_height);
     ui::drop_focus_on_empty_click();
     horizontal_separator();
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + hint_inset_pt);
     ui::text(state.hint, ui::body_text_size_pt, ui::palette::text_muted);
 }
 
