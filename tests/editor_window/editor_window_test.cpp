@@ -175,8 +175,11 @@ TEST_F(EditorWindow, HostKeepsItsShortcutsWhileFocusedControlsTakeTheirKeys) {
     press_key(XK_space);
     EXPECT_TRUE(got(parent_key_presses(), XK_space)) << "nothing focused: keys pass through";
 
+    const auto focus_is_child = [&](bool wanted) {
+        return tick_until([&] { return (input_focus() == child()) == wanted; });
+    };
     click(knob_x, knob_y);
-    EXPECT_EQ(input_focus(), child()) << "a focused knob holds the keyboard";
+    EXPECT_TRUE(focus_is_child(true)) << "a focused knob holds the keyboard";
     press_key(XK_space);
     // The host takes the edit (flushes) after each step, as it does when the plug-in asks.
     press_key(XK_Up);
@@ -187,18 +190,23 @@ TEST_F(EditorWindow, HostKeepsItsShortcutsWhileFocusedControlsTakeTheirKeys) {
     EXPECT_TRUE(got(keys, XK_space)) << "Space after a click on a knob";
     EXPECT_FALSE(got(keys, XK_Up));
     press_key(XK_Escape);
-    EXPECT_NE(input_focus(), child()) << "Escape gives the keyboard back";
+    EXPECT_TRUE(focus_is_child(false)) << "Escape gives the keyboard back";
     press_key(XK_Down);
     EXPECT_TRUE(got(parent_key_presses(), XK_Down));
     EXPECT_NEAR(target_lufs(), -12.0, 1e-4);
 
+    click(knob_x, knob_y);
+    ASSERT_TRUE(focus_is_child(true));
+    click(490, 640); // empty space, on the hint line
+    EXPECT_TRUE(focus_is_child(false)) << "a click on empty space gives the keyboard back";
+
     click(knob_x, field_y); // a single click on the field starts typing
-    EXPECT_EQ(input_focus(), child());
+    EXPECT_TRUE(focus_is_child(true));
     for (const KeySym sym : {XK_minus, XK_2, XK_0}) press_key(sym);
     press_key(XK_Return);
     EXPECT_TRUE(parent_key_presses().empty()) << "keys typed into the field stay there";
     EXPECT_NEAR(target_lufs(), -20.0, 1e-4);
-    EXPECT_NE(input_focus(), child()) << "Enter commits and gives the keyboard back";
+    EXPECT_TRUE(focus_is_child(false)) << "Enter commits and gives the keyboard back";
     press_key(XK_space);
     EXPECT_TRUE(got(parent_key_presses(), XK_space));
 }

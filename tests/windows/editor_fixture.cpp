@@ -209,12 +209,19 @@ void EditorFixture::send_button(bool down, int x, int y) {
 }
 
 void EditorFixture::click(int x, int y) {
+    // Each step gets a frame of its own even when frames are slow: the backend reads the pointer
+    // from the system when a frame starts.
     send_motion(x, y, false);
-    pump(60);
+    pump(150);
     send_button(true, x, y);
-    pump(60);
+    pump(150);
     send_button(false, x, y);
-    pump(60);
+    pump(150);
+}
+
+bool EditorFixture::pump_until(const std::function<bool()>& done, int max_milliseconds) {
+    for (int waited = 0; waited < max_milliseconds && !done(); waited += 10) pump(10);
+    return done();
 }
 
 void EditorFixture::press_key(WPARAM virtual_key, wchar_t typed) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -59,6 +60,9 @@ protected:
     void send_button(bool down, int x, int y);
     // A click at (x, y) with a few frames around it.
     void click(int x, int y);
+    // Runs the message loop until `done` holds, at most `max_milliseconds`; true when it did. The
+    // editor rests after a slow frame, so a test waits for the effect it expects.
+    bool pump_until(const std::function<bool()>& done, int max_milliseconds = 2000);
 
     // A key pressed and released, delivered as the system does: to the window with keyboard
     // focus, `typed` (if any) as the character the host's message loop translates it to.

@@ -177,8 +177,9 @@ TEST_F(Win32Editor, HostKeepsItsShortcutsWhileFocusedControlsTakeTheirKeys) {
     EXPECT_NE(GetFocus(), child()) << "opening takes no keyboard";
     ASSERT_NEAR(target_lufs(), -14.0, 1e-4);
 
+    const auto focus_on = [&](HWND window) { return pump_until([&] { return GetFocus() == window; }); };
     click(knob_x, knob_y);
-    EXPECT_EQ(GetFocus(), child()) << "a focused knob holds the keyboard";
+    EXPECT_TRUE(focus_on(child())) << "a focused knob holds the keyboard";
     press_key(VK_SPACE, L' ');
     EXPECT_TRUE(host_got(VK_SPACE)) << "Space after a click on a knob";
     // The host takes the edit (flushes) after each step, as it does when the plug-in asks.
@@ -188,25 +189,25 @@ TEST_F(Win32Editor, HostKeepsItsShortcutsWhileFocusedControlsTakeTheirKeys) {
     EXPECT_NEAR(target_lufs(), -12.0, 1e-4);
     EXPECT_FALSE(host_got(VK_UP));
     press_key(VK_ESCAPE);
-    EXPECT_EQ(GetFocus(), parent_) << "Escape gives the keyboard back";
+    EXPECT_TRUE(focus_on(parent_)) << "Escape gives the keyboard back";
     press_key(VK_DOWN);
     EXPECT_TRUE(host_got(VK_DOWN));
     EXPECT_NEAR(target_lufs(), -12.0, 1e-4);
 
     click(knob_x, knob_y);
-    ASSERT_EQ(GetFocus(), child());
-    click(default_points.width / 2, 640); // empty space below the controls
-    EXPECT_EQ(GetFocus(), parent_) << "a click on empty space gives the keyboard back";
+    ASSERT_TRUE(focus_on(child()));
+    click(default_points.width / 2, 640); // empty space, on the hint line
+    EXPECT_TRUE(focus_on(parent_)) << "a click on empty space gives the keyboard back";
 
     click(knob_x, field_y); // a single click on the field starts typing
-    EXPECT_EQ(GetFocus(), child());
+    EXPECT_TRUE(focus_on(child()));
     host_key_presses().clear();
     for (const wchar_t c : std::wstring(L"-20")) press_key(c == L'-' ? VK_OEM_MINUS : WPARAM('0' + (c - L'0')), c);
     press_key(VK_SPACE, L' '); // typed as well: spaces around a number are allowed
     EXPECT_TRUE(host_key_presses().empty()) << "keys typed into the field stay there";
     press_key(VK_RETURN, L'\r');
     EXPECT_NEAR(target_lufs(), -20.0, 1e-4);
-    EXPECT_EQ(GetFocus(), parent_) << "Enter commits and gives the keyboard back";
+    EXPECT_TRUE(focus_on(parent_)) << "Enter commits and gives the keyboard back";
     press_key(VK_SPACE, L' ');
     EXPECT_TRUE(host_got(VK_SPACE));
 }

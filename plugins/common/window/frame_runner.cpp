@@ -110,7 +110,7 @@ void FrameRunner::apply_pending_request(Surface& surface) {
     if (!agreed) return; // refused: dropped
     points_ = *request;
     surface.resize_pixels(size_pixels());
-    frame_after_resize_ = true;
+    ticks_after_resize_ = 4;
     state_.set_size(points_);
 }
 

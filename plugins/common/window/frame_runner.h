@@ -60,11 +60,12 @@ public:
 
     // Between frames: whether the next frame has work: a size request to carry out, or content
     // that would draw differently now (EditorCallbacks::needs_frame).
-    // A resize also asks for one more frame: some GL drivers take a window's new size only at the
-    // frame after, and a window made smaller gets no expose event to bring it.
+    // A resize also asks for frames on the next few ticks: some GL drivers take a window's new
+    // size only a frame or two later (later still on a loaded machine), and a window made smaller
+    // gets no expose event to bring them.
     bool content_changed() {
-        if (frame_after_resize_) {
-            frame_after_resize_ = false;
+        if (ticks_after_resize_ > 0) {
+            --ticks_after_resize_;
             return true;
         }
         return state_.has_request() || !callbacks_.needs_frame || callbacks_.needs_frame();
@@ -87,7 +88,7 @@ private:
     ImGuiContext* context_ = nullptr;
     bool renderer_ready_ = false;
     clapfw::WindowSize last_handle_request_{};
-    bool frame_after_resize_ = false;
+    int ticks_after_resize_ = 0;
     std::chrono::steady_clock::time_point last_frame_{};
 };
 
