@@ -62,10 +62,9 @@ TEST(BlockProcessing, BlocksGiveWhatFramesGiveBitForBit) {
     const Scenario scenarios[] = {
         {"stereo, notes from audio, high-pass", 48000.0f, 2, with(base, 80.0f, Segment::Notes, Source::Audio), true,
          false, false},
-        {"stereo, grid, host playing", 48000.0f, 2, with(base, 20.0f, Segment::Grid, Source::Audio), true, false,
-         true},
-        {"mono, notes from audio, 44.1 kHz", 44100.0f, 1, with(base, 20.0f, Segment::Notes, Source::Audio), true,
-         false, false},
+        {"stereo, grid, host playing", 48000.0f, 2, with(base, 20.0f, Segment::Grid, Source::Audio), true, false, true},
+        {"mono, notes from audio, 44.1 kHz", 44100.0f, 1, with(base, 20.0f, Segment::Notes, Source::Audio), true, false,
+         false},
         {"stereo without a right buffer, MIDI notes, 8 kHz", 8000.0f, 2,
          with(base, 120.0f, Segment::Notes, Source::Midi), false, true, false},
     };
@@ -98,7 +97,8 @@ TEST(BlockProcessing, BlocksGiveWhatFramesGiveBitForBit) {
                 block_left[at + i] = out[0];
                 if (sc.right_buffer) block_right[at + i] = out[1];
             }
-            std::vector<float> l(left.begin() + at, left.begin() + at + n), r(right.begin() + at, right.begin() + at + n);
+            std::vector<float> l(left.begin() + at, left.begin() + at + n),
+                r(right.begin() + at, right.begin() + at + n);
             by_block.process_block(l.data(), sc.right_buffer ? r.data() : nullptr, n);
             for (uint32_t i = 0; i < n; ++i) {
                 ASSERT_TRUE(same_bits(l[i], block_left[at + i])) << "left, frame " << at + i;

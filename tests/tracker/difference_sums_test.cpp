@@ -33,7 +33,7 @@ TEST(DifferenceSums, HopWindowsWithinRoundingAndOnsetWindowsExactly) {
         std::normal_distribution<float> noise(0.0f, 0.05f);
         std::vector<float> d(shape.lags + 1);
 
-        for (int pass = 0; pass < 2; ++pass) { // the second pass after a reset
+        for (int pass = 0; pass < 2; ++pass) {          // the second pass after a reset
             std::deque<float> last(shape.window, 0.0f); // the last N samples, zeros before the first
             std::vector<uint64_t> onsets;               // watched windows still to come
             const uint64_t samples = 14 * shape.window;
