@@ -4,6 +4,10 @@
 #include <cmath>
 #include <deque>
 #include <numbers>
+#include <cstdlib>
+#include <cstdio>
+
+#include <aubio/aubio.h>
 
 #include "dsp/yin.h"
 
@@ -28,17 +32,21 @@ constexpr float pitch_min_hz = 35.0f, pitch_max_hz = 420.0f;
 constexpr float run_tolerance = 0.5f;   // semitones around the run's mean
 constexpr int run_min_hops = 6;         // 30 ms
 constexpr float change_min = 0.7f;      // semitones between two runs for a legato change
+constexpr float octave_error_tolerance = 0.6f;
+constexpr int glide_run_hops = 12;        // a run shorter than 60 ms
+constexpr float glide_run_drift = 0.4f;   // whose pitch moves this far (semitones) is part of a slide
 constexpr int change_max_gap_ms = 200;  // a slide between the runs may take this long
 constexpr float arrived_within = 0.07f; // semitones from the new run's mean
 constexpr std::size_t arrive_max_hops = 8;
-constexpr int glide_lag_ms = 15;
-constexpr int attack_covers_ms = 35, attack_covers_before_ms = 70;
+constexpr int glide_lag_ms = 0;
+constexpr int attack_covers_ms = 35, attack_covers_before_ms = 100;
 
 constexpr double floor_percentile = 0.05, loud_percentile = 0.97;
 constexpr float steady_range_db = 10.0f; // a file whose level stays within this range has no notes
-constexpr float gate_over_floor_db = 12.0f, gate_under_loud_db = 35.0f, gate_min_db = -70.0f;
+constexpr float gate_over_floor_db = 12.0f, gate_under_loud_db = 30.0f, gate_min_db = -70.0f;
 constexpr float band_under_loud_db = 45.0f;
 constexpr int min_spacing_ms = 40;
+constexpr int local_window_ms = 1500;
 constexpr int check_ms = 100;     // a start must lead to a pitched note in this time
 constexpr int gate_check_ms = 30; // and over the gate in this time
 constexpr int min_pitched_hops = 2;
@@ -71,6 +79,8 @@ float percentile(std::vector<float> values, double fraction) {
 struct Attack {
     int64_t frame; // 1 ms frames
     float rise_db;
+    bool backed = false;  // placed at a rise of the level
+    bool dropped = false; // a glide's flux, not a note
 };
 
 // Highest level of the `history` frames before each frame (before the file: its first level, so
@@ -181,13 +191,71 @@ std::vector<PitchRun> pitch_runs(const std::vector<float>& p) {
             run.mean = float(sum / count);
             ++next;
         }
-        if (int(run.last - run.first + 1) >= run_min_hops) runs.push_back(run);
+        // A short run that keeps drifting is a stretch of a slide, not a note.
+        const bool drifting = int(run.last - run.first + 1) < glide_run_hops &&
+                              std::fabs(p[run.last] - p[run.first]) > glide_run_drift;
+        if (int(run.last - run.first + 1) >= run_min_hops && !drifting) runs.push_back(run);
         h = run.last + 1;
     }
     return runs;
 }
 
 } // namespace
+
+// The short-time spectrum of the decimated signal (aubio's phase vocoder: Hann window, FFT) and
+// the positive change of its log magnitudes against the spectrum a few hops before.
+struct NoteFinder::Spectrum {
+    uint32_t window, hop, lag;
+    aubio_pvoc_t* pvoc;
+    fvec_t* in;
+    cvec_t* grain;
+    uint32_t filled = 0;
+    uint32_t span;
+    std::vector<std::vector<float>> history; // log magnitudes of the last `span` hops, a ring
+    std::size_t newest = 0;
+    std::vector<float> reference;
+    float loud = 0.0f; // a slow peak follower of the magnitudes, for the floor
+    std::vector<float> current;
+
+    Spectrum(uint32_t w, uint32_t h, uint32_t l, uint32_t s)
+        : window(w), hop(h), lag(l), pvoc(new_aubio_pvoc(w, h)), in(new_fvec(h)), grain(new_cvec(w)), span(std::max(s, l)),
+          history(span, std::vector<float>(w / 2 + 1, -100.0f)), current(w / 2 + 1) {}
+    ~Spectrum() {
+        del_aubio_pvoc(pvoc);
+        del_fvec(in);
+        del_cvec(grain);
+    }
+
+    // One more decimated sample; the flux when a hop completes, else a negative value.
+    float add(float x) {
+        in->data[filled++] = x;
+        if (filled < hop) return -1.0f;
+        filled = 0;
+        aubio_pvoc_do(pvoc, in, grain);
+        const uint32_t bins = window / 2 + 1;
+        float peak = 0.0f;
+        for (uint32_t b = 0; b < bins; ++b) peak = std::max(peak, grain->norm[b]);
+        loud = std::max(peak, loud * 0.9995f);
+        const float floor_power = std::max(loud * loud * 1e-6f, 1e-12f); // 60 dB under the loudest
+        for (uint32_t b = 0; b < bins; ++b)
+            current[b] = 10.0f * std::log10(std::max(grain->norm[b] * grain->norm[b], floor_power));
+        // The reference: the loudest of each bin and its neighbours over the hops `lag`..`span`
+        // before, so that a sound whose spectrum flickers with its own period adds nothing.
+        reference.assign(bins, -200.0f);
+        for (uint32_t back = lag; back <= span; ++back) {
+            const std::vector<float>& before = history[(newest + history.size() - back + 1) % history.size()];
+            for (uint32_t b = 0; b < bins; ++b) reference[b] = std::max(reference[b], before[b]);
+        }
+        float flux = 0.0f;
+        for (uint32_t b = 1; b < bins; ++b) {
+            const float r = std::max({reference[b - 1], reference[b], b + 1 < bins ? reference[b + 1] : reference[b]});
+            flux += std::max(0.0f, current[b] - r);
+        }
+        newest = (newest + 1) % history.size();
+        history[newest].swap(current);
+        return flux / float(bins);
+    }
+};
 
 float NoteFinder::Biquad::process(float x) {
     const double in = x, y = b0 * in + s1;
@@ -230,7 +298,11 @@ NoteFinder::NoteFinder(double sample_rate)
     ring_.assign(2 * tau_max + 2, 0.0f);
     window_.assign(ring_.size(), 0.0f);
     lag_table_.assign(tau_max + 3, 0.0f);
+    const auto env = [](const char* name, int fallback) { const char* v = getenv(name); return v ? atoi(v) : fallback; };
+    spectrum_ = std::make_unique<Spectrum>(env("SW", 256), env("SH", 16), env("SL", 3), env("SS", 10));
 }
+
+NoteFinder::~NoteFinder() = default;
 
 void NoteFinder::add(std::span<const float> mono) {
     for (float x : mono) {
@@ -248,6 +320,8 @@ void NoteFinder::add(std::span<const float> mono) {
             ring_[ring_pos_] = low;
             ring_pos_ = ring_pos_ + 1 == ring_.size() ? 0 : ring_pos_ + 1;
             ++decimated_count_;
+            const float flux = spectrum_->add(low);
+            if (flux >= 0.0f) flux_.push_back(flux);
         }
         ++frames_;
         if (++in_frame_ == ms_frame_) end_frame();
@@ -291,6 +365,15 @@ std::vector<FoundNote> NoteFinder::finish() const {
     const std::vector<float> body = trailing_levels(body_, body_window_ms);
     const std::vector<float> whole = trailing_levels(whole_, whole_window_ms);
 
+    if (const char* dump = getenv("DUMP")) {
+        FILE* f = fopen(dump, "w");
+        for (std::size_t h = 0; h < flux_.size(); ++h) {
+            const double t = (double((h + 1) * spectrum_->hop) - spectrum_->window / 2.0) * decimation_ / rate_;
+            fprintf(f, "F %.4f %.3f\n", t, flux_[h]);
+        }
+        for (std::size_t k = 0; k < whole.size(); ++k) fprintf(f, "W %.4f %.1f %.1f %.1f\n", (k + 1) / 1000.0, whole[k], body[k], pluck[k]);
+        fclose(f);
+    }
     const float whole_floor = percentile(whole, floor_percentile), whole_loud = percentile(whole, loud_percentile);
     if (whole_loud - whole_floor < steady_range_db) return notes; // silence, noise, hum: no dynamics
     const float gate =
@@ -304,7 +387,56 @@ std::vector<FoundNote> NoteFinder::finish() const {
     std::vector<Attack> all = find_rises(pluck, pluck_window_ms, pluck_rise_db, pluck_least);
     for (const Attack& a : find_rises(body, body_window_ms, body_rise_db, body_least)) all.push_back(a);
     for (const Attack& a : find_rises(whole, whole_window_ms, whole_rise_db, whole_least)) all.push_back(a);
-    const std::vector<Attack> attacks = merge_attacks(std::move(all));
+    std::vector<Attack> attacks = merge_attacks(std::move(all));
+    const auto envf = [](const char* name, double fallback) { const char* v = getenv(name); return v ? atof(v) : fallback; };
+    if (envf("USEFLUX", 1) > 0) {
+        // Candidates: peaks of the spectral flux over an adaptive threshold.
+        const auto n = int64_t(flux_.size());
+        const int64_t half = int64_t(envf("PW", 4)), mean_half = int64_t(envf("MW", 40));
+        const double lambda = envf("LAM", 1.5), delta = envf("DEL", 0.1), offset = envf("OFF", 6);
+        const double hop_ms = double(spectrum_->hop) * decimation_ / rate_ * 1000.0;
+        const double centre_ms = -double(spectrum_->window) / 2.0 * decimation_ / rate_ * 1000.0;
+        std::vector<double> prefix(flux_.size() + 1, 0.0);
+        for (int64_t h = 0; h < n; ++h) prefix[h + 1] = prefix[h] + flux_[h];
+        std::vector<Attack> peaks;
+        for (int64_t h = 0; h < n; ++h) {
+            const float v = flux_[h];
+            bool top = true;
+            for (int64_t j = std::max<int64_t>(0, h - half); j <= std::min(n - 1, h + half) && top; ++j)
+                top = flux_[j] < v || (flux_[j] == v && j >= h);
+            if (!top) continue;
+            const int64_t lo = std::max<int64_t>(0, h - mean_half), hi = std::min(n, h + mean_half + 1);
+            const double mean = (prefix[hi] - prefix[lo]) / double(hi - lo);
+            if (v < lambda * mean + delta) continue;
+            const double centre_frame = ((double(h) + 1.0) * spectrum_->hop - spectrum_->window / 2.0) * decimation_;
+            const auto t = int64_t(std::lround(centre_frame / ms_frame_ + offset * rate_ / 1000.0 / ms_frame_));
+            peaks.push_back({std::clamp<int64_t>(t, 0, frames_1ms - 1), v});
+        }
+        // Placed at an envelope attack close by, where there is one.
+        const int64_t before_ms = int64_t(envf("SB", 20)), after_ms = int64_t(envf("SA", 12));
+        for (Attack& p : peaks) {
+            const Attack* best = nullptr;
+            for (const Attack& a : attacks)
+                if (a.frame >= p.frame - before_ms && a.frame <= p.frame + after_ms &&
+                    (!best || std::llabs(a.frame - p.frame) < std::llabs(best->frame - p.frame)))
+                    best = &a;
+            if (best) {
+                p.frame = best->frame;
+                p.backed = true;
+            }
+        }
+        // A smaller peak shortly after a kept one is the same note's sound developing.
+        const int64_t follow_ms = int64_t(envf("FOL", 70));
+        const double follow_ratio = envf("FR", 1.0);
+        std::vector<Attack> kept;
+        for (const Attack& p : peaks) {
+            if (!kept.empty() && p.frame - kept.back().frame < follow_ms && p.rise_db < follow_ratio * kept.back().rise_db)
+                continue;
+            kept.push_back(p);
+        }
+        attacks = kept;
+        if (getenv("DBGF")) for (const Attack& a : attacks) fprintf(stderr, "flux %.3f %.3f %.1f\n", a.frame / 1000.0, double(a.rise_db), double(whole[std::min(frames_1ms - 1, a.frame + 20)] - whole_loud));
+    }
     std::vector<Attack> weak_all = find_rises(pluck, pluck_window_ms, weak_rise_db, pluck_least);
     for (const Attack& a : find_rises(body, body_window_ms, weak_rise_db, body_least)) weak_all.push_back(a);
     const std::vector<Attack> weak = merge_attacks(std::move(weak_all));
@@ -318,12 +450,20 @@ std::vector<FoundNote> NoteFinder::finish() const {
     }
     const std::vector<float> pitch = median3(gated_pitch);
 
-    std::vector<int64_t> starts;
-    for (const Attack& a : attacks) starts.push_back(a.frame);
+    struct Start {
+        int64_t frame;
+        bool attack; // from the spectral flux, else from the pitch track
+    };
+    std::vector<Start> starts;
     const std::vector<PitchRun> runs = pitch_runs(pitch);
-    for (std::size_t r = 1; r < runs.size(); ++r) {
+    for (std::size_t r = 1; r < runs.size() && !getenv("NOLEG"); ++r) {
         const PitchRun &before = runs[r - 1], &after = runs[r];
-        if (std::fabs(after.mean - before.mean) < change_min || std::lround(after.mean) == std::lround(before.mean))
+        const float change = std::fabs(after.mean - before.mean);
+        if (getenv("DBG")) fprintf(stderr, "pair %.3f..%.3f %.2f -> %.3f..%.3f %.2f\n", hop_frame(before.first) / 1000.0, hop_frame(before.last) / 1000.0, double(before.mean), hop_frame(after.first) / 1000.0, hop_frame(after.last) / 1000.0, double(after.mean));
+        if (change < change_min || std::lround(after.mean) == std::lround(before.mean)) continue;
+        // A pitch track jumping by an octave on one note is the estimator's octave error; a played
+        // octave jump comes with an attack.
+        if (std::fabs(change - 12.0f) < octave_error_tolerance || std::fabs(change - 24.0f) < octave_error_tolerance)
             continue;
         // At the end of a slide the run begins while the pitch is still gliding in: the note
         // begins where it has arrived. YIN hears a gliding pitch over its whole window, whose
@@ -341,21 +481,45 @@ std::vector<FoundNote> NoteFinder::finish() const {
             for (auto it = std::lower_bound(list.begin(), list.end(), lo,
                                             [](const Attack&a, int64_t f) { return a.frame < f; });
                  it != list.end() && it->frame <= hi; ++it)
-                if (!best || std::llabs(it->frame - t) < std::llabs(best->frame - t)) best = &*it;
+                if (!it->dropped && (!best || std::llabs(it->frame - t) < std::llabs(best->frame - t))) best = &*it;
             return best;
         };
+        // While the pitch glides the spectrum changes as much as at an attack: flux there with no
+        // rise of the level is the slide, whose note begins where it arrives.
+        int between = 0; // hops whose pitch lies on the way from one note to the other
+        for (std::size_t h = before.last + 1; h < arrive; ++h)
+            between += gated_pitch[h] >= 0.0f &&
+                       std::fabs(gated_pitch[h] - before.mean) > 0.3f && std::fabs(gated_pitch[h] - after.mean) > 0.3f &&
+                       (gated_pitch[h] - before.mean) * (gated_pitch[h] - after.mean) < 0.0f;
+        if (getenv("DBG")) {
+            fprintf(stderr, "runs %.3f..%.3f %.2f -> %.3f..%.3f %.2f arrive %.3f between %d:", hop_frame(before.first) / 1000.0, hop_frame(before.last) / 1000.0, double(before.mean), hop_frame(after.first) / 1000.0, hop_frame(after.last) / 1000.0, double(after.mean), hop_frame(arrive) / 1000.0, between);
+            for (std::size_t h = before.last > 3 ? before.last - 3 : 0; h < arrive + 3 && h < gated_pitch.size(); ++h) fprintf(stderr, " %.1f", double(gated_pitch[h]));
+            fprintf(stderr, "\n");
+        }
+        const bool slid = between >= int(envf("GB", 2)) || int(after.first - before.last) > int(envf("GAP", 8));
+        if (slid && !getenv("NOGLIDE"))
+            for (Attack& a : attacks)
+                if (!a.backed && a.frame >= hop_frame(before.last) - 20 && a.frame <= t - 8) a.dropped = true;
         // The pitch of a plucked note settles some time after its attack.
         if (near(attacks, t - attack_covers_before_ms, t + attack_covers_ms)) continue;
         const Attack* w = near(weak, t - attack_covers_ms, t + 15);
-        starts.push_back(w ? w->frame : t);
+        starts.push_back({w ? w->frame : t, false});
+        if (getenv("DBG")) fprintf(stderr, "legato %.3f before %.2f (%zu hops) after %.2f (%zu hops) glided %d weak %d\n", double(starts.back().frame) / 1000.0, before.mean, before.last - before.first + 1, after.mean, after.last - after.first + 1, int(glided), int(w != nullptr));
     }
-    std::sort(starts.begin(), starts.end());
+    for (const Attack& a : attacks)
+        if (!a.dropped) starts.push_back({a.frame, true});
+    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
 
+    // The loudest level within a few seconds: a note in a quiet passage must stand out from its
+    // neighbours' level, not only from the file's.
+    std::vector<float> local_loud, unused;
+    running_extremes(whole, local_window_ms, local_window_ms, unused, local_loud);
+    for (int64_t k = 0; k < frames_1ms; ++k) local_loud[k] = std::max(local_loud[k], unused[k]);
     // Keep the starts that lead to a pitched note over the gate.
     std::vector<int64_t> kept;
     std::vector<float> levels;
     std::size_t hop = 0;
-    for (int64_t s : starts) {
+    for (const auto [s, from_attack] : starts) {
         if (!kept.empty() && s - kept.back() < min_spacing_ms) continue;
         const int64_t stop = std::min(frames_1ms, s + check_ms);
         float peak = -120.0f, early_peak = -120.0f;
@@ -363,7 +527,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
             peak = std::max(peak, whole[k]);
             if (k < s + gate_check_ms) early_peak = peak;
         }
-        if (early_peak < gate) continue;
+        if (early_peak < gate || (from_attack && early_peak < local_loud[s] - float(envf("LL", 28)))) continue;
         while (hop < pitch.size() && hop_frame(hop) < s) ++hop;
         int pitched = 0;
         for (std::size_t h = hop; h < pitch.size() && hop_frame(h) < stop; ++h) pitched += pitch[h] >= 0.0f;

@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -50,6 +51,9 @@ class NoteFinder {
 public:
     // The sample rate must be at least 8 kHz. Allocates.
     explicit NoteFinder(double sample_rate);
+    ~NoteFinder();
+    NoteFinder(const NoteFinder&) = delete;
+    NoteFinder& operator=(const NoteFinder&) = delete;
 
     // The next frames of the mono signal (the mean of the channels). Non-finite samples count as 0.
     void add(std::span<const float> mono);
@@ -66,6 +70,7 @@ private:
     };
     void end_frame();
     void estimate_pitch_now();
+    void add_spectral(float decimated);
 
     double rate_;
     uint32_t decimation_;
@@ -90,6 +95,11 @@ private:
     std::size_t ring_pos_ = 0;
     uint64_t decimated_count_ = 0;
     std::vector<float> window_, lag_table_;
+
+    // Spectral flux of the decimated signal, per spectral hop.
+    struct Spectrum;
+    std::unique_ptr<Spectrum> spectrum_;
+    std::vector<float> flux_;
 };
 
 // Convenience: the whole signal at once.
