@@ -4,8 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <numbers>
-#include <cstdlib>
-#include <cstdio>
+#include <optional>
 
 #include <aubio/aubio.h>
 
@@ -28,17 +27,33 @@ constexpr int backtrack_ms = 40;       // and followed back down while the level
 constexpr float backtrack_tolerance_db = 0.0f;
 constexpr int attack_merge_ms = 25;
 
+// The spectral flux (see the header).
+constexpr uint32_t spectrum_window = 256, spectrum_hop = 16;    // decimated samples: 43 ms and 2.7 ms
+constexpr uint32_t flux_lag_first = 3, flux_lag_last = 10;      // hops: 8..27 ms before
+constexpr float spectrum_range = 1e-6f;                         // 60 dB (power) under the peak follower
+constexpr float peak_follower_fall = 0.9995f;                   // per hop: about 1.6 dB a second
+constexpr int64_t peak_half_hops = 4, threshold_half_hops = 40; // ±11 ms, ±107 ms
+constexpr double threshold_ratio = 1.5, threshold_add = 0.1;    // dB per bin
+constexpr double flux_lead_ms = 6.0;                            // a flux peak comes this much before the attack
+constexpr int snap_before_ms = 20, snap_after_ms = 12;
+constexpr int follow_ms = 70;         // a weaker peak this soon after an attack is the same note
+constexpr int local_window_ms = 1500; // an attack reaches within 28 dB of the loudest within ±1.5 s
+constexpr float local_under_loud_db = 28.0f;
+
 constexpr float pitch_min_hz = 35.0f, pitch_max_hz = 420.0f;
-constexpr float run_tolerance = 0.5f;   // semitones around the run's mean
-constexpr int run_min_hops = 6;         // 30 ms
-constexpr float change_min = 0.7f;      // semitones between two runs for a legato change
-constexpr float octave_error_tolerance = 0.6f;
-constexpr int glide_run_hops = 12;        // a run shorter than 60 ms
-constexpr float glide_run_drift = 0.4f;   // whose pitch moves this far (semitones) is part of a slide
+constexpr float run_tolerance = 0.5f;            // semitones around the run's mean
+constexpr int run_min_hops = 6;                  // 30 ms
+constexpr float change_min = 0.7f;               // semitones between two runs for a legato change
+constexpr float octave_error_tolerance = 0.6f;   // semitones around 12 and 24
+constexpr int glide_run_hops = 12;               // a run shorter than 60 ms
+constexpr float glide_run_drift = 0.4f;          // whose pitch moves this far (semitones) is part of a slide
+constexpr float on_the_way = 0.3f;               // semitones clear of both notes: a hop of the glide
+constexpr int glide_min_hops = 2;                // hops on the way that make a change a slide
+constexpr std::size_t glide_max_silent_hops = 8; // or unpitched hops between the runs
+constexpr int glide_flux_before_ms = 20, glide_flux_after_ms = 8;
 constexpr int change_max_gap_ms = 200;  // a slide between the runs may take this long
 constexpr float arrived_within = 0.07f; // semitones from the new run's mean
 constexpr std::size_t arrive_max_hops = 8;
-constexpr int glide_lag_ms = 0;
 constexpr int attack_covers_ms = 35, attack_covers_before_ms = 100;
 
 constexpr double floor_percentile = 0.05, loud_percentile = 0.97;
@@ -46,7 +61,6 @@ constexpr float steady_range_db = 10.0f; // a file whose level stays within this
 constexpr float gate_over_floor_db = 12.0f, gate_under_loud_db = 30.0f, gate_min_db = -70.0f;
 constexpr float band_under_loud_db = 45.0f;
 constexpr int min_spacing_ms = 40;
-constexpr int local_window_ms = 1500;
 constexpr int check_ms = 100;     // a start must lead to a pitched note in this time
 constexpr int gate_check_ms = 30; // and over the gate in this time
 constexpr int min_pitched_hops = 2;
@@ -77,10 +91,10 @@ float percentile(std::vector<float> values, double fraction) {
 }
 
 struct Attack {
-    int64_t frame; // 1 ms frames
-    float rise_db;
-    bool backed = false;  // placed at a rise of the level
-    bool dropped = false; // a glide's flux, not a note
+    int64_t frame;        // 1 ms frames
+    float strength;       // dB: the rise of a level, or the flux per bin
+    bool backed = false;  // a flux peak placed at a rise of the level
+    bool dropped = false; // a slide's flux, not a note
 };
 
 // Highest level of the `history` frames before each frame (before the file: its first level, so
@@ -140,9 +154,47 @@ std::vector<Attack> merge_attacks(std::vector<Attack> all) {
     std::vector<Attack> out;
     for (const Attack& a : all) {
         if (!out.empty() && a.frame - out.back().frame <= attack_merge_ms) {
-            out.back().rise_db = std::max(out.back().rise_db, a.rise_db);
+            out.back().strength = std::max(out.back().strength, a.strength);
             continue;
         }
+        out.push_back(a);
+    }
+    return out;
+}
+
+// Attacks from the spectral flux: its peaks (the highest within ±11 ms) that stand
+// `threshold_add` over `threshold_ratio` times its mean over ±107 ms. A peak comes a little before
+// the attack it hears (the new sound enters the window's leading half first); where a level rises
+// close by it is placed at the rise, else `flux_lead_ms` after itself. A weaker peak within
+// `follow_ms` after an attack is the same note developing (a synth's filter opening, a sample's
+// second transient).
+template <class FrameOf>
+std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_of, const std::vector<Attack>& rises,
+                                 double frames_per_ms, int64_t frames_1ms) {
+    const auto n = int64_t(flux.size());
+    std::vector<double> prefix(flux.size() + 1, 0.0);
+    for (int64_t h = 0; h < n; ++h) prefix[h + 1] = prefix[h] + double(flux[h]);
+    std::vector<Attack> out;
+    for (int64_t h = 0; h < n; ++h) {
+        const float v = flux[h];
+        bool top = true;
+        for (int64_t j = std::max<int64_t>(0, h - peak_half_hops); top && j <= std::min(n - 1, h + peak_half_hops); ++j)
+            top = flux[j] < v || (flux[j] == v && j >= h); // the first of equal values
+        if (!top) continue;
+        const int64_t lo = std::max<int64_t>(0, h - threshold_half_hops), hi = std::min(n, h + threshold_half_hops + 1);
+        if (double(v) < threshold_ratio * (prefix[hi] - prefix[lo]) / double(hi - lo) + threshold_add) continue;
+        const auto frame = int64_t(std::lround(frame_of(std::size_t(h)) + flux_lead_ms * frames_per_ms));
+        Attack a{std::clamp<int64_t>(frame, 0, frames_1ms - 1), v};
+        const Attack* rise = nullptr;
+        for (auto it = std::lower_bound(rises.begin(), rises.end(), a.frame - snap_before_ms,
+                                        [](const Attack&r, int64_t f) { return r.frame < f; });
+             it != rises.end() && it->frame <= a.frame + snap_after_ms; ++it)
+            if (!rise || std::llabs(it->frame - a.frame) < std::llabs(rise->frame - a.frame)) rise = &*it;
+        if (rise) {
+            a.frame = rise->frame;
+            a.backed = true;
+        }
+        if (!out.empty() && a.frame - out.back().frame < follow_ms && a.strength < out.back().strength) continue;
         out.push_back(a);
     }
     return out;
@@ -192,8 +244,8 @@ std::vector<PitchRun> pitch_runs(const std::vector<float>& p) {
             ++next;
         }
         // A short run that keeps drifting is a stretch of a slide, not a note.
-        const bool drifting = int(run.last - run.first + 1) < glide_run_hops &&
-                              std::fabs(p[run.last] - p[run.first]) > glide_run_drift;
+        const bool drifting =
+            int(run.last - run.first + 1) < glide_run_hops && std::fabs(p[run.last] - p[run.first]) > glide_run_drift;
         if (int(run.last - run.first + 1) >= run_min_hops && !drifting) runs.push_back(run);
         h = run.last + 1;
     }
@@ -202,55 +254,53 @@ std::vector<PitchRun> pitch_runs(const std::vector<float>& p) {
 
 } // namespace
 
-// The short-time spectrum of the decimated signal (aubio's phase vocoder: Hann window, FFT) and
-// the positive change of its log magnitudes against the spectrum a few hops before.
+// The short-time spectrum of the decimated signal (aubio's phase vocoder: Hann window, FFT) and its
+// flux: how far, in dB averaged over the bins, each bin has risen above the loudest of itself and
+// its two neighbours over the hops `flux_lag_first`..`flux_lag_last` before. Taking the loudest of
+// several hops and bins keeps a low note, whose spectrum flickers with its period, and vibrato out
+// of the flux. Levels are floored `spectrum_range` under a slow peak follower, so noise far under
+// the music adds nothing.
 struct NoteFinder::Spectrum {
-    uint32_t window, hop, lag;
-    aubio_pvoc_t* pvoc;
-    fvec_t* in;
-    cvec_t* grain;
+    static constexpr uint32_t bins = spectrum_window / 2 + 1;
+    aubio_pvoc_t* pvoc = new_aubio_pvoc(spectrum_window, spectrum_hop);
+    fvec_t* in = new_fvec(spectrum_hop);
+    cvec_t* grain = new_cvec(spectrum_window);
     uint32_t filled = 0;
-    uint32_t span;
-    std::vector<std::vector<float>> history; // log magnitudes of the last `span` hops, a ring
+    std::vector<std::vector<float>> history =
+        std::vector<std::vector<float>>(flux_lag_last, std::vector<float>(bins, -200.0f)); // dB, a ring
     std::size_t newest = 0;
-    std::vector<float> reference;
-    float loud = 0.0f; // a slow peak follower of the magnitudes, for the floor
-    std::vector<float> current;
+    std::vector<float> current = std::vector<float>(bins), reference = std::vector<float>(bins);
+    float loud = 0.0f;
 
-    Spectrum(uint32_t w, uint32_t h, uint32_t l, uint32_t s)
-        : window(w), hop(h), lag(l), pvoc(new_aubio_pvoc(w, h)), in(new_fvec(h)), grain(new_cvec(w)), span(std::max(s, l)),
-          history(span, std::vector<float>(w / 2 + 1, -100.0f)), current(w / 2 + 1) {}
+    Spectrum() = default;
+    Spectrum(const Spectrum&) = delete;
+    Spectrum& operator=(const Spectrum&) = delete;
     ~Spectrum() {
         del_aubio_pvoc(pvoc);
         del_fvec(in);
         del_cvec(grain);
     }
 
-    // One more decimated sample; the flux when a hop completes, else a negative value.
-    float add(float x) {
+    // One more decimated sample; the flux when it completes a hop, else nothing.
+    std::optional<float> add(float x) {
         in->data[filled++] = x;
-        if (filled < hop) return -1.0f;
+        if (filled < spectrum_hop) return std::nullopt;
         filled = 0;
         aubio_pvoc_do(pvoc, in, grain);
-        const uint32_t bins = window / 2 + 1;
         float peak = 0.0f;
         for (uint32_t b = 0; b < bins; ++b) peak = std::max(peak, grain->norm[b]);
-        loud = std::max(peak, loud * 0.9995f);
-        const float floor_power = std::max(loud * loud * 1e-6f, 1e-12f); // 60 dB under the loudest
+        loud = std::max(peak, loud * peak_follower_fall);
+        const float floor_power = std::max(loud * loud * spectrum_range, 1e-12f);
         for (uint32_t b = 0; b < bins; ++b)
             current[b] = 10.0f * std::log10(std::max(grain->norm[b] * grain->norm[b], floor_power));
-        // The reference: the loudest of each bin and its neighbours over the hops `lag`..`span`
-        // before, so that a sound whose spectrum flickers with its own period adds nothing.
-        reference.assign(bins, -200.0f);
-        for (uint32_t back = lag; back <= span; ++back) {
-            const std::vector<float>& before = history[(newest + history.size() - back + 1) % history.size()];
+        std::fill(reference.begin(), reference.end(), -200.0f);
+        for (uint32_t back = flux_lag_first; back <= flux_lag_last; ++back) {
+            const std::vector<float>& before = history[(newest + history.size() + 1 - back) % history.size()];
             for (uint32_t b = 0; b < bins; ++b) reference[b] = std::max(reference[b], before[b]);
         }
         float flux = 0.0f;
-        for (uint32_t b = 1; b < bins; ++b) {
-            const float r = std::max({reference[b - 1], reference[b], b + 1 < bins ? reference[b + 1] : reference[b]});
-            flux += std::max(0.0f, current[b] - r);
-        }
+        for (uint32_t b = 1; b + 1 < bins; ++b)
+            flux += std::max(0.0f, current[b] - std::max({reference[b - 1], reference[b], reference[b + 1]}));
         newest = (newest + 1) % history.size();
         history[newest].swap(current);
         return flux / float(bins);
@@ -298,8 +348,7 @@ NoteFinder::NoteFinder(double sample_rate)
     ring_.assign(2 * tau_max + 2, 0.0f);
     window_.assign(ring_.size(), 0.0f);
     lag_table_.assign(tau_max + 3, 0.0f);
-    const auto env = [](const char* name, int fallback) { const char* v = getenv(name); return v ? atoi(v) : fallback; };
-    spectrum_ = std::make_unique<Spectrum>(env("SW", 256), env("SH", 16), env("SL", 3), env("SS", 10));
+    spectrum_ = std::make_unique<Spectrum>();
 }
 
 NoteFinder::~NoteFinder() = default;
@@ -320,8 +369,7 @@ void NoteFinder::add(std::span<const float> mono) {
             ring_[ring_pos_] = low;
             ring_pos_ = ring_pos_ + 1 == ring_.size() ? 0 : ring_pos_ + 1;
             ++decimated_count_;
-            const float flux = spectrum_->add(low);
-            if (flux >= 0.0f) flux_.push_back(flux);
+            if (const auto flux = spectrum_->add(low)) flux_.push_back(*flux);
         }
         ++frames_;
         if (++in_frame_ == ms_frame_) end_frame();
@@ -365,15 +413,6 @@ std::vector<FoundNote> NoteFinder::finish() const {
     const std::vector<float> body = trailing_levels(body_, body_window_ms);
     const std::vector<float> whole = trailing_levels(whole_, whole_window_ms);
 
-    if (const char* dump = getenv("DUMP")) {
-        FILE* f = fopen(dump, "w");
-        for (std::size_t h = 0; h < flux_.size(); ++h) {
-            const double t = (double((h + 1) * spectrum_->hop) - spectrum_->window / 2.0) * decimation_ / rate_;
-            fprintf(f, "F %.4f %.3f\n", t, flux_[h]);
-        }
-        for (std::size_t k = 0; k < whole.size(); ++k) fprintf(f, "W %.4f %.1f %.1f %.1f\n", (k + 1) / 1000.0, whole[k], body[k], pluck[k]);
-        fclose(f);
-    }
     const float whole_floor = percentile(whole, floor_percentile), whole_loud = percentile(whole, loud_percentile);
     if (whole_loud - whole_floor < steady_range_db) return notes; // silence, noise, hum: no dynamics
     const float gate =
@@ -387,56 +426,12 @@ std::vector<FoundNote> NoteFinder::finish() const {
     std::vector<Attack> all = find_rises(pluck, pluck_window_ms, pluck_rise_db, pluck_least);
     for (const Attack& a : find_rises(body, body_window_ms, body_rise_db, body_least)) all.push_back(a);
     for (const Attack& a : find_rises(whole, whole_window_ms, whole_rise_db, whole_least)) all.push_back(a);
-    std::vector<Attack> attacks = merge_attacks(std::move(all));
-    const auto envf = [](const char* name, double fallback) { const char* v = getenv(name); return v ? atof(v) : fallback; };
-    if (envf("USEFLUX", 1) > 0) {
-        // Candidates: peaks of the spectral flux over an adaptive threshold.
-        const auto n = int64_t(flux_.size());
-        const int64_t half = int64_t(envf("PW", 4)), mean_half = int64_t(envf("MW", 40));
-        const double lambda = envf("LAM", 1.5), delta = envf("DEL", 0.1), offset = envf("OFF", 6);
-        const double hop_ms = double(spectrum_->hop) * decimation_ / rate_ * 1000.0;
-        const double centre_ms = -double(spectrum_->window) / 2.0 * decimation_ / rate_ * 1000.0;
-        std::vector<double> prefix(flux_.size() + 1, 0.0);
-        for (int64_t h = 0; h < n; ++h) prefix[h + 1] = prefix[h] + flux_[h];
-        std::vector<Attack> peaks;
-        for (int64_t h = 0; h < n; ++h) {
-            const float v = flux_[h];
-            bool top = true;
-            for (int64_t j = std::max<int64_t>(0, h - half); j <= std::min(n - 1, h + half) && top; ++j)
-                top = flux_[j] < v || (flux_[j] == v && j >= h);
-            if (!top) continue;
-            const int64_t lo = std::max<int64_t>(0, h - mean_half), hi = std::min(n, h + mean_half + 1);
-            const double mean = (prefix[hi] - prefix[lo]) / double(hi - lo);
-            if (v < lambda * mean + delta) continue;
-            const double centre_frame = ((double(h) + 1.0) * spectrum_->hop - spectrum_->window / 2.0) * decimation_;
-            const auto t = int64_t(std::lround(centre_frame / ms_frame_ + offset * rate_ / 1000.0 / ms_frame_));
-            peaks.push_back({std::clamp<int64_t>(t, 0, frames_1ms - 1), v});
-        }
-        // Placed at an envelope attack close by, where there is one.
-        const int64_t before_ms = int64_t(envf("SB", 20)), after_ms = int64_t(envf("SA", 12));
-        for (Attack& p : peaks) {
-            const Attack* best = nullptr;
-            for (const Attack& a : attacks)
-                if (a.frame >= p.frame - before_ms && a.frame <= p.frame + after_ms &&
-                    (!best || std::llabs(a.frame - p.frame) < std::llabs(best->frame - p.frame)))
-                    best = &a;
-            if (best) {
-                p.frame = best->frame;
-                p.backed = true;
-            }
-        }
-        // A smaller peak shortly after a kept one is the same note's sound developing.
-        const int64_t follow_ms = int64_t(envf("FOL", 70));
-        const double follow_ratio = envf("FR", 1.0);
-        std::vector<Attack> kept;
-        for (const Attack& p : peaks) {
-            if (!kept.empty() && p.frame - kept.back().frame < follow_ms && p.rise_db < follow_ratio * kept.back().rise_db)
-                continue;
-            kept.push_back(p);
-        }
-        attacks = kept;
-        if (getenv("DBGF")) for (const Attack& a : attacks) fprintf(stderr, "flux %.3f %.3f %.1f\n", a.frame / 1000.0, double(a.rise_db), double(whole[std::min(frames_1ms - 1, a.frame + 20)] - whole_loud));
-    }
+    const std::vector<Attack> rises = merge_attacks(std::move(all));
+    // The flux's hop h: its window's centre, in input frames, then in 1 ms frames.
+    const auto flux_frame = [&](std::size_t h) {
+        return (double(h + 1) * spectrum_hop - spectrum_window / 2.0) * double(decimation_) / double(ms_frame_);
+    };
+    std::vector<Attack> attacks = flux_attacks(flux_, flux_frame, rises, rate_ / 1000.0 / ms_frame_, frames_1ms);
     std::vector<Attack> weak_all = find_rises(pluck, pluck_window_ms, weak_rise_db, pluck_least);
     for (const Attack& a : find_rises(body, body_window_ms, weak_rise_db, body_least)) weak_all.push_back(a);
     const std::vector<Attack> weak = merge_attacks(std::move(weak_all));
@@ -456,55 +451,49 @@ std::vector<FoundNote> NoteFinder::finish() const {
     };
     std::vector<Start> starts;
     const std::vector<PitchRun> runs = pitch_runs(pitch);
-    for (std::size_t r = 1; r < runs.size() && !getenv("NOLEG"); ++r) {
+    const auto near = [](const std::vector<Attack>& list, int64_t t, int64_t lo, int64_t hi) -> const Attack* {
+        const Attack* best = nullptr;
+        for (auto it =
+                 std::lower_bound(list.begin(), list.end(), lo, [](const Attack&a, int64_t f) { return a.frame < f; });
+             it != list.end() && it->frame <= hi; ++it)
+            if (!it->dropped && (!best || std::llabs(it->frame - t) < std::llabs(best->frame - t))) best = &*it;
+        return best;
+    };
+    for (std::size_t r = 1; r < runs.size(); ++r) {
         const PitchRun &before = runs[r - 1], &after = runs[r];
         const float change = std::fabs(after.mean - before.mean);
-        if (getenv("DBG")) fprintf(stderr, "pair %.3f..%.3f %.2f -> %.3f..%.3f %.2f\n", hop_frame(before.first) / 1000.0, hop_frame(before.last) / 1000.0, double(before.mean), hop_frame(after.first) / 1000.0, hop_frame(after.last) / 1000.0, double(after.mean));
         if (change < change_min || std::lround(after.mean) == std::lround(before.mean)) continue;
         // A pitch track jumping by an octave on one note is the estimator's octave error; a played
         // octave jump comes with an attack.
         if (std::fabs(change - 12.0f) < octave_error_tolerance || std::fabs(change - 24.0f) < octave_error_tolerance)
             continue;
         // At the end of a slide the run begins while the pitch is still gliding in: the note
-        // begins where it has arrived. YIN hears a gliding pitch over its whole window, whose
-        // middle lies later than the integration stretch a hop is labelled with.
+        // begins where it has arrived.
         std::size_t arrive = after.first;
         const auto settled = [&](std::size_t h) { return std::fabs(gated_pitch[h] - after.mean) <= arrived_within; };
         while (arrive < std::min(after.last, after.first + arrive_max_hops) &&
                !(settled(arrive) && settled(arrive + 1)))
             ++arrive;
-        const bool glided = arrive > after.first || after.first > before.last + 2;
-        const int64_t t = hop_frame(arrive) + (glided ? glide_lag_ms : 0);
+        const int64_t t = hop_frame(arrive);
         if (t - hop_frame(before.last) > change_max_gap_ms) continue;
-        const auto near = [&](const std::vector<Attack>& list, int64_t lo, int64_t hi) -> const Attack* {
-            const Attack* best = nullptr;
-            for (auto it = std::lower_bound(list.begin(), list.end(), lo,
-                                            [](const Attack&a, int64_t f) { return a.frame < f; });
-                 it != list.end() && it->frame <= hi; ++it)
-                if (!it->dropped && (!best || std::llabs(it->frame - t) < std::llabs(best->frame - t))) best = &*it;
-            return best;
-        };
         // While the pitch glides the spectrum changes as much as at an attack: flux there with no
-        // rise of the level is the slide, whose note begins where it arrives.
-        int between = 0; // hops whose pitch lies on the way from one note to the other
-        for (std::size_t h = before.last + 1; h < arrive; ++h)
-            between += gated_pitch[h] >= 0.0f &&
-                       std::fabs(gated_pitch[h] - before.mean) > 0.3f && std::fabs(gated_pitch[h] - after.mean) > 0.3f &&
-                       (gated_pitch[h] - before.mean) * (gated_pitch[h] - after.mean) < 0.0f;
-        if (getenv("DBG")) {
-            fprintf(stderr, "runs %.3f..%.3f %.2f -> %.3f..%.3f %.2f arrive %.3f between %d:", hop_frame(before.first) / 1000.0, hop_frame(before.last) / 1000.0, double(before.mean), hop_frame(after.first) / 1000.0, hop_frame(after.last) / 1000.0, double(after.mean), hop_frame(arrive) / 1000.0, between);
-            for (std::size_t h = before.last > 3 ? before.last - 3 : 0; h < arrive + 3 && h < gated_pitch.size(); ++h) fprintf(stderr, " %.1f", double(gated_pitch[h]));
-            fprintf(stderr, "\n");
+        // rise of the level is the slide, whose note begins where it arrives. A slide shows as
+        // hops on the way from one note to the other, or as a stretch YIN cannot follow.
+        int on_the_way_hops = 0;
+        for (std::size_t h = before.last + 1; h < arrive; ++h) {
+            const float p = gated_pitch[h];
+            on_the_way_hops += p >= 0.0f && std::fabs(p - before.mean) > on_the_way &&
+                               std::fabs(p - after.mean) > on_the_way && (p - before.mean) * (p - after.mean) < 0.0f;
         }
-        const bool slid = between >= int(envf("GB", 2)) || int(after.first - before.last) > int(envf("GAP", 8));
-        if (slid && !getenv("NOGLIDE"))
+        if (on_the_way_hops >= glide_min_hops || after.first - before.last > glide_max_silent_hops)
             for (Attack& a : attacks)
-                if (!a.backed && a.frame >= hop_frame(before.last) - 20 && a.frame <= t - 8) a.dropped = true;
+                if (!a.backed && a.frame >= hop_frame(before.last) - glide_flux_before_ms &&
+                    a.frame <= t - glide_flux_after_ms)
+                    a.dropped = true;
         // The pitch of a plucked note settles some time after its attack.
-        if (near(attacks, t - attack_covers_before_ms, t + attack_covers_ms)) continue;
-        const Attack* w = near(weak, t - attack_covers_ms, t + 15);
+        if (near(attacks, t, t - attack_covers_before_ms, t + attack_covers_ms)) continue;
+        const Attack* w = near(weak, t, t - attack_covers_ms, t + 15);
         starts.push_back({w ? w->frame : t, false});
-        if (getenv("DBG")) fprintf(stderr, "legato %.3f before %.2f (%zu hops) after %.2f (%zu hops) glided %d weak %d\n", double(starts.back().frame) / 1000.0, before.mean, before.last - before.first + 1, after.mean, after.last - after.first + 1, int(glided), int(w != nullptr));
     }
     for (const Attack& a : attacks)
         if (!a.dropped) starts.push_back({a.frame, true});
@@ -527,7 +516,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
             peak = std::max(peak, whole[k]);
             if (k < s + gate_check_ms) early_peak = peak;
         }
-        if (early_peak < gate || (from_attack && early_peak < local_loud[s] - float(envf("LL", 28)))) continue;
+        if (early_peak < gate || (from_attack && early_peak < local_loud[s] - local_under_loud_db)) continue;
         while (hop < pitch.size() && hop_frame(hop) < s) ++hop;
         int pitched = 0;
         for (std::size_t h = hop; h < pitch.size() && hop_frame(h) < stop; ++h) pitched += pitch[h] >= 0.0f;
