@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <cstring>
 #include <numbers>
 #include <optional>
 
@@ -28,11 +29,11 @@ constexpr float backtrack_tolerance_db = 0.0f;
 constexpr int attack_merge_ms = 25;
 
 // The spectral flux (see the header).
-constexpr uint32_t spectrum_window = 256, spectrum_hop = 16;    // decimated samples: 43 ms and 2.7 ms
-constexpr uint32_t flux_lag_first = 3, flux_lag_last = 10;      // hops: 8..27 ms before
-constexpr float spectrum_range = 1e-6f;                         // 60 dB (power) under the peak follower
-constexpr float peak_follower_fall = 0.9995f;                   // per hop: about 1.6 dB a second
-constexpr int64_t peak_half_hops = 4, threshold_half_hops = 40; // ±11 ms, ±107 ms
+constexpr uint32_t spectrum_window = 256, spectrum_hop = 32;    // decimated samples: 43 ms and 5.3 ms
+constexpr uint32_t flux_lag_first = 2, flux_lag_last = 5;       // hops: 11..27 ms before
+constexpr float spectrum_range = 1e-6f;                         // 60 dB under the peak follower
+constexpr float peak_follower_fall = 0.999f;                    // power, per hop: about 0.8 dB a second
+constexpr int64_t peak_half_hops = 2, threshold_half_hops = 20; // ±11 ms, ±107 ms
 constexpr double threshold_ratio = 1.5, threshold_add = 0.1;    // dB per bin
 constexpr double flux_lead_ms = 6.0;                            // a flux peak comes this much before the attack
 constexpr int snap_before_ms = 20, snap_after_ms = 12;
@@ -254,55 +255,82 @@ std::vector<PitchRun> pitch_runs(const std::vector<float>& p) {
 
 } // namespace
 
-// The short-time spectrum of the decimated signal (aubio's phase vocoder: Hann window, FFT) and its
-// flux: how far, in dB averaged over the bins, each bin has risen above the loudest of itself and
-// its two neighbours over the hops `flux_lag_first`..`flux_lag_last` before. Taking the loudest of
-// several hops and bins keeps a low note, whose spectrum flickers with its period, and vibrato out
-// of the flux. Levels are floored `spectrum_range` under a slow peak follower, so noise far under
-// the music adds nothing.
+// dB of a power, to within 0.01 dB: log2 from the float's exponent and a cubic on its mantissa.
+// The flux takes the log of every bin of every hop; the library's log10 would cost more than the
+// rest of the finder.
+float fast_db(float power) {
+    uint32_t bits;
+    std::memcpy(&bits, &power, sizeof bits);
+    const auto exponent = float(int((bits >> 23) & 0xFFu) - 127);
+    bits = (bits & 0x007FFFFFu) | 0x3F800000u;
+    float m;
+    std::memcpy(&m, &bits, sizeof m); // 1 <= m < 2
+    const float log2_m = ((0.15824871f * m - 1.05187502f) * m + 3.04788415f) * m - 2.15427455f;
+    return 3.01029996f * (exponent + log2_m);
+}
+
+// The short-time spectrum of the decimated signal (a Hann window, aubio's FFT) and its flux: how
+// far, in dB averaged over the bins, each bin has risen above the loudest of itself and its two
+// neighbours over the hops `flux_lag_first`..`flux_lag_last` before. Taking the loudest of several
+// hops and bins keeps a low note, whose spectrum flickers with its period, and vibrato out of the
+// flux. Levels are floored `spectrum_range` under a slow peak follower, so noise far under the
+// music adds nothing.
 struct NoteFinder::Spectrum {
     static constexpr uint32_t bins = spectrum_window / 2 + 1;
-    aubio_pvoc_t* pvoc = new_aubio_pvoc(spectrum_window, spectrum_hop);
-    fvec_t* in = new_fvec(spectrum_hop);
-    cvec_t* grain = new_cvec(spectrum_window);
+    aubio_fft_t* fft = new_aubio_fft(spectrum_window);
+    fvec_t* frame = new_fvec(spectrum_window);
+    fvec_t* complex = new_fvec(spectrum_window);
+    std::vector<float> hann = std::vector<float>(spectrum_window), ring = std::vector<float>(spectrum_window, 0.0f);
+    std::size_t ring_pos = 0;
     uint32_t filled = 0;
-    std::vector<std::vector<float>> history =
-        std::vector<std::vector<float>>(flux_lag_last, std::vector<float>(bins, -200.0f)); // dB, a ring
+    std::vector<float> history = std::vector<float>(std::size_t(flux_lag_last) * bins, -200.0f); // dB, a ring of hops
     std::size_t newest = 0;
     std::vector<float> current = std::vector<float>(bins), reference = std::vector<float>(bins);
-    float loud = 0.0f;
+    float loud = 0.0f; // peak follower of the bins' power
 
-    Spectrum() = default;
+    Spectrum() {
+        for (uint32_t i = 0; i < spectrum_window; ++i)
+            hann[i] = float(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (i + 0.5) / spectrum_window));
+    }
     Spectrum(const Spectrum&) = delete;
     Spectrum& operator=(const Spectrum&) = delete;
     ~Spectrum() {
-        del_aubio_pvoc(pvoc);
-        del_fvec(in);
-        del_cvec(grain);
+        del_aubio_fft(fft);
+        del_fvec(frame);
+        del_fvec(complex);
     }
 
     // One more decimated sample; the flux when it completes a hop, else nothing.
     std::optional<float> add(float x) {
-        in->data[filled++] = x;
-        if (filled < spectrum_hop) return std::nullopt;
+        ring[ring_pos] = x;
+        ring_pos = ring_pos + 1 == ring.size() ? 0 : ring_pos + 1;
+        if (++filled < spectrum_hop) return std::nullopt;
         filled = 0;
-        aubio_pvoc_do(pvoc, in, grain);
+        for (uint32_t i = 0, r = uint32_t(ring_pos); i < spectrum_window; ++i, r = r + 1 == spectrum_window ? 0 : r + 1)
+            frame->data[i] = ring[r] * hann[i];
+        aubio_fft_do_complex(fft, frame, complex);
+        // aubio's layout: the real parts from the front, the imaginary parts from the back.
+        const float* c = complex->data;
         float peak = 0.0f;
-        for (uint32_t b = 0; b < bins; ++b) peak = std::max(peak, grain->norm[b]);
+        current[0] = c[0] * c[0];
+        for (uint32_t b = 1; b + 1 < bins; ++b)
+            current[b] = c[b] * c[b] + c[spectrum_window - b] * c[spectrum_window - b];
+        current[bins - 1] = c[spectrum_window / 2] * c[spectrum_window / 2];
+        for (uint32_t b = 0; b < bins; ++b) peak = std::max(peak, current[b]);
         loud = std::max(peak, loud * peak_follower_fall);
-        const float floor_power = std::max(loud * loud * spectrum_range, 1e-12f);
-        for (uint32_t b = 0; b < bins; ++b)
-            current[b] = 10.0f * std::log10(std::max(grain->norm[b] * grain->norm[b], floor_power));
+        const float floor_power = std::max(loud * spectrum_range, 1e-12f);
+        for (uint32_t b = 0; b < bins; ++b) current[b] = fast_db(std::max(current[b], floor_power));
+
         std::fill(reference.begin(), reference.end(), -200.0f);
         for (uint32_t back = flux_lag_first; back <= flux_lag_last; ++back) {
-            const std::vector<float>& before = history[(newest + history.size() + 1 - back) % history.size()];
+            const float* before = &history[((newest + flux_lag_last + 1 - back) % flux_lag_last) * bins];
             for (uint32_t b = 0; b < bins; ++b) reference[b] = std::max(reference[b], before[b]);
         }
         float flux = 0.0f;
         for (uint32_t b = 1; b + 1 < bins; ++b)
-            flux += std::max(0.0f, current[b] - std::max({reference[b - 1], reference[b], reference[b + 1]}));
-        newest = (newest + 1) % history.size();
-        history[newest].swap(current);
+            flux += std::max(0.0f, current[b] - std::max(std::max(reference[b - 1], reference[b]), reference[b + 1]));
+        newest = (newest + 1) % flux_lag_last;
+        std::copy(current.begin(), current.end(), history.begin() + std::ptrdiff_t(newest * bins));
         return flux / float(bins);
     }
 };

@@ -8,10 +8,10 @@
 //     begins on the frame the new note enters it): the pluck band above 2 kHz over 2 ms, the body
 //     band 300 Hz..2.4 kHz over 4 ms and the whole band under 2.4 kHz over 16 ms (one period of the
 //     lowest string);
-//   - the spectral flux every 2.7 ms: aubio's phase vocoder (Hann window of 43 ms, 16-sample hops)
-//     on the signal decimated to about 6 kHz; per bin, the rise in dB above the loudest of the bin
-//     and its two neighbours over the 8..27 ms before (so the flicker of a low note's period and
-//     vibrato add nothing), averaged over the bins; levels floored 60 dB under a slow peak follower;
+//   - the spectral flux every 5.3 ms: spectra of the signal decimated to about 6 kHz (Hann window
+//     of 43 ms, aubio's FFT); per bin, the rise in dB above the loudest of the bin and its two
+//     neighbours over the 11..27 ms before (so the flicker of a low note's period and vibrato add
+//     nothing), averaged over the bins; levels floored 60 dB under a slow peak follower;
 //   - a pitch track every 5 ms: YIN (the tracker's own estimate) on the decimated signal,
 //     35..420 Hz, over a window two longest periods long.
 // When the file is complete:
