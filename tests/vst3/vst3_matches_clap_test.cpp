@@ -1,30 +1,29 @@
 // The built Stavel.vst3, loaded through the VST 3 SDK's hosting classes as a DAW loads it, against
 // the built stavel.clap loaded with dlopen: the same audio bit for bit (audio-detected and MIDI
-// notes), the same latency, the same saved-state bytes, the same parameter ids, and Bypass flagged
-// as the VST 3 bypass parameter.
+// notes), the same latency, the same saved-state bytes, the same parameter ids, Bypass flagged as
+// the VST 3 bypass parameter, and the same maker in the factory and the bundle's moduleinfo.json.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/host_id.h"
 #include "hosting/host.h"
-#include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/eventlist.h"
-#include "public.sdk/source/vst/hosting/hostclasses.h"
-#include "public.sdk/source/vst/hosting/module.h"
 #include "public.sdk/source/vst/hosting/processdata.h"
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivstcomponent.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "public.sdk/source/vst/moduleinfo/moduleinfoparser.h"
+#include "vst3_instance.h"
 
 namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using stavel::test::Vst3Instance;
 
 constexpr double sample_rate = 48000.0;
 constexpr uint32_t block_frames = 512;
@@ -117,56 +116,6 @@ ClapRun run_clap(const std::vector<uint8_t>& state) {
 }
 
 // --- The VST 3 side ----------------------------------------------------------------------------
-
-class Vst3Instance {
-public:
-    Vst3Instance() {
-        std::string error;
-        module_ = VST3::Hosting::Module::create(STAVEL_VST3_PATH, error);
-        if (!module_) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        for (const auto& info : module_->getFactory().classInfos()) {
-            if (info.category() == kVstAudioEffectClass) {
-                component_ = module_->getFactory().createInstance<IComponent>(info.ID());
-                break;
-            }
-        }
-        if (!component_ || component_->initialize(&host_) != kResultOk) {
-            ADD_FAILURE() << "no audio effect class, or it would not initialise";
-            component_ = nullptr;
-            return;
-        }
-        processor_ = FUnknownPtr<IAudioProcessor>(component_);
-        controller_ = FUnknownPtr<IEditController>(component_);
-    }
-    ~Vst3Instance() {
-        if (component_) component_->terminate();
-    }
-    bool ok() const { return component_ && processor_ && controller_; }
-    IComponent& component() { return *component_; }
-    IAudioProcessor& processor() { return *processor_; }
-    IEditController& controller() { return *controller_; }
-
-    bool set_state(const std::vector<uint8_t>& bytes) {
-        MemoryStream stream(const_cast<uint8_t*>(bytes.data()), TSize(bytes.size()));
-        return component_->setState(&stream) == kResultOk;
-    }
-    std::vector<uint8_t> state() {
-        MemoryStream stream;
-        EXPECT_EQ(component_->getState(&stream), kResultOk);
-        const auto* data = reinterpret_cast<const uint8_t*>(stream.getData());
-        return {data, data + stream.getSize()};
-    }
-
-private:
-    HostApplication host_;
-    VST3::Hosting::Module::Ptr module_;
-    IPtr<IComponent> component_;
-    IPtr<IAudioProcessor> processor_;
-    IPtr<IEditController> controller_;
-};
 
 struct Vst3Run {
     std::vector<std::vector<float>> out;
@@ -319,6 +268,36 @@ TEST(Vst3Module, ParametersKeepTheClapHostIdsAndBypassIsTheBypass) {
         EXPECT_TRUE(found) << "no VST3 parameter with id " << info.id;
     }
     EXPECT_EQ(bypass_params, 1);
+}
+
+// The maker as hosts show it, from the factory and from moduleinfo.json (which hosts read without
+// loading the module): the descriptor's vendor, and the web address and contact of the project.
+TEST(Vst3Module, FactoryAndModuleInfoNameTheMaker) {
+    clapfw::hosting::LoadedModule clap(STAVEL_CLAP_PATH);
+    ASSERT_TRUE(clap.entry()) << clap.error();
+    const std::string vendor = clap.factory()->get_plugin_descriptor(clap.factory(), 0)->vendor;
+    ASSERT_FALSE(vendor.empty());
+
+    std::string error;
+    const auto vst3 = VST3::Hosting::Module::create(STAVEL_VST3_PATH, error);
+    ASSERT_TRUE(vst3) << error;
+    const auto info = vst3->getFactory().info();
+    EXPECT_EQ(info.vendor(), vendor);
+    EXPECT_EQ(info.url(), STAVEL_VENDOR_URL);
+    EXPECT_EQ(info.email(), STAVEL_CONTACT_EMAIL);
+
+    std::ifstream file(std::string(STAVEL_VST3_PATH) + "/Contents/Resources/moduleinfo.json");
+    ASSERT_TRUE(file) << "no moduleinfo.json in the bundle";
+    std::stringstream json;
+    json << file.rdbuf();
+    std::stringstream parse_errors;
+    const auto moduleinfo = ModuleInfoLib::parseJson(json.str(), &parse_errors);
+    ASSERT_TRUE(moduleinfo) << parse_errors.str();
+    EXPECT_EQ(moduleinfo->factoryInfo.vendor, vendor);
+    EXPECT_EQ(moduleinfo->factoryInfo.url, STAVEL_VENDOR_URL);
+    EXPECT_EQ(moduleinfo->factoryInfo.email, STAVEL_CONTACT_EMAIL);
+    ASSERT_EQ(moduleinfo->classes.size(), 1u);
+    EXPECT_EQ(moduleinfo->classes[0].vendor, vendor);
 }
 
 } // namespace
