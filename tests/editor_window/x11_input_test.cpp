@@ -89,6 +89,10 @@ TEST_F(X11InputTest, ButtonsWheelAndQuickClicks) {
     apply(release_left);
     EXPECT_FALSE(io().MouseDown[ImGuiMouseButton_Left]);
 
+    EXPECT_TRUE(input_->needs_frame_before(pointer(ButtonPress, 10, 10, Button1))) << "clicked again unseen";
+    input_->frame_drawn();
+    EXPECT_FALSE(input_->needs_frame_before(pointer(ButtonPress, 10, 10, Button1)));
+
     apply(pointer(ButtonPress, 10, 10, Button4));
     apply(pointer(ButtonRelease, 10, 10, Button4));
     apply(pointer(ButtonPress, 10, 10, Button5));

@@ -187,6 +187,7 @@ private:
     // has seen the press, or the click is lost.
     bool press_unseen_ = false;
     bool drag_unseen_ = false;         // the pointer moved with a button held since the last frame
+    bool release_unseen_ = false;      // a button came up after the last frame
     std::bitset<256> keys_unseen_;     // pressed since the last frame: the release waits for a frame
     std::bitset<256> releases_unseen_; // released since the last frame: a new press waits for a frame
     FramePacer pacer_;
@@ -363,7 +364,10 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     // A press must reach a frame before its release, and the last position of a drag before the
     // button comes up. (The backend reads the pointer's position when a frame starts.)
     if (is_button_up(message) && (press_unseen_ || drag_unseen_)) draw();
+    // Likewise a release before the next press, or the button looks held all along.
+    if (is_button_down(message) && release_unseen_) draw();
     if (is_button_down(message)) press_unseen_ = true;
+    if (is_button_up(message)) release_unseen_ = true;
     if (message == WM_MOUSEMOVE && (wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0) drag_unseen_ = true;
     return give_editor(message, wparam, lparam);
 }
@@ -450,6 +454,7 @@ void Win32EditorWindow::draw() {
     runner_->draw_frame(*this);
     press_unseen_ = false;
     drag_unseen_ = false;
+    release_unseen_ = false;
     keys_unseen_.reset();
     releases_unseen_.reset();
     pacer_.frame_drawn(started, FramePacer::Clock::now());

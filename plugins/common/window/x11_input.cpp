@@ -66,6 +66,12 @@ bool X11Input::needs_frame_before(const XEvent& event) const {
         const int button = imgui_button_of(event.xbutton.button);
         return button >= 0 && ((unframed_presses_ & (1u << button)) != 0 || unframed_drag_);
     }
+    // A button pressed again before a frame saw it come up would look held all along (a click
+    // would never end, and the next one never start).
+    if (event.type == ButtonPress) {
+        const int button = imgui_button_of(event.xbutton.button);
+        return button >= 0 && (unframed_releases_of_buttons_ & (1u << button)) != 0;
+    }
     if (event.type == KeyRelease) return event.xkey.keycode < 256 && unframed_keys_.test(event.xkey.keycode);
     // A key tapped again before a frame saw it go up would look held all along.
     if (event.type == KeyPress) return event.xkey.keycode < 256 && unframed_releases_.test(event.xkey.keycode);
@@ -77,6 +83,7 @@ bool X11Input::needs_frame_before(const XEvent& event) const {
 
 void X11Input::frame_drawn() {
     unframed_presses_ = 0;
+    unframed_releases_of_buttons_ = 0;
     unframed_drag_ = false;
     unframed_keys_.reset();
     unframed_releases_.reset();
@@ -146,6 +153,7 @@ bool X11Input::apply(const XEvent& event, const XEvent* next, ImGuiIO& io) {
             unframed_presses_ |= 1u << button;
         } else {
             buttons_down_ &= ~(1u << button);
+            unframed_releases_of_buttons_ |= 1u << button;
         }
         return true;
     }

@@ -22,8 +22,8 @@ public:
     // which serve as the KeysDown indices (X key codes are 8..255).
     X11Input(Display* display, ImGuiIO& io, double pixels_per_point);
 
-    // True when `event` releases a button or key whose press no frame has seen yet, presses a key
-    // again whose release no frame has seen, releases a button after a drag no frame has seen the
+    // True when `event` releases a button or key whose press no frame has seen yet, presses a
+    // button or key again whose release no frame has seen, releases a button after a drag no frame has seen the
     // end of, or moves the pointer away from an unseen press.
     bool needs_frame_before(const XEvent& event) const;
 
@@ -40,12 +40,13 @@ private:
     void release_all(ImGuiIO& io);
 
     double pixels_per_point_;
-    unsigned buttons_down_ = 0;          // bit per ImGui mouse button
-    unsigned unframed_presses_ = 0;      // buttons pressed since the last frame
-    std::bitset<256> unframed_keys_;     // key codes pressed since the last frame
-    std::bitset<256> unframed_releases_; // key codes released since the last frame
-    bool skip_next_press_ = false;       // the press half of an auto-repeat pair
-    bool unframed_drag_ = false;         // the pointer moved with a button held since the last frame
+    unsigned buttons_down_ = 0;                 // bit per ImGui mouse button
+    unsigned unframed_presses_ = 0;             // buttons pressed since the last frame
+    unsigned unframed_releases_of_buttons_ = 0; // buttons released since the last frame
+    std::bitset<256> unframed_keys_;            // key codes pressed since the last frame
+    std::bitset<256> unframed_releases_;        // key codes released since the last frame
+    bool skip_next_press_ = false;              // the press half of an auto-repeat pair
+    bool unframed_drag_ = false;                // the pointer moved with a button held since the last frame
 };
 
 } // namespace window
