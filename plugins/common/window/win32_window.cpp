@@ -23,6 +23,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <windowsx.h>
 
 #include <backends/imgui_impl_win32.h>
 // The backend's header leaves its message handler undeclared so that it need not include
@@ -93,6 +94,11 @@ bool is_button_up(UINT message) {
 }
 
 bool is_key_message(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+
+// Pointer messages whose lParam holds the pointer in client pixels.
+bool has_client_position(UINT message) {
+    return message == WM_MOUSEMOVE || is_button_down(message) || is_button_up(message);
+}
 
 bool is_key_down(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
 bool is_key_up(UINT message) { return message == WM_KEYUP || message == WM_SYSKEYUP; }
@@ -186,8 +192,10 @@ private:
     // A button went down after the last frame: its release must not reach ImGui before a frame
     // has seen the press, or the click is lost.
     bool press_unseen_ = false;
-    bool drag_unseen_ = false;         // the pointer moved with a button held since the last frame
-    bool release_unseen_ = false;      // a button came up after the last frame
+    bool drag_unseen_ = false;    // the pointer moved with a button held since the last frame
+    bool release_unseen_ = false; // a button came up after the last frame
+    POINT pointer_px_{};          // where the last pointer message put the pointer
+    bool pointer_from_message_ = false;
     std::bitset<256> keys_unseen_;     // pressed since the last frame: the release waits for a frame
     std::bitset<256> releases_unseen_; // released since the last frame: a new press waits for a frame
     FramePacer pacer_;
@@ -364,6 +372,14 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     // A press must reach a frame before its release, and the last position of a drag before the
     // button comes up. (The backend reads the pointer's position when a frame starts.)
     if (is_button_up(message) && (press_unseen_ || drag_unseen_)) draw();
+    if (message == WM_MOUSEMOVE && press_unseen_) draw(); // the press is seen where it happened
+    // Frames take the pointer from the messages, in order, rather than from wherever the system
+    // cursor is when a late frame starts.
+    if (has_client_position(message)) {
+        pointer_px_ = POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+        pointer_from_message_ = true;
+    }
+    if (message == WM_MOUSELEAVE) pointer_from_message_ = false;
     // Likewise a release before the next press, or the button looks held all along.
     if (is_button_down(message) && release_unseen_) draw();
     if (is_button_down(message)) press_unseen_ = true;
@@ -442,7 +458,9 @@ void Win32EditorWindow::draw() {
         ImGuiIO& io = ImGui::GetIO();
         if (io.MousePos.x > -FLT_MAX && io.MousePos.y > -FLT_MAX) {
             const float points_per_pixel = float(1.0 / runner_->scale());
-            io.MousePos = ImVec2(io.MousePos.x * points_per_pixel, io.MousePos.y * points_per_pixel);
+            const ImVec2 pixels =
+                pointer_from_message_ ? ImVec2(float(pointer_px_.x), float(pointer_px_.y)) : io.MousePos;
+            io.MousePos = ImVec2(pixels.x * points_per_pixel, pixels.y * points_per_pixel);
         }
         // Modifiers as the system holds them: pressed while the host had the keyboard, they still
         // make a drag fine (Shift) or a click a reset (Ctrl).
