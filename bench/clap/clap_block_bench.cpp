@@ -198,6 +198,8 @@ int main(int argc, char** argv) {
              {std::pair{"every block", every.back()}, std::pair{"least of rounds", least.back()}})
             std::printf("%-10s %-16s %10.3f %10.3f %10.3f %10.1f %12.0f\n", names[i], label, f.median, f.p999, f.max,
                         f.max / f.median, speed);
+        std::printf("%-10s %-16s %10.3f us, least of rounds (left out of the line above)\n", names[i], "first block",
+                    s.least_us.front());
     }
     if (subjects.size() == 2) {
         for (const auto& [label, f] : {std::pair{"every block", &every}, std::pair{"least of rounds", &least}})
