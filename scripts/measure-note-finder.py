@@ -65,7 +65,9 @@ def write_midi(path, events, bpm, ppq=960):
 
 
 def make_line(seed, seconds):
-    """Returns (midi events, true notes [(seconds, key, velocity or None)], bpm, program)."""
+    """Returns (midi events, true notes [(seconds, key, velocity or None, case)], bpm, program).
+    The case is how the note begins: after rest, same key, legato change, octave jump, ghost note
+    or slide end."""
     rng = random.Random(seed)
     bpm = rng.uniform(90, 140)
     program = GM_BASSES[seed % len(GM_BASSES)]
@@ -107,11 +109,15 @@ def make_line(seed, seconds):
                 bend = int(8192 + (target - held) / 12 * 8191 * frac)
                 bend = max(0, min(16383, bend))
                 events.append((t - 0.06 + 0.06 * frac, bytes([0xE0, bend & 0x7F, bend >> 7])))
-            truth.append((t, target, None))
+            truth.append((t, target, None, "slide end"))
             length = steps * sixteenth
             t += length
             continue
         # a new note: the held one ends here (legato), the bend goes back to the centre
+        case = {"rest": "after rest", "same": "same key", "change": "legato change", "octave": "octave jump",
+                "ghost": "ghost note"}[kind]
+        if held is None and kind != "ghost":
+            case = "after rest"
         if held is not None:
             events.append((t, bytes([0x80, held, 0])))
             events.append((t, bytes([0xE0, 0x00, 0x40])))
@@ -119,7 +125,7 @@ def make_line(seed, seconds):
             t += sixteenth * rng.choice([1, 2])
         v = max(1, min(127, int(round(velocity))))
         events.append((t, bytes([0x90, key, v])))
-        truth.append((t, key, v))
+        truth.append((t, key, v, case))
         held = key
         length = steps * sixteenth
         t += length
@@ -173,20 +179,98 @@ def read_smf_note_ons(path):
     return [(tick / ppq * us * 1e-6, key) for tick, key in notes]
 
 
-def onset_scores(truth, found, tolerance=0.020):
+def match_onsets(truth, found, tolerance=0.020):
+    """Each true start (in time order) takes the nearest unused found start within the tolerance.
+    Returns, per true start, the index of its found start or None, and per found start whether it
+    was taken."""
     used = [False] * len(found)
-    matched = 0
-    for t, _ in truth:
+    taken = []
+    for t in truth:
         best = None
-        for i, (f, _) in enumerate(found):
+        for i, f in enumerate(found):
             if used[i] or abs(f - t) > tolerance:
                 continue
-            if best is None or abs(f - t) < abs(found[best][0] - t):
+            if best is None or abs(f - t) < abs(found[best] - t):
                 best = i
         if best is not None:
             used[best] = True
-            matched += 1
-    return matched, len(truth), len(found)
+        taken.append(best)
+    return taken, used
+
+
+class Tally:
+    """Note-start scores over many clips, with the errors broken down by how each note begins and
+    by GM program."""
+
+    def __init__(self):
+        self.matched = self.n_truth = self.n_found = 0
+        self.cases = {}     # case -> [notes, matched, late, early, missed]
+        self.programs = {}  # program -> [notes, found, matched]
+        self.offsets = []   # found - true, ms, of the matched starts
+        self.extras = {}    # where an unmatched found start lies after the last true start before it
+
+    def add(self, program, truth, found):
+        starts = [t for t, _, _ in truth]
+        taken, used = match_onsets(starts, found)
+        matched = sum(i is not None for i in taken)
+        self.matched += matched
+        self.n_truth += len(truth)
+        self.n_found += len(found)
+        row = self.programs.setdefault(program, [0, 0, 0])
+        row[0] += len(truth)
+        row[1] += len(found)
+        row[2] += matched
+        for (t, _, case), i in zip(truth, taken):
+            c = self.cases.setdefault(case, [0, 0, 0, 0, 0])
+            c[0] += 1
+            if i is not None:
+                c[1] += 1
+                self.offsets.append(1000 * (found[i] - t))
+                continue
+            near = [f - t for f in found if abs(f - t) <= 0.1]
+            if not near:
+                c[4] += 1
+            elif min(near, key=abs) > 0:
+                c[2] += 1
+            else:
+                c[3] += 1
+        for f, u in zip(found, used):
+            if u:
+                continue
+            before = [f - t for t in starts if t <= f]
+            after_ms = 1000 * min(before) if before else None
+            if after_ms is None or after_ms > 200:
+                key = "more than 200 ms after a true start"
+            elif after_ms <= 20:
+                key = "0-20 ms after (a second start for one note, or a late one)"
+            elif after_ms <= 100:
+                key = "20-100 ms after a true start"
+            else:
+                key = "100-200 ms after a true start"
+            self.extras[key] = self.extras.get(key, 0) + 1
+
+    def f_measure(self):
+        precision = self.matched / max(self.n_found, 1)
+        recall = self.matched / max(self.n_truth, 1)
+        return precision, recall, 2 * precision * recall / max(precision + recall, 1e-9)
+
+    def report(self, title):
+        precision, recall, f = self.f_measure()
+        print(f"\n{title}: note starts at ±20 ms: precision {precision:.3f}, recall {recall:.3f}, F-measure {f:.3f}"
+              f" ({self.matched} of {self.n_truth} true, {self.n_found} found)")
+        if self.offsets:
+            o = sorted(self.offsets)
+            print(f"  matched starts, found minus true: median {o[len(o) // 2]:+.1f} ms, "
+                  f"10%..90% {o[len(o) // 10]:+.1f}..{o[len(o) * 9 // 10]:+.1f} ms")
+        print("  by case: notes, recall; misses: late (found within 100 ms after), early, none near")
+        for case, (n, m, late, early, none) in sorted(self.cases.items()):
+            print(f"    {case:14s} {n:4d}  {m / n:.3f}   late {late:3d}  early {early:3d}  none {none:3d}")
+        print("  by GM program: notes, found, precision, recall")
+        for program, (n, nf, m) in sorted(self.programs.items()):
+            print(f"    {program:2d}  {n:4d} {nf:4d}  {m / max(nf, 1):.3f}  {m / max(n, 1):.3f}")
+        print("  found starts matching no true start:")
+        for key, count in sorted(self.extras.items()):
+            print(f"    {count:4d}  {key}")
 
 
 def read_wav(path):
@@ -203,7 +287,7 @@ def note_spread_db(path, truth):
     frames = len(samples) // channels
     length = int(0.1 * RATE)
     levels = []
-    for t, _ in truth:
+    for t, *_ in truth:
         s = int(round(t * RATE))
         if s + length > frames:
             continue
@@ -215,28 +299,37 @@ def note_spread_db(path, truth):
 
 
 _onset_delays = {}
+ATTACK_DB = {"attack": 20.0, "first sound": 40.0}
 
 
-def onset_delay(program, key, velocity, folder):
-    """Seconds from a note-on to where the soundfont's note audibly begins: the first millisecond
-    within 40 dB of the note's loudest, rendered alone. Sampled basses start 0-50 ms late."""
+def onset_delay(program, key, velocity, folder, definition):
+    """Seconds from a note-on to where the soundfont's note begins, rendered alone: by default its
+    attack, the first millisecond within 20 dB of the note's loudest. Several sampled basses open
+    with 20-45 ms of faint finger or pick noise 25-40 dB under the note, which any note still
+    sounding masks and which carries no pitch: the note is heard where its attack begins. The
+    other definition ("first sound": within 40 dB) places the start at that noise."""
     bucket = (program, key, min(127, (velocity // 16) * 16 + 8))
-    if bucket in _onset_delays:
-        return _onset_delays[bucket]
-    mid, wav = os.path.join(folder, "probe.mid"), os.path.join(folder, "probe.wav")
-    write_midi(mid, [(0.0, bytes([0xC0, program])), (0.1, bytes([0x90, key, bucket[2]])),
-                     (0.5, bytes([0x80, key, 0]))], 120.0)
-    run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", str(RATE), "-O", "s16", "-T", "wav", "-F", wav, SOUNDFONT, mid])
-    samples, channels = read_wav(wav)
-    ms = RATE // 1000
-    levels = []
-    for k in range(int(0.1 * RATE) // ms, int(0.45 * RATE) // ms):
-        chunk = samples[k * ms * channels:(k + 1) * ms * channels]
-        levels.append(10 * math.log10(sum(v * v for v in chunk) / max(len(chunk), 1) / 32768.0 ** 2 + 1e-20))
+    if bucket not in _onset_delays:
+        cache = os.path.join(folder, f"probe-{program}-{key}-{bucket[2]}.txt")
+        if not os.path.exists(cache):
+            mid, wav = os.path.join(folder, "probe.mid"), os.path.join(folder, "probe.wav")
+            write_midi(mid, [(0.0, bytes([0xC0, program])), (0.1, bytes([0x90, key, bucket[2]])),
+                             (0.5, bytes([0x80, key, 0]))], 120.0)
+            run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", str(RATE), "-O", "s16", "-T", "wav", "-F", wav,
+                 SOUNDFONT, mid])
+            samples, channels = read_wav(wav)
+            ms = RATE // 1000
+            levels = []
+            for k in range(int(0.1 * RATE) // ms, int(0.45 * RATE) // ms):
+                chunk = samples[k * ms * channels:(k + 1) * ms * channels]
+                levels.append(10 * math.log10(sum(v * v for v in chunk) / max(len(chunk), 1) / 32768.0 ** 2 + 1e-20))
+            with open(cache, "w") as f:
+                f.write(" ".join(f"{v:.2f}" for v in levels))
+        with open(cache) as f:
+            _onset_delays[bucket] = [float(v) for v in f.read().split()]
+    levels = _onset_delays[bucket]
     loudest = max(levels)
-    first = next(i for i, v in enumerate(levels) if v >= loudest - 40)
-    _onset_delays[bucket] = first / 1000.0
-    return _onset_delays[bucket]
+    return next(i for i, v in enumerate(levels) if v >= loudest - ATTACK_DB[definition]) / 1000.0
 
 
 def run(cmd):
@@ -251,8 +344,13 @@ def main():
     top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap.add_argument("--render", default=os.path.join(top, "build/tools/render/stavel-render"))
     ap.add_argument("--clips", type=int, default=12)
+    ap.add_argument("--first-seed", type=int, default=1000,
+                    help="seed of the first clip; 1000.. are the tuning clips, 2000.. are held back")
     ap.add_argument("--seconds", type=float, default=20.0)
-    ap.add_argument("--keep", help="keep the clips and renders in this folder")
+    ap.add_argument("--keep", help="keep the clips and renders in this folder (and reuse them: clips and "
+                                   "renders of the true notes and the real-time path are made once)")
+    ap.add_argument("--starts-only", action="store_true", help="note starts only: no levelled renders")
+    ap.add_argument("--start", choices=sorted(ATTACK_DB), default="attack", help="where a true note begins")
     ap.add_argument("--target", default="-22", help="Target for all three renders (LUFS; the clips sit near -22)")
     args = ap.parse_args()
     for tool in ("fluidsynth",):
@@ -263,44 +361,54 @@ def main():
 
     folder = args.keep or tempfile.mkdtemp(prefix="stavel-note-finder-")
     os.makedirs(folder, exist_ok=True)
-    total = [0, 0, 0]
+    tally = Tally()
     spreads = {"input": [], "detect": [], "true MIDI notes": [], "realtime": []}
     for clip in range(args.clips):
-        events, notes, bpm, program = make_line(1000 + clip, args.seconds)
+        seed = args.first_seed + clip
+        events, notes, bpm, program = make_line(seed, args.seconds)
         # Where each note begins in the audio: its note-on plus the soundfont's own delay (a
         # slide's note begins where the glide arrives).
-        truth = [(t + (onset_delay(program, k, v, folder) if v else 0.0), k) for t, k, v in notes]
-        base = os.path.join(folder, f"clip{clip:02d}")
-        write_midi(base + "-truth.mid", events, bpm)
-        run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", str(RATE), "-O", "s16", "-T", "wav",
-             "-F", base + ".wav", SOUNDFONT, base + "-truth.mid"])
+        truth = [(t + (onset_delay(program, k, v, folder, args.start) if v else 0.0), k, case)
+                 for t, k, v, case in notes]
+        base = os.path.join(folder, f"seed{seed}")
+        made = lambda name: args.keep and os.path.exists(base + name)
+        if not made(".wav"):
+            write_midi(base + "-truth.mid", events, bpm)
+            run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", str(RATE), "-O", "s16", "-T", "wav",
+                 "-F", base + ".wav", SOUNDFONT, base + "-truth.mid"])
         target = ["--set", "target=" + args.target]
-        run([args.render, "--quiet", *target, "--write-midi", base + "-found.mid", base + ".wav", base + "-detect.wav"])
-        # The true notes as the plug-in's note input: note-ons at the true starts (slide ends too).
-        write_midi(base + "-notes.mid", sorted([(t, bytes([0x90, k, 100])) for t, k in truth] +
-                                               [(t + 0.05, bytes([0x80, k, 0])) for t, k in truth]), bpm)
-        run([args.render, "--quiet", *target, "--midi", base + "-notes.mid", "--set", "source=MIDI", "--set", "segment=Notes",
-             base + ".wav", base + "-truth.wav"])
-        run([args.render, "--quiet", *target, "--realtime", base + ".wav", base + "-realtime.wav"])
-        found = read_smf_note_ons(base + "-found.mid")
-        matched, n_truth, n_found = onset_scores(truth, found)
-        total = [total[0] + matched, total[1] + n_truth, total[2] + n_found]
-        row = {"input": note_spread_db(base + ".wav", truth),
-               "detect": note_spread_db(base + "-detect.wav", truth),
-               "true MIDI notes": note_spread_db(base + "-truth.wav", truth),
-               "realtime": note_spread_db(base + "-realtime.wav", truth)}
-        for k, v in row.items():
-            spreads[k].append(v)
-        print(f"clip {clip:2d}: program {program:2d}, {bpm:5.1f} BPM, {n_truth:3d} notes, found {n_found:3d}, "
-              f"matched {matched:3d}; spread dB: " + ", ".join(f"{k} {v:.2f}" for k, v in row.items()), flush=True)
-    precision = total[0] / max(total[2], 1)
-    recall = total[0] / max(total[1], 1)
-    f = 2 * precision * recall / max(precision + recall, 1e-9)
-    print(f"\nnote starts at ±20 ms over {args.clips} clips: precision {precision:.3f}, recall {recall:.3f}, "
-          f"F-measure {f:.3f}")
-    print("mean levelled per-note spread (first 100 ms of each true note):")
-    for k, v in spreads.items():
-        print(f"  {k:16s} {sum(v) / len(v):.2f} dB")
+        if args.starts_only:
+            run([args.render, "--quiet", "--write-midi", base + "-found.mid", base + ".wav"])
+        else:
+            run([args.render, "--quiet", *target, "--write-midi", base + "-found.mid", base + ".wav",
+                 base + "-detect.wav"])
+            # The true notes as the plug-in's note input: note-ons at the true starts (slide ends too).
+            if not made(f"-truth-{args.start}.wav"):
+                write_midi(base + "-notes.mid", sorted([(t, bytes([0x90, k, 100])) for t, k, _ in truth] +
+                                                       [(t + 0.05, bytes([0x80, k, 0])) for t, k, _ in truth]), bpm)
+                run([args.render, "--quiet", *target, "--midi", base + "-notes.mid", "--set", "source=MIDI",
+                     "--set", "segment=Notes", base + ".wav", base + f"-truth-{args.start}.wav"])
+            if not made("-realtime.wav"):
+                run([args.render, "--quiet", *target, "--realtime", base + ".wav", base + "-realtime.wav"])
+        found = [t for t, _ in read_smf_note_ons(base + "-found.mid")]
+        before = tally.matched
+        tally.add(program, truth, found)
+        line = (f"seed {seed}: program {program:2d}, {bpm:5.1f} BPM, {len(truth):3d} notes, found {len(found):3d}, "
+                f"matched {tally.matched - before:3d}")
+        if not args.starts_only:
+            row = {"input": note_spread_db(base + ".wav", truth),
+                   "detect": note_spread_db(base + "-detect.wav", truth),
+                   "true MIDI notes": note_spread_db(base + f"-truth-{args.start}.wav", truth),
+                   "realtime": note_spread_db(base + "-realtime.wav", truth)}
+            for k, v in row.items():
+                spreads[k].append(v)
+            line += "; spread dB: " + ", ".join(f"{k} {v:.2f}" for k, v in row.items())
+        print(line, flush=True)
+    tally.report(f"{args.clips} clips from seed {args.first_seed}, true starts at the {args.start}")
+    if not args.starts_only:
+        print("mean levelled per-note spread (first 100 ms of each true note):")
+        for k, v in spreads.items():
+            print(f"  {k:16s} {sum(v) / len(v):.2f} dB")
     if not args.keep:
         shutil.rmtree(folder)
 

@@ -7,6 +7,11 @@
 //
 // With two plug-ins the rounds alternate between them (so machine load falls on both alike) and
 // the outputs of the first round are compared sample for sample.
+//
+// On a shared machine a block now and then loses the processor (an interrupt, another process),
+// which has nothing to do with its own work. So the figures are given twice: over every block of
+// every round, and over each block's least time across the rounds (the work the block itself
+// costs, since each round processes the same blocks).
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +69,7 @@ struct Subject {
     std::string path;
     std::unique_ptr<LoadedModule> module;
     std::vector<double> block_us; // every block of every round
+    std::vector<double> least_us; // each block's least time over the rounds
     std::vector<double> round_seconds;
     Stereo first_output;
 };
@@ -100,6 +106,7 @@ bool run_round(Subject& s, const Stereo& input, bool keep_output) {
     p.out_events = sink.clap_events();
 
     const std::size_t frames = input.left.size();
+    const std::size_t first_block = s.block_us.size();
     double total = 0.0;
     host.in_audio_thread = true;
     for (std::size_t at = 0; at + block_frames <= frames; at += block_frames) {
@@ -116,6 +123,10 @@ bool run_round(Subject& s, const Stereo& input, bool keep_output) {
     }
     host.in_audio_thread = false;
     s.round_seconds.push_back(total * 1e-6);
+    const std::size_t blocks = s.block_us.size() - first_block;
+    if (first_block == 0) s.least_us.assign(s.block_us.begin(), s.block_us.end());
+    for (std::size_t b = 0; b < blocks && b < s.least_us.size(); ++b)
+        s.least_us[b] = std::min(s.least_us[b], s.block_us[first_block + b]);
     if (keep_output) s.first_output = std::move(buffer);
     return true;
 }
@@ -164,27 +175,34 @@ int main(int argc, char** argv) {
 
     std::printf("%d rounds of %.0f s stereo at %.0f Hz in %u-frame blocks, notes from audio\n", rounds, seconds, rate,
                 block_frames);
-    std::printf("%-10s %10s %10s %10s %10s %12s\n", "plug-in", "median us", "p99.9 us", "max us", "max/med",
-                "x_realtime");
+    std::printf("%-10s %-16s %10s %10s %10s %10s %12s\n", "plug-in", "blocks", "median us", "p99.9 us", "max us",
+                "max/med", "x_realtime");
     const char* names[] = {"current", "baseline"};
-    std::vector<double> medians, p999s, maxes, speeds;
+    struct Figures {
+        double median, p999, max;
+    };
+    const auto figures_of = [](const std::vector<double>& us) {
+        return Figures{quantile(us, 0.5), quantile(us, 0.999), *std::max_element(us.begin(), us.end())};
+    };
+    std::vector<Figures> every, least;
+    std::vector<double> speeds;
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         const Subject& s = subjects[i];
-        const double med = quantile(s.block_us, 0.5);
-        const double p999 = quantile(s.block_us, 0.999);
-        const double mx = *std::max_element(s.block_us.begin(), s.block_us.end());
         // The median round, so one disturbed round does not decide the figure.
-        const double round = quantile(s.round_seconds, 0.5);
-        const double speed = seconds / round;
-        std::printf("%-10s %10.3f %10.3f %10.3f %10.1f %12.0f\n", names[i], med, p999, mx, mx / med, speed);
-        medians.push_back(med);
-        p999s.push_back(p999);
-        maxes.push_back(mx);
+        const double speed = seconds / quantile(s.round_seconds, 0.5);
+        every.push_back(figures_of(s.block_us));
+        least.push_back(figures_of(s.least_us));
         speeds.push_back(speed);
+        for (const auto& [label, f] :
+             {std::pair{"every block", every.back()}, std::pair{"least of rounds", least.back()}})
+            std::printf("%-10s %-16s %10.3f %10.3f %10.3f %10.1f %12.0f\n", names[i], label, f.median, f.p999, f.max,
+                        f.max / f.median, speed);
     }
     if (subjects.size() == 2) {
-        std::printf("current / baseline: throughput %.2fx, median block %.2fx faster, p99.9 %.2fx, max %.2fx\n",
-                    speeds[0] / speeds[1], medians[1] / medians[0], p999s[1] / p999s[0], maxes[1] / maxes[0]);
+        for (const auto& [label, f] : {std::pair{"every block", &every}, std::pair{"least of rounds", &least}})
+            std::printf("current / baseline, %s: throughput %.2fx, median block %.2fx faster, p99.9 %.2fx, max %.2fx\n",
+                        label, speeds[0] / speeds[1], (*f)[1].median / (*f)[0].median, (*f)[1].p999 / (*f)[0].p999,
+                        (*f)[1].max / (*f)[0].max);
         const Stereo& a = subjects[0].first_output;
         const Stereo& b = subjects[1].first_output;
         std::size_t differing = 0;

@@ -1,8 +1,11 @@
-// Speed of the leveller's process_frame over 10 s of a synthetic bass line at 48 kHz stereo: a
-// new note every 250 ms, harmonic tones. Reported as multiples of real time ("x_realtime").
+// Speed of the leveller over 10 s of a synthetic bass line at 48 kHz stereo: a new note every
+// 250 ms, harmonic tones. The engine runs in blocks of 512 frames as a host drives it (settings
+// and transport before each block); the *Frames variant calls process_frame frame by frame.
+// Reported as multiples of real time ("x_realtime").
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <variant>
@@ -42,7 +45,7 @@ BassLine make_bass_line() {
     return b;
 }
 
-void run_leveller(benchmark::State& state, stavel::Segment segment, float measure_from_hz) {
+void run_leveller(benchmark::State& state, stavel::Segment segment, float measure_from_hz, bool by_frame = false) {
     static const BassLine bass = make_bass_line();
     stavel::LevellerOrError made = stavel::Leveller::create(sample_rate, 2);
     stavel::Leveller& engine = std::get<stavel::Leveller>(made);
@@ -54,15 +57,26 @@ void run_leveller(benchmark::State& state, stavel::Segment segment, float measur
     engine.apply_settings(settings);
     engine.reset();
 
+    constexpr size_t block = 512;
+    std::vector<float> left(block), right(block);
     uint64_t parts = 0;
     for (auto _ : state) {
-        for (size_t n = 0; n < bass.left.size(); ++n) {
-            if (n % 512 == 0) {
-                engine.apply_settings(settings);
-                engine.set_transport(true, 120.0, false, 0.0);
+        for (size_t at = 0; at < bass.left.size(); at += block) {
+            const size_t n = std::min(block, bass.left.size() - at);
+            engine.apply_settings(settings);
+            engine.set_transport(true, 120.0, false, 0.0);
+            if (by_frame) {
+                for (size_t i = 0; i < n; ++i) {
+                    const stavel::StereoFrame out = engine.process_frame(bass.left[at + i], bass.right[at + i]);
+                    benchmark::DoNotOptimize(out);
+                }
+            } else {
+                std::copy_n(bass.left.begin() + static_cast<std::ptrdiff_t>(at), n, left.begin());
+                std::copy_n(bass.right.begin() + static_cast<std::ptrdiff_t>(at), n, right.begin());
+                engine.process_block(left.data(), right.data(), static_cast<uint32_t>(n));
+                benchmark::DoNotOptimize(left.data());
+                benchmark::DoNotOptimize(right.data());
             }
-            const stavel::StereoFrame out = engine.process_frame(bass.left[n], bass.right[n]);
-            benchmark::DoNotOptimize(out);
         }
         parts = engine.snapshot().part_count;
     }
@@ -76,10 +90,14 @@ void BM_LevellerNotesFromAudioHighpass80(benchmark::State& state) {
     run_leveller(state, stavel::Segment::Notes, 80.0f);
 }
 void BM_LevellerGrid(benchmark::State& state) { run_leveller(state, stavel::Segment::Grid, 20.0f); }
+void BM_LevellerNotesFromAudioFrames(benchmark::State& state) {
+    run_leveller(state, stavel::Segment::Notes, 20.0f, true);
+}
 
 BENCHMARK(BM_LevellerNotesFromAudio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevellerNotesFromAudioHighpass80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevellerGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevellerNotesFromAudioFrames)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,9 @@
-// Speed of the pitch tracker: `process` on a held bass note, as a multiple of real time, and the
+// Speed of the pitch tracker: `process_block` on a held bass note, as a multiple of real time, and the
 // YIN difference function and estimate against their direct reference, in one run.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -38,9 +39,16 @@ void process_held_bass(benchmark::State& state, float sample_rate_hz, float ampl
     const dsp::NoteState expected = amplitude > 0.0f ? dsp::NoteState::Tracking : dsp::NoteState::Idle;
     if (tracker.state() != expected) state.SkipWithError("tracker not in the expected state");
 
+    // In blocks of 64 samples, as the engine drives it.
+    constexpr std::size_t block = 64;
+    bool new_note[block];
     int notes = 0;
     for (auto _ : state) {
-        for (float x : second) notes += tracker.process(x) ? 1 : 0;
+        for (std::size_t at = 0; at < second.size(); at += block) {
+            const std::size_t n = std::min(block, second.size() - at);
+            tracker.process_block(second.data() + at, static_cast<uint32_t>(n), new_note);
+            for (std::size_t i = 0; i < n; ++i) notes += new_note[i] ? 1 : 0;
+        }
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(notes);

@@ -95,10 +95,27 @@ void LevellerPlugin::set_transport(const clap::TransportEvent* t) {
     engine_->set_transport(has_tempo, tempo, has_position, beats);
 }
 
-void LevellerPlugin::count_frame() {
-    if (++samples_since_snapshot_ < snapshot_interval_) return;
+void LevellerPlugin::count_frames(uint32_t frames) {
+    samples_since_snapshot_ += frames;
+    if (samples_since_snapshot_ < snapshot_interval_) return;
     bridge_->snapshot_ring.push(engine_->snapshot());
     samples_since_snapshot_ = 0;
+}
+
+void LevellerPlugin::run_engine(float* left, float* right, uint32_t frames) {
+    if (left) {
+        engine_->process_block(left, right, frames);
+        return;
+    }
+    // No audio buffers: the engine still hears silence and counts the frames.
+    constexpr uint32_t stretch = 64;
+    float silence[stretch];
+    while (frames > 0) {
+        const uint32_t n = frames < stretch ? frames : stretch;
+        for (uint32_t i = 0; i < n; ++i) silence[i] = 0.0f;
+        engine_->process_block(silence, nullptr, n);
+        frames -= n;
+    }
 }
 
 int32_t LevellerPlugin::process(clapfw::ProcessBlock& block) {
@@ -112,15 +129,21 @@ int32_t LevellerPlugin::process(clapfw::ProcessBlock& block) {
     float* right = block.channel_count > 1 && engine_->channels() == 2 ? block.channels[1] : nullptr;
     clapfw::NoteMessage note;
     bool have_note = block.notes.next(note);
-    for (uint32_t i = 0; i < block.frames; ++i) {
+    // Runs of frames between note events and snapshots, each note handed over before its frame.
+    uint32_t i = 0;
+    while (i < block.frames) {
         while (have_note && note.time <= i) {
             handle_note(note);
             have_note = block.notes.next(note);
         }
-        const StereoFrame out = engine_->process_frame(left ? left[i] : 0.0f, right ? right[i] : 0.0f);
-        if (left) left[i] = out[0];
-        if (right) right[i] = out[1]; // a mono layout never touches a second channel
-        count_frame();
+        uint32_t end = block.frames;
+        if (have_note && note.time < end) end = note.time;
+        const uint64_t to_snapshot = snapshot_interval_ - samples_since_snapshot_;
+        if (to_snapshot < end - i) end = i + static_cast<uint32_t>(to_snapshot);
+        // A mono layout never touches a second channel.
+        run_engine(left ? left + i : nullptr, right ? right + i : nullptr, end - i);
+        count_frames(end - i);
+        i = end;
     }
     while (have_note) { // notes stamped past the block's end still reach the tracker
         handle_note(note);

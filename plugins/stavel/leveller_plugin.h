@@ -35,7 +35,10 @@ public:
 private:
     void handle_note(const clapfw::NoteMessage& note);
     void set_transport(const clap::TransportEvent* transport);
-    void count_frame(); // publishes a snapshot every snapshot_interval_ frames
+    // Publishes a snapshot when snapshot_interval_ frames are done; runs never pass that point.
+    void count_frames(uint32_t frames);
+    // The engine over `frames` frames in place; without buffers it hears silence.
+    void run_engine(float* left, float* right, uint32_t frames);
 
     std::shared_ptr<PluginParams> params_;
     std::shared_ptr<EditorBridge> bridge_;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <cstring>
 #include <numbers>
+#include <optional>
+
+#include <aubio/aubio.h>
 
 #include "dsp/yin.h"
 
@@ -24,19 +28,38 @@ constexpr int backtrack_ms = 40;       // and followed back down while the level
 constexpr float backtrack_tolerance_db = 0.0f;
 constexpr int attack_merge_ms = 25;
 
+// The spectral flux (see the header).
+constexpr uint32_t spectrum_window = 256, spectrum_hop = 32;    // decimated samples: 43 ms and 5.3 ms
+constexpr uint32_t flux_lag_first = 2, flux_lag_last = 5;       // hops: 11..27 ms before
+constexpr float spectrum_range = 1e-6f;                         // 60 dB under the peak follower
+constexpr float peak_follower_fall = 0.999f;                    // power, per hop: about 0.8 dB a second
+constexpr int64_t peak_half_hops = 2, threshold_half_hops = 20; // ±11 ms, ±107 ms
+constexpr double threshold_ratio = 1.5, threshold_add = 0.1;    // dB per bin
+constexpr double flux_lead_ms = 6.0;                            // a flux peak comes this much before the attack
+constexpr int snap_before_ms = 20, snap_after_ms = 12;
+constexpr int follow_ms = 70;         // a weaker peak this soon after an attack is the same note
+constexpr int local_window_ms = 1500; // an attack reaches within 28 dB of the loudest within ±1.5 s
+constexpr float local_under_loud_db = 28.0f;
+
 constexpr float pitch_min_hz = 35.0f, pitch_max_hz = 420.0f;
-constexpr float run_tolerance = 0.5f;   // semitones around the run's mean
-constexpr int run_min_hops = 6;         // 30 ms
-constexpr float change_min = 0.7f;      // semitones between two runs for a legato change
+constexpr float run_tolerance = 0.5f;            // semitones around the run's mean
+constexpr int run_min_hops = 6;                  // 30 ms
+constexpr float change_min = 0.7f;               // semitones between two runs for a legato change
+constexpr float octave_error_tolerance = 0.6f;   // semitones around 12 and 24
+constexpr int glide_run_hops = 12;               // a run shorter than 60 ms
+constexpr float glide_run_drift = 0.4f;          // whose pitch moves this far (semitones) is part of a slide
+constexpr float on_the_way = 0.3f;               // semitones clear of both notes: a hop of the glide
+constexpr int glide_min_hops = 2;                // hops on the way that make a change a slide
+constexpr std::size_t glide_max_silent_hops = 8; // or unpitched hops between the runs
+constexpr int glide_flux_before_ms = 20, glide_flux_after_ms = 8;
 constexpr int change_max_gap_ms = 200;  // a slide between the runs may take this long
 constexpr float arrived_within = 0.07f; // semitones from the new run's mean
 constexpr std::size_t arrive_max_hops = 8;
-constexpr int glide_lag_ms = 15;
-constexpr int attack_covers_ms = 35, attack_covers_before_ms = 70;
+constexpr int attack_covers_ms = 35, attack_covers_before_ms = 100;
 
 constexpr double floor_percentile = 0.05, loud_percentile = 0.97;
 constexpr float steady_range_db = 10.0f; // a file whose level stays within this range has no notes
-constexpr float gate_over_floor_db = 12.0f, gate_under_loud_db = 35.0f, gate_min_db = -70.0f;
+constexpr float gate_over_floor_db = 12.0f, gate_under_loud_db = 30.0f, gate_min_db = -70.0f;
 constexpr float band_under_loud_db = 45.0f;
 constexpr int min_spacing_ms = 40;
 constexpr int check_ms = 100;     // a start must lead to a pitched note in this time
@@ -69,8 +92,10 @@ float percentile(std::vector<float> values, double fraction) {
 }
 
 struct Attack {
-    int64_t frame; // 1 ms frames
-    float rise_db;
+    int64_t frame;        // 1 ms frames
+    float strength;       // dB: the rise of a level, or the flux per bin
+    bool backed = false;  // a flux peak placed at a rise of the level
+    bool dropped = false; // a slide's flux, not a note
 };
 
 // Highest level of the `history` frames before each frame (before the file: its first level, so
@@ -130,9 +155,47 @@ std::vector<Attack> merge_attacks(std::vector<Attack> all) {
     std::vector<Attack> out;
     for (const Attack& a : all) {
         if (!out.empty() && a.frame - out.back().frame <= attack_merge_ms) {
-            out.back().rise_db = std::max(out.back().rise_db, a.rise_db);
+            out.back().strength = std::max(out.back().strength, a.strength);
             continue;
         }
+        out.push_back(a);
+    }
+    return out;
+}
+
+// Attacks from the spectral flux: its peaks (the highest within ±11 ms) that stand
+// `threshold_add` over `threshold_ratio` times its mean over ±107 ms. A peak comes a little before
+// the attack it hears (the new sound enters the window's leading half first); where a level rises
+// close by it is placed at the rise, else `flux_lead_ms` after itself. A weaker peak within
+// `follow_ms` after an attack is the same note developing (a synth's filter opening, a sample's
+// second transient).
+template <class FrameOf>
+std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_of, const std::vector<Attack>& rises,
+                                 double frames_per_ms, int64_t frames_1ms) {
+    const auto n = int64_t(flux.size());
+    std::vector<double> prefix(flux.size() + 1, 0.0);
+    for (int64_t h = 0; h < n; ++h) prefix[h + 1] = prefix[h] + double(flux[h]);
+    std::vector<Attack> out;
+    for (int64_t h = 0; h < n; ++h) {
+        const float v = flux[h];
+        bool top = true;
+        for (int64_t j = std::max<int64_t>(0, h - peak_half_hops); top && j <= std::min(n - 1, h + peak_half_hops); ++j)
+            top = flux[j] < v || (flux[j] == v && j >= h); // the first of equal values
+        if (!top) continue;
+        const int64_t lo = std::max<int64_t>(0, h - threshold_half_hops), hi = std::min(n, h + threshold_half_hops + 1);
+        if (double(v) < threshold_ratio * (prefix[hi] - prefix[lo]) / double(hi - lo) + threshold_add) continue;
+        const auto frame = int64_t(std::lround(frame_of(std::size_t(h)) + flux_lead_ms * frames_per_ms));
+        Attack a{std::clamp<int64_t>(frame, 0, frames_1ms - 1), v};
+        const Attack* rise = nullptr;
+        for (auto it = std::lower_bound(rises.begin(), rises.end(), a.frame - snap_before_ms,
+                                        [](const Attack&r, int64_t f) { return r.frame < f; });
+             it != rises.end() && it->frame <= a.frame + snap_after_ms; ++it)
+            if (!rise || std::llabs(it->frame - a.frame) < std::llabs(rise->frame - a.frame)) rise = &*it;
+        if (rise) {
+            a.frame = rise->frame;
+            a.backed = true;
+        }
+        if (!out.empty() && a.frame - out.back().frame < follow_ms && a.strength < out.back().strength) continue;
         out.push_back(a);
     }
     return out;
@@ -181,13 +244,96 @@ std::vector<PitchRun> pitch_runs(const std::vector<float>& p) {
             run.mean = float(sum / count);
             ++next;
         }
-        if (int(run.last - run.first + 1) >= run_min_hops) runs.push_back(run);
+        // A short run that keeps drifting is a stretch of a slide, not a note.
+        const bool drifting =
+            int(run.last - run.first + 1) < glide_run_hops && std::fabs(p[run.last] - p[run.first]) > glide_run_drift;
+        if (int(run.last - run.first + 1) >= run_min_hops && !drifting) runs.push_back(run);
         h = run.last + 1;
     }
     return runs;
 }
 
 } // namespace
+
+// dB of a power, to within 0.01 dB: log2 from the float's exponent and a cubic on its mantissa.
+// The flux takes the log of every bin of every hop; the library's log10 would cost more than the
+// rest of the finder.
+float fast_db(float power) {
+    uint32_t bits;
+    std::memcpy(&bits, &power, sizeof bits);
+    const auto exponent = float(int((bits >> 23) & 0xFFu) - 127);
+    bits = (bits & 0x007FFFFFu) | 0x3F800000u;
+    float m;
+    std::memcpy(&m, &bits, sizeof m); // 1 <= m < 2
+    const float log2_m = ((0.15824871f * m - 1.05187502f) * m + 3.04788415f) * m - 2.15427455f;
+    return 3.01029996f * (exponent + log2_m);
+}
+
+// The short-time spectrum of the decimated signal (a Hann window, aubio's FFT) and its flux: how
+// far, in dB averaged over the bins, each bin has risen above the loudest of itself and its two
+// neighbours over the hops `flux_lag_first`..`flux_lag_last` before. Taking the loudest of several
+// hops and bins keeps a low note, whose spectrum flickers with its period, and vibrato out of the
+// flux. Levels are floored `spectrum_range` under a slow peak follower, so noise far under the
+// music adds nothing.
+struct NoteFinder::Spectrum {
+    static constexpr uint32_t bins = spectrum_window / 2 + 1;
+    aubio_fft_t* fft = new_aubio_fft(spectrum_window);
+    fvec_t* frame = new_fvec(spectrum_window);
+    fvec_t* complex = new_fvec(spectrum_window);
+    std::vector<float> hann = std::vector<float>(spectrum_window), ring = std::vector<float>(spectrum_window, 0.0f);
+    std::size_t ring_pos = 0;
+    uint32_t filled = 0;
+    std::vector<float> history = std::vector<float>(std::size_t(flux_lag_last) * bins, -200.0f); // dB, a ring of hops
+    std::size_t newest = 0;
+    std::vector<float> current = std::vector<float>(bins), reference = std::vector<float>(bins);
+    float loud = 0.0f; // peak follower of the bins' power
+
+    Spectrum() {
+        for (uint32_t i = 0; i < spectrum_window; ++i)
+            hann[i] = float(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (i + 0.5) / spectrum_window));
+    }
+    Spectrum(const Spectrum&) = delete;
+    Spectrum& operator=(const Spectrum&) = delete;
+    ~Spectrum() {
+        del_aubio_fft(fft);
+        del_fvec(frame);
+        del_fvec(complex);
+    }
+
+    // One more decimated sample; the flux when it completes a hop, else nothing.
+    std::optional<float> add(float x) {
+        ring[ring_pos] = x;
+        ring_pos = ring_pos + 1 == ring.size() ? 0 : ring_pos + 1;
+        if (++filled < spectrum_hop) return std::nullopt;
+        filled = 0;
+        for (uint32_t i = 0, r = uint32_t(ring_pos); i < spectrum_window; ++i, r = r + 1 == spectrum_window ? 0 : r + 1)
+            frame->data[i] = ring[r] * hann[i];
+        aubio_fft_do_complex(fft, frame, complex);
+        // aubio's layout: the real parts from the front, the imaginary parts from the back.
+        const float* c = complex->data;
+        float peak = 0.0f;
+        current[0] = c[0] * c[0];
+        for (uint32_t b = 1; b + 1 < bins; ++b)
+            current[b] = c[b] * c[b] + c[spectrum_window - b] * c[spectrum_window - b];
+        current[bins - 1] = c[spectrum_window / 2] * c[spectrum_window / 2];
+        for (uint32_t b = 0; b < bins; ++b) peak = std::max(peak, current[b]);
+        loud = std::max(peak, loud * peak_follower_fall);
+        const float floor_power = std::max(loud * spectrum_range, 1e-12f);
+        for (uint32_t b = 0; b < bins; ++b) current[b] = fast_db(std::max(current[b], floor_power));
+
+        std::fill(reference.begin(), reference.end(), -200.0f);
+        for (uint32_t back = flux_lag_first; back <= flux_lag_last; ++back) {
+            const float* before = &history[((newest + flux_lag_last + 1 - back) % flux_lag_last) * bins];
+            for (uint32_t b = 0; b < bins; ++b) reference[b] = std::max(reference[b], before[b]);
+        }
+        float flux = 0.0f;
+        for (uint32_t b = 1; b + 1 < bins; ++b)
+            flux += std::max(0.0f, current[b] - std::max(std::max(reference[b - 1], reference[b]), reference[b + 1]));
+        newest = (newest + 1) % flux_lag_last;
+        std::copy(current.begin(), current.end(), history.begin() + std::ptrdiff_t(newest * bins));
+        return flux / float(bins);
+    }
+};
 
 float NoteFinder::Biquad::process(float x) {
     const double in = x, y = b0 * in + s1;
@@ -230,7 +376,10 @@ NoteFinder::NoteFinder(double sample_rate)
     ring_.assign(2 * tau_max + 2, 0.0f);
     window_.assign(ring_.size(), 0.0f);
     lag_table_.assign(tau_max + 3, 0.0f);
+    spectrum_ = std::make_unique<Spectrum>();
 }
+
+NoteFinder::~NoteFinder() = default;
 
 void NoteFinder::add(std::span<const float> mono) {
     for (float x : mono) {
@@ -248,6 +397,7 @@ void NoteFinder::add(std::span<const float> mono) {
             ring_[ring_pos_] = low;
             ring_pos_ = ring_pos_ + 1 == ring_.size() ? 0 : ring_pos_ + 1;
             ++decimated_count_;
+            if (const auto flux = spectrum_->add(low)) flux_.push_back(*flux);
         }
         ++frames_;
         if (++in_frame_ == ms_frame_) end_frame();
@@ -304,7 +454,12 @@ std::vector<FoundNote> NoteFinder::finish() const {
     std::vector<Attack> all = find_rises(pluck, pluck_window_ms, pluck_rise_db, pluck_least);
     for (const Attack& a : find_rises(body, body_window_ms, body_rise_db, body_least)) all.push_back(a);
     for (const Attack& a : find_rises(whole, whole_window_ms, whole_rise_db, whole_least)) all.push_back(a);
-    const std::vector<Attack> attacks = merge_attacks(std::move(all));
+    const std::vector<Attack> rises = merge_attacks(std::move(all));
+    // The flux's hop h: its window's centre, in input frames, then in 1 ms frames.
+    const auto flux_frame = [&](std::size_t h) {
+        return (double(h + 1) * spectrum_hop - spectrum_window / 2.0) * double(decimation_) / double(ms_frame_);
+    };
+    std::vector<Attack> attacks = flux_attacks(flux_, flux_frame, rises, rate_ / 1000.0 / ms_frame_, frames_1ms);
     std::vector<Attack> weak_all = find_rises(pluck, pluck_window_ms, weak_rise_db, pluck_least);
     for (const Attack& a : find_rises(body, body_window_ms, weak_rise_db, body_least)) weak_all.push_back(a);
     const std::vector<Attack> weak = merge_attacks(std::move(weak_all));
@@ -318,44 +473,70 @@ std::vector<FoundNote> NoteFinder::finish() const {
     }
     const std::vector<float> pitch = median3(gated_pitch);
 
-    std::vector<int64_t> starts;
-    for (const Attack& a : attacks) starts.push_back(a.frame);
+    struct Start {
+        int64_t frame;
+        bool attack; // from the spectral flux, else from the pitch track
+    };
+    std::vector<Start> starts;
     const std::vector<PitchRun> runs = pitch_runs(pitch);
+    const auto near = [](const std::vector<Attack>& list, int64_t t, int64_t lo, int64_t hi) -> const Attack* {
+        const Attack* best = nullptr;
+        for (auto it =
+                 std::lower_bound(list.begin(), list.end(), lo, [](const Attack&a, int64_t f) { return a.frame < f; });
+             it != list.end() && it->frame <= hi; ++it)
+            if (!it->dropped && (!best || std::llabs(it->frame - t) < std::llabs(best->frame - t))) best = &*it;
+        return best;
+    };
     for (std::size_t r = 1; r < runs.size(); ++r) {
         const PitchRun &before = runs[r - 1], &after = runs[r];
-        if (std::fabs(after.mean - before.mean) < change_min || std::lround(after.mean) == std::lround(before.mean))
+        const float change = std::fabs(after.mean - before.mean);
+        if (change < change_min || std::lround(after.mean) == std::lround(before.mean)) continue;
+        // A pitch track jumping by an octave on one note is the estimator's octave error; a played
+        // octave jump comes with an attack.
+        if (std::fabs(change - 12.0f) < octave_error_tolerance || std::fabs(change - 24.0f) < octave_error_tolerance)
             continue;
         // At the end of a slide the run begins while the pitch is still gliding in: the note
-        // begins where it has arrived. YIN hears a gliding pitch over its whole window, whose
-        // middle lies later than the integration stretch a hop is labelled with.
+        // begins where it has arrived.
         std::size_t arrive = after.first;
         const auto settled = [&](std::size_t h) { return std::fabs(gated_pitch[h] - after.mean) <= arrived_within; };
         while (arrive < std::min(after.last, after.first + arrive_max_hops) &&
                !(settled(arrive) && settled(arrive + 1)))
             ++arrive;
-        const bool glided = arrive > after.first || after.first > before.last + 2;
-        const int64_t t = hop_frame(arrive) + (glided ? glide_lag_ms : 0);
+        const int64_t t = hop_frame(arrive);
         if (t - hop_frame(before.last) > change_max_gap_ms) continue;
-        const auto near = [&](const std::vector<Attack>& list, int64_t lo, int64_t hi) -> const Attack* {
-            const Attack* best = nullptr;
-            for (auto it = std::lower_bound(list.begin(), list.end(), lo,
-                                            [](const Attack&a, int64_t f) { return a.frame < f; });
-                 it != list.end() && it->frame <= hi; ++it)
-                if (!best || std::llabs(it->frame - t) < std::llabs(best->frame - t)) best = &*it;
-            return best;
-        };
+        // While the pitch glides the spectrum changes as much as at an attack: flux there with no
+        // rise of the level is the slide, whose note begins where it arrives. A slide shows as
+        // hops on the way from one note to the other, or as a stretch YIN cannot follow.
+        int on_the_way_hops = 0;
+        for (std::size_t h = before.last + 1; h < arrive; ++h) {
+            const float p = gated_pitch[h];
+            on_the_way_hops += p >= 0.0f && std::fabs(p - before.mean) > on_the_way &&
+                               std::fabs(p - after.mean) > on_the_way && (p - before.mean) * (p - after.mean) < 0.0f;
+        }
+        if (on_the_way_hops >= glide_min_hops || after.first - before.last > glide_max_silent_hops)
+            for (Attack& a : attacks)
+                if (!a.backed && a.frame >= hop_frame(before.last) - glide_flux_before_ms &&
+                    a.frame <= t - glide_flux_after_ms)
+                    a.dropped = true;
         // The pitch of a plucked note settles some time after its attack.
-        if (near(attacks, t - attack_covers_before_ms, t + attack_covers_ms)) continue;
-        const Attack* w = near(weak, t - attack_covers_ms, t + 15);
-        starts.push_back(w ? w->frame : t);
+        if (near(attacks, t, t - attack_covers_before_ms, t + attack_covers_ms)) continue;
+        const Attack* w = near(weak, t, t - attack_covers_ms, t + 15);
+        starts.push_back({w ? w->frame : t, false});
     }
-    std::sort(starts.begin(), starts.end());
+    for (const Attack& a : attacks)
+        if (!a.dropped) starts.push_back({a.frame, true});
+    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
 
+    // The loudest level within a few seconds: a note in a quiet passage must stand out from its
+    // neighbours' level, not only from the file's.
+    std::vector<float> local_loud, unused;
+    running_extremes(whole, local_window_ms, local_window_ms, unused, local_loud);
+    for (int64_t k = 0; k < frames_1ms; ++k) local_loud[k] = std::max(local_loud[k], unused[k]);
     // Keep the starts that lead to a pitched note over the gate.
     std::vector<int64_t> kept;
     std::vector<float> levels;
     std::size_t hop = 0;
-    for (int64_t s : starts) {
+    for (const auto [s, from_attack] : starts) {
         if (!kept.empty() && s - kept.back() < min_spacing_ms) continue;
         const int64_t stop = std::min(frames_1ms, s + check_ms);
         float peak = -120.0f, early_peak = -120.0f;
@@ -363,7 +544,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
             peak = std::max(peak, whole[k]);
             if (k < s + gate_check_ms) early_peak = peak;
         }
-        if (early_peak < gate) continue;
+        if (early_peak < gate || (from_attack && early_peak < local_loud[s] - local_under_loud_db)) continue;
         while (hop < pitch.size() && hop_frame(hop) < s) ++hop;
         int pitched = 0;
         for (std::size_t h = hop; h < pitch.size() && hop_frame(h) < stop; ++h) pitched += pitch[h] >= 0.0f;

@@ -8,20 +8,36 @@
 //     begins on the frame the new note enters it): the pluck band above 2 kHz over 2 ms, the body
 //     band 300 Hz..2.4 kHz over 4 ms and the whole band under 2.4 kHz over 16 ms (one period of the
 //     lowest string);
-//   - a pitch track every 5 ms: YIN (the tracker's own estimate) on the signal decimated to about
-//     6 kHz, 35..420 Hz, over a window two longest periods long.
+//   - the spectral flux every 5.3 ms: spectra of the signal decimated to about 6 kHz (Hann window
+//     of 43 ms, aubio's FFT); per bin, the rise in dB above the loudest of the bin and its two
+//     neighbours over the 11..27 ms before (so the flicker of a low note's period and vibrato add
+//     nothing), averaged over the bins; levels floored 60 dB under a slow peak follower;
+//   - a pitch track every 5 ms: YIN (the tracker's own estimate) on the decimated signal,
+//     35..420 Hz, over a window two longest periods long.
 // When the file is complete:
-//   1. Noise floor and loud level of each envelope are its 10th and 97th percentiles. A note must
-//      reach the gate: 12 dB over the floor, at most 45 dB under the loud level and over -70 dBFS.
-//      Steady noise or hum never rises 12 dB over its own floor, so it gives no note.
-//   2. Attacks: a band whose level, within its window plus 5 ms, rises by its threshold (pluck 9 dB,
-//      body 7 dB, whole 5 dB) over the lowest level of the 25 ms before. The attack begins on the
-//      first frame a quarter of the way up that rise (in dB); bands agreeing within 25 ms are one
-//      attack, placed at the earliest.
+//   1. Noise floor and loud level of the whole band are its 5th and 97th percentiles; a file whose
+//      level stays within 10 dB has no notes. A note must reach the gate: 12 dB over the floor, at
+//      most 30 dB under the loud level and over -70 dBFS. Steady noise or hum never rises 12 dB over
+//      its own floor, so it gives no note.
+//   2. Attacks are peaks of the flux: the highest within ±11 ms, and 0.1 dB over 1.5 times its mean
+//      over ±107 ms. A peak sees a new sound a little before it begins; it is placed at the start of
+//      a rise of an envelope within 20 ms before to 12 ms after it (a rise: the pluck band 6 dB,
+//      body 5 dB or whole 3 dB over the highest level of the 30 ms before, within the band's window
+//      plus 5 ms; placed a quarter of the way up in dB, then back down the rise for up to 40 ms),
+//      else 6 ms after the peak. A weaker peak within 70 ms after an attack is that note developing
+//      (a filter opening, a second transient of a sample) and no attack. An attack must reach
+//      within 28 dB of the loudest level of the 1.5 s around it, so the flux of a decaying tail or
+//      of string noise in a quiet passage gives no note. A re-attack at the same pitch and a ghost
+//      note under a ringing note hardly raise the level, but change the spectrum: the flux sees them.
 //   3. Legato changes: the pitch track, median-smoothed over three hops, is cut into runs that stay
-//      within half a semitone for at least 30 ms; a run at another note after a run before it starts
-//      a note where the new run begins (the end of a slide, a hammer-on or pull-off), unless an
-//      attack lies within 35 ms of it. A weaker rise (3 dB) within that distance places it instead.
+//      within half a semitone for at least 30 ms (a run under 60 ms whose pitch drifts by 0.4
+//      semitone is part of a slide, not a note). A run at another note after a run before it starts
+//      a note where the new run has settled (the end of a slide, a hammer-on or pull-off), unless an
+//      attack lies from 100 ms before to 35 ms after it (a plucked note's pitch settles late); a
+//      weaker rise (2 dB) within 35 ms before to 15 ms after places it instead. A change by 12 or 24
+//      semitones (±0.6) is YIN's octave error and starts nothing. Between the runs of a slide (two
+//      hops or more on the way from one note to the other, or more than 8 hops without a pitch)
+//      flux attacks not placed at a rise of the level are the glide and are dropped.
 //   4. Every start must lead to a note over the gate within 30 ms, with a pitch: at least two
 //      pitched hops in its first 100 ms (hops under the gate have no pitch). Starts closer than
 //      40 ms to the one before are dropped.
@@ -29,11 +45,12 @@
 //      or under the gate. Its key is the median pitch of its first 150 ms; its level the peak of the
 //      whole-band level over its first 100 ms, in dB of full-scale mean square.
 //
-// Memory: about 20 bytes per millisecond of input (a few tens of MB for an hour); nothing of the
-// signal itself is kept.
+// Memory: about 16 bytes per millisecond of input (about 60 MB for an hour), about twice that
+// while finish() runs; nothing of the signal itself is kept.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -50,6 +67,9 @@ class NoteFinder {
 public:
     // The sample rate must be at least 8 kHz. Allocates.
     explicit NoteFinder(double sample_rate);
+    ~NoteFinder();
+    NoteFinder(const NoteFinder&) = delete;
+    NoteFinder& operator=(const NoteFinder&) = delete;
 
     // The next frames of the mono signal (the mean of the channels). Non-finite samples count as 0.
     void add(std::span<const float> mono);
@@ -66,6 +86,7 @@ private:
     };
     void end_frame();
     void estimate_pitch_now();
+    void add_spectral(float decimated);
 
     double rate_;
     uint32_t decimation_;
@@ -90,6 +111,11 @@ private:
     std::size_t ring_pos_ = 0;
     uint64_t decimated_count_ = 0;
     std::vector<float> window_, lag_table_;
+
+    // The spectral flux of the decimated signal, per spectral hop (aubio stays out of this header).
+    struct Spectrum;
+    std::unique_ptr<Spectrum> spectrum_;
+    std::vector<float> flux_;
 };
 
 // Convenience: the whole signal at once.

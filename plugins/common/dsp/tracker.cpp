@@ -50,6 +50,7 @@ PitchTracker::PitchTracker(float sample_rate_hz, const TrackerConfig& config, co
     : config_(config), d_(derived), silence_power_(silence_power_for(gate_db_)),
       gate_(derived.release, derived.gate_hold, gate_db_), ring_(derived.window, 0.0f), window_(derived.window, 0.0f),
       lags_(static_cast<std::size_t>(derived.longest_lag) + 4, 0.0f),
+      sums_(derived.window, derived.longest_lag + 1, derived.hop),
       notes_(HopCounts{derived.hops_200ms, derived.hops_80ms, derived.hops_40ms, derived.hops_20ms}) {
     const BiquadCoefficients c = design_lowpass(config.prefilter_hz, sample_rate_hz);
     section1_.c = c;
@@ -69,6 +70,7 @@ void PitchTracker::set_settings(float gate_db, Source source) {
     if (source != source_) {
         source_ = source;
         events_.clear();
+        sums_.forget_onset_windows();
         held_.clear();
         notes_.go_idle();
     }
@@ -79,6 +81,7 @@ void PitchTracker::reset() {
     section2_.reset();
     gate_.reset();
     std::fill(ring_.begin(), ring_.end(), 0.0f);
+    sums_.reset();
     decimation_count_ = 0;
     hop_count_ = 0;
     held_.clear();
@@ -92,13 +95,74 @@ void PitchTracker::note_on(uint8_t note) { queue(EventKind::NoteOn, std::min<uin
 
 void PitchTracker::note_off(uint8_t note) { queue(EventKind::NoteOff, std::min<uint8_t>(note, 127)); }
 
+namespace {
+
+// The difference function of the hop window, from the sums kept as the samples arrived.
+class HopWindow final : public DifferenceSource {
+public:
+    explicit HopWindow(const DifferenceSums& sums) : sums_(sums) {}
+    void fill(std::size_t first_lag, std::size_t count, float* out) override {
+        sums_.hop_window_difference(static_cast<uint32_t>(first_lag), static_cast<uint32_t>(count), out);
+    }
+
+private:
+    const DifferenceSums& sums_;
+};
+
+// A window summed whole as it arrived: d(tau) at sums[tau].
+class SummedWindow final : public DifferenceSource {
+public:
+    explicit SummedWindow(const float* sums) : sums_(sums) {}
+    void fill(std::size_t first_lag, std::size_t count, float* out) override {
+        std::copy(sums_ + first_lag, sums_ + first_lag + count, out);
+    }
+
+private:
+    const float* sums_;
+};
+
+} // namespace
+
 bool PitchTracker::process(float x) {
     const float y = section2_.process(section1_.process(x));
+    return after_gate(y, source_ == Source::Audio ? gate_.process(y) : OnsetGate::Change::None);
+}
 
-    if (source_ == Source::Audio) {
-        const OnsetGate::Change change = gate_.process(y);
-        if (change == OnsetGate::Change::Opened) queue(EventKind::GateOpen, 0);
-        else if (change == OnsetGate::Change::Closed) queue(EventKind::GateClose, 0);
+void PitchTracker::process_block(const float* x, uint32_t count, bool* new_note) {
+    // The pre-filter and the onset gate over a stretch of samples with their states in
+    // registers, then the remaining steps of each sample in order.
+    constexpr uint32_t stretch = 64;
+    float y[stretch];
+    OnsetGate::Change change[stretch];
+    const auto filter = [&]<bool Gate>(uint32_t n) {
+        Biquad s1 = section1_, s2 = section2_;
+        OnsetGate gate = gate_;
+        for (uint32_t i = 0; i < n; ++i) {
+            y[i] = s2.process(s1.process(x[i]));
+            change[i] = Gate ? gate.process(y[i]) : OnsetGate::Change::None;
+        }
+        section1_ = s1;
+        section2_ = s2;
+        gate_ = gate;
+    };
+    while (count > 0) {
+        const uint32_t n = count < stretch ? count : stretch;
+        if (source_ == Source::Audio) filter.template operator()<true>(n);
+        else filter.template operator()<false>(n);
+        for (uint32_t i = 0; i < n; ++i) new_note[i] = after_gate(y[i], change[i]);
+        x += n;
+        new_note += n;
+        count -= n;
+    }
+}
+
+inline bool PitchTracker::after_gate(float y, OnsetGate::Change change) {
+    if (change == OnsetGate::Change::Opened) {
+        queue(EventKind::GateOpen, 0);
+        // Its window begins with the first decimated sample taken from this sample on.
+        sums_.watch_onset_window(sums_.count() + (decimation_count_ + 1 == d_.decimation ? 1 : 0));
+    } else if (change == OnsetGate::Change::Closed) {
+        queue(EventKind::GateClose, 0);
     }
 
     bool started = false;
@@ -106,9 +170,13 @@ bool PitchTracker::process(float x) {
         decimation_count_ = 0;
         ring_[ring_pos_] = y;
         if (++ring_pos_ == d_.window) ring_pos_ = 0;
+        sums_.push(y);
         if (++hop_count_ == d_.hop) {
             hop_count_ = 0;
-            if (source_ == Source::Audio && notes_.state() != NoteState::Idle) started = notes_.hop(analyse());
+            if (source_ == Source::Audio && notes_.state() != NoteState::Idle) {
+                HopWindow window(sums_);
+                started = notes_.hop(analyse(&window));
+            }
         }
     }
 
@@ -125,9 +193,13 @@ bool PitchTracker::process(float x) {
 
 bool PitchTracker::handle(const TrackerEvent& e) {
     switch (e.kind) {
-    case EventKind::GateOpen:
+    case EventKind::GateOpen: {
         if (source_ != Source::Audio) return false;
-        return notes_.gate_opened(analyse());
+        // The window was summed as it arrived when the gate opened; else it is summed now.
+        const float* summed = sums_.take_onset_window();
+        SummedWindow window(summed);
+        return notes_.gate_opened(analyse(summed ? &window : nullptr));
+    }
     case EventKind::GateClose:
         if (source_ != Source::Audio) return false;
         notes_.gate_closed();
@@ -150,7 +222,7 @@ bool PitchTracker::handle(const TrackerEvent& e) {
     return false;
 }
 
-Detection PitchTracker::analyse() {
+Detection PitchTracker::analyse(DifferenceSource* differences) {
     // The ring in time order: the write position holds the oldest sample.
     const auto pos = static_cast<std::ptrdiff_t>(ring_pos_);
     const auto tail = std::copy(ring_.begin() + pos, ring_.end(), window_.begin());
@@ -160,7 +232,9 @@ Detection PitchTracker::analyse() {
     const uint32_t m = std::min(d_.window, d_.hop);
     if (sum_of_squares(window_.data(), m) / static_cast<float>(m) < silence_power_) return Detection::silent();
 
-    const auto est = estimate_pitch(window_, lags_, d_.analysis_rate, config_.min_hz, config_.max_hz);
+    const auto est =
+        differences ? estimate_pitch(window_, *differences, lags_, d_.analysis_rate, config_.min_hz, config_.max_hz)
+                    : estimate_pitch(window_, lags_, d_.analysis_rate, config_.min_hz, config_.max_hz);
     // Written so that NaN (non-finite input) counts as unclear.
     if (!est || !(est->confidence >= min_confidence)) return Detection::unpitched();
     const float note = note_from_hz(est->frequency_hz);

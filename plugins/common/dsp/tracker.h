@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "dsp/biquad.h"
+#include "dsp/difference_sums.h"
 #include "dsp/note_states.h"
 #include "dsp/onset_gate.h"
 #include "dsp/tracker_events.h"
+#include "dsp/yin.h"
 
 namespace dsp {
 
@@ -46,6 +48,9 @@ public:
 
     // One input sample; true when a new note begins on it.
     bool process(float x);
+    // `count` samples, as `count` process calls: new_note[i] tells whether a note begins on x[i].
+    // MIDI notes fall between calls.
+    void process_block(const float* x, uint32_t count, bool* new_note);
 
     // Derived quantities, exposed for tests and diagnostics.
     struct Derived {
@@ -69,7 +74,11 @@ public:
 private:
     PitchTracker(float sample_rate_hz, const TrackerConfig& config, const Derived& derived);
 
-    Detection analyse();
+    // `differences`: the window's difference function summed ahead, or null to sum it here.
+    Detection analyse(DifferenceSource* differences);
+    // Every step of `process` after the pre-filter and the gate, on the filtered sample and the
+    // gate's change on it.
+    bool after_gate(float y, OnsetGate::Change change);
     bool handle(const TrackerEvent& e);
     void queue(EventKind kind, uint8_t value);
 
@@ -91,6 +100,7 @@ private:
     std::vector<float> ring_;   // N
     std::vector<float> window_; // N, the ring in time order
     std::vector<float> lags_;   // L + 4, normalised differences
+    DifferenceSums sums_;       // the difference function of the coming windows, summed ahead
 
     uint64_t clock_ = 0; // samples processed since construction
     EventQueue events_;

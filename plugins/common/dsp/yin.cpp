@@ -89,8 +89,8 @@ namespace {
 // lags up to tau.
 class NormalisedDifference {
 public:
-    NormalisedDifference(const float* x, std::size_t integration, std::size_t last_lag, float* table)
-        : x_(x), integration_(integration), last_lag_(last_lag), table_(table) {
+    NormalisedDifference(DifferenceSource& source, std::size_t last_lag, float* table)
+        : source_(source), last_lag_(last_lag), table_(table) {
         table_[0] = 1.0f;
     }
 
@@ -106,7 +106,7 @@ private:
         const std::size_t first = filled_ + 1;
         const std::size_t count = std::min(block, last_lag_ + 1 - first);
         float d[block];
-        yin_difference(x_, integration_, first, count, d);
+        source_.fill(first, count, d);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t tau = first + i;
             running_sum_ += d[i];
@@ -115,18 +115,29 @@ private:
         filled_ += count;
     }
 
-    const float* x_;
-    std::size_t integration_;
+    DifferenceSource& source_;
     std::size_t last_lag_; // highest lag that may be filled
     float* table_;
     std::size_t filled_ = 0; // table_[0..filled_] are valid
     float running_sum_ = 0.0f;
 };
 
-} // namespace
+// The direct sums over the window.
+class WindowDifference final : public DifferenceSource {
+public:
+    WindowDifference(const float* x, std::size_t integration) : x_(x), integration_(integration) {}
+    void fill(std::size_t first_lag, std::size_t count, float* out) override {
+        yin_difference(x_, integration_, first_lag, count, out);
+    }
 
-std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::span<float> lag_table,
-                                            float analysis_rate_hz, float min_hz, float max_hz) {
+private:
+    const float* x_;
+    std::size_t integration_;
+};
+
+// `differences` null: the direct sums over the window.
+std::optional<PitchEstimate> estimate(std::span<const float> window, DifferenceSource* differences,
+                                      std::span<float> lag_table, float analysis_rate_hz, float min_hz, float max_hz) {
     if (lag_table.size() < 3) return std::nullopt;
     const std::size_t tau_max =
         std::min<std::size_t>(saturate_u32(std::ceil(analysis_rate_hz / min_hz)), lag_table.size() - 2);
@@ -141,7 +152,8 @@ std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::
     const float energy = sum_of_squares(x, integration);
     if (energy < static_cast<float>(integration) * 1e-9f) return std::nullopt;
 
-    NormalisedDifference dn(x, integration, tau_max + 1, lag_table.data());
+    WindowDifference direct(x, integration);
+    NormalisedDifference dn(differences ? *differences : direct, tau_max + 1, lag_table.data());
 
     // First dip under the threshold, then down to the bottom of that dip.
     std::size_t tau = tau_min;
@@ -171,6 +183,19 @@ std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::
     est.frequency_hz = analysis_rate_hz / (static_cast<float>(tau) + shift);
     est.confidence = std::clamp(1.0f - b, 0.0f, 1.0f);
     return est;
+}
+
+} // namespace
+
+std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::span<float> lag_table,
+                                            float analysis_rate_hz, float min_hz, float max_hz) {
+    return estimate(window, nullptr, lag_table, analysis_rate_hz, min_hz, max_hz);
+}
+
+std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, DifferenceSource& differences,
+                                            std::span<float> lag_table, float analysis_rate_hz, float min_hz,
+                                            float max_hz) {
+    return estimate(window, &differences, lag_table, analysis_rate_hz, min_hz, max_hz);
 }
 
 } // namespace dsp

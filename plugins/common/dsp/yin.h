@@ -25,6 +25,22 @@ inline constexpr float yin_fallback_limit = 0.35f;
 std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, std::span<float> lag_table,
                                             float analysis_rate_hz, float min_hz, float max_hz);
 
+// The difference function d(tau) of a window, from wherever it was summed.
+class DifferenceSource {
+public:
+    // out[i] = d(first_lag + i) for i < count.
+    virtual void fill(std::size_t first_lag, std::size_t count, float* out) = 0;
+
+protected:
+    ~DifferenceSource() = default;
+};
+
+// The same estimate with the differences taken from `differences` instead of summed over the
+// window here (the window still gives the energy test).
+std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, DifferenceSource& differences,
+                                            std::span<float> lag_table, float analysis_rate_hz, float min_hz,
+                                            float max_hz);
+
 // out[i] = sum over k < integration of (x[k] - x[k + first_lag + i])^2, for i < lag_count.
 // Reads x[0 .. integration + first_lag + lag_count - 2]. Each lag is summed in order of k, so the
 // result is the same as the direct double loop; the speed comes from computing 16 lags at once

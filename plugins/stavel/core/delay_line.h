@@ -41,6 +41,21 @@ public:
         return taps;
     }
 
+    // `n` frames (a null `right` writes silence), taps as `n` push calls give them.
+    void push_block(const float* left, const float* right, uint32_t n, StereoFrame* measure, StereoFrame* output) {
+        const size_t size = frames_.size();
+        size_t write = write_, read = measure_read_;
+        for (uint32_t i = 0; i < n; ++i) {
+            frames_[write] = {left[i], right ? right[i] : 0.0f};
+            measure[i] = frames_[read];
+            if (++read == size) read = 0;
+            if (++write == size) write = 0;
+            output[i] = frames_[write];
+        }
+        write_ = write;
+        measure_read_ = read;
+    }
+
     size_t length() const { return frames_.size(); }
 
 private:

@@ -72,36 +72,96 @@ void Leveller::note_on(uint8_t note) { tracker_.note_on(note); }
 void Leveller::note_off(uint8_t note) { tracker_.note_off(note); }
 
 StereoFrame Leveller::process_frame(float left, float right) {
-    const bool stereo = channels_ == 2;
-    left = clean_input_sample(left);
-    right = stereo ? clean_input_sample(right) : 0.0f;
+    float l = left, r = right;
+    process_run(&l, &r, 1);
+    return {l, channels_ == 2 ? r : 0.0f};
+}
 
-    // 1. Tracker on the mono sum; halves before the sum so two huge samples cannot overflow.
-    const float mono = stereo ? left * 0.5f + right * 0.5f : left;
-    const bool new_note = tracker_.process(mono);
+void Leveller::process_block(float* left, float* right, uint32_t frames) {
+    while (frames > 0) {
+        const uint32_t n = frames < max_run_frames ? frames : max_run_frames;
+        process_run(left, right, n);
+        left += n;
+        if (right) right += n;
+        frames -= n;
+    }
+}
+
+// The steps of a frame run stage by stage over the frames of a run, which gives what running
+// them frame by frame gives: the tracker, the delay line and the DC level hear only the input;
+// the measurement filters run between part starts, which are handled on their own frames; a
+// decided gain is taken from the queue at least one frame after its part closed (and the queue
+// of at most M / B + 1 parts never fills), so the gain steps can follow the run's measurement;
+// the output step needs only each frame's part gain and output tap.
+void Leveller::process_run(float* left, float* right, uint32_t frames) {
+    const bool stereo = channels_ == 2;
+    alignas(16) float in_left[max_run_frames];
+    alignas(16) float in_right[max_run_frames];
+    alignas(16) float mono[max_run_frames] = {};
+    alignas(16) float part_gain[max_run_frames];
+    alignas(16) double energy[max_run_frames];
+    bool new_note[max_run_frames];
+    bool boundary[max_run_frames];
+    StereoFrame measure[max_run_frames], output[max_run_frames];
+
+    // 1. Cleaned input; the tracker hears the mono sum, halves before the sum so two huge
+    //    samples cannot overflow.
+    for (uint32_t i = 0; i < frames; ++i) in_left[i] = clean_input_sample(left[i]);
+    if (stereo && right) {
+        for (uint32_t i = 0; i < frames; ++i) in_right[i] = clean_input_sample(right[i]);
+    } else {
+        for (uint32_t i = 0; i < frames; ++i) in_right[i] = 0.0f;
+    }
+    if (stereo) {
+        for (uint32_t i = 0; i < frames; ++i) mono[i] = in_left[i] * 0.5f + in_right[i] * 0.5f;
+    } else {
+        for (uint32_t i = 0; i < frames; ++i) mono[i] = in_left[i];
+    }
+    tracker_.process_block(mono, frames, new_note);
 
     // 2. Delay line: the measurement tap is one span late, the output tap span + M + O late.
-    const DelayTaps taps = delay_.push(left, right);
+    delay_.push_block(in_left, in_right, frames, measure, output);
 
     // 3. Part boundaries. The grid clock runs in both segment modes.
-    const bool grid_line = clock_.advance();
-    const bool new_part = settings_.segment == Segment::Grid ? grid_line : new_note;
-    if (new_part) begin_part(dc_.level());
-    dc_.add(taps.measure);
+    if (settings_.segment == Segment::Grid) {
+        for (uint32_t i = 0; i < frames; ++i) boundary[i] = clock_.advance();
+    } else {
+        for (uint32_t i = 0; i < frames; ++i) {
+            clock_.advance();
+            boundary[i] = new_note[i];
+        }
+    }
 
-    // 4. Measurement: the filters always run; the energy counts while a part is active.
-    const StereoFrame weighted = k_weighting_.process(highpass_.process(taps.measure));
-    double energy = static_cast<double>(weighted[0]) * static_cast<double>(weighted[0]);
-    if (stereo) energy += static_cast<double>(weighted[1]) * static_cast<double>(weighted[1]);
-    if (meter_.active() && meter_.add(energy)) close_part();
+    // 4. Measurement, in stretches between part starts: the filters always run (from their
+    //    settled states on a part start); the energy counts while a part is active.
+    const uint64_t first_frame = frame_counter_;
+    uint32_t i = 0;
+    while (i < frames) {
+        if (boundary[i]) {
+            frame_counter_ = first_frame + i;
+            begin_part(dc_.level());
+        }
+        uint32_t end = i + 1;
+        while (end < frames && !boundary[end]) ++end;
+        measure_stretch(dc_, highpass_, k_weighting_, measure + i, energy + i, end - i);
+        while (i < end && meter_.active()) {
+            i += meter_.add_run(energy + i, end - i);
+            if (meter_.full()) close_part();
+        }
+        i = end;
+    }
 
-    // 5. Gain: start a due ramp, advance it, count the frame.
-    gain_.step(frame_counter_);
-    frame_counter_ += 1;
+    // 5. Gain: start due ramps, advance them, count the frames.
+    gain_.run(first_frame, frames, part_gain);
+    frame_counter_ = first_frame + frames;
 
     // 6. Output trim and bypass on the output tap.
-    const StereoFrame out = output_.process(taps.output[0], taps.output[1], gain_.current_linear());
-    return {clean_sample(out[0]), stereo ? clean_sample(out[1]) : 0.0f};
+    StereoFrame* out = measure; // free again
+    output_.process_block(output, part_gain, out, frames);
+    for (uint32_t k = 0; k < frames; ++k) left[k] = clean_sample(out[k][0]);
+    if (stereo && right) {
+        for (uint32_t k = 0; k < frames; ++k) right[k] = clean_sample(out[k][1]);
+    }
 }
 
 void Leveller::begin_part(StereoFrame lead_in) {

@@ -73,6 +73,12 @@ public:
     // samples are taken as 0; the output holds no subnormals.
     StereoFrame process_frame(float left, float right);
 
+    // `frames` frames in place, exactly as that many process_frame calls. `right` may be null: a
+    // stereo engine then hears silence on the right and nothing is written there; a mono engine
+    // never touches it. MIDI notes, transport and snapshots fall between calls, so the caller
+    // ends a block where one is due.
+    void process_block(float* left, float* right, uint32_t frames);
+
     Snapshot snapshot() const;
 
     // Every closed part, for offline reports: poll the count after each frame. Start frames count
@@ -92,6 +98,10 @@ public:
 
 private:
     Leveller(float sample_rate_hz, uint32_t channels, dsp::PitchTracker tracker);
+
+    // Frames are processed in runs of at most this many, with their working arrays on the stack.
+    static constexpr uint32_t max_run_frames = 64;
+    void process_run(float* left, float* right, uint32_t frames);
 
     // `lead_in`: the DC level of the measurement tap before the part, on which its filters start.
     void begin_part(StereoFrame lead_in);

@@ -7,6 +7,7 @@
 // Audio thread only; no allocation.
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/stereo_frame.h"
 
@@ -18,6 +19,9 @@
 #endif
 
 namespace stavel {
+
+class MeasureHighpass;
+class KWeighting;
 
 // The DC level of the measurement tap: two one-pole low-passes in cascade with 50 ms time
 // constants each, in doubles. A part's filters start at rest on it, so a DC offset adds no
@@ -43,6 +47,7 @@ public:
     StereoFrame level() const { return {static_cast<float>(second_[0]), static_cast<float>(second_[1])}; }
 
 private:
+    friend void measure_stretch(DcLevel&, MeasureHighpass&, KWeighting&, const StereoFrame*, double*, uint32_t);
     double k_;
     double first_[2] = {0.0, 0.0}, second_[2] = {0.0, 0.0};
 };
@@ -65,6 +70,8 @@ public:
     StereoFrame process(StereoFrame x);
 
 private:
+    friend void measure_stretch(DcLevel&, MeasureHighpass&, KWeighting&, const StereoFrame*, double*, uint32_t);
+
     // With the pass-through coefficients a stage returns its input and leaves its states as they
     // are (2 x ic - ic == ic), so that case skips the arithmetic.
     bool pass_through_ = true;
@@ -99,6 +106,7 @@ public:
     };
 
 private:
+    friend void measure_stretch(DcLevel&, MeasureHighpass&, KWeighting&, const StereoFrame*, double*, uint32_t);
     Coefficients shelf_;
     Coefficients highpass_;
     double shelf_dc_gain_; // (b0 + b1 + b2) / (1 + a1 + a2), 1 up to rounding
@@ -112,6 +120,14 @@ private:
     double z1_[2][2] = {}, z2_[2][2] = {};  // [biquad][channel]
 #endif
 };
+
+// `n` frames of the measurement tap between part starts, in one pass, as frame-by-frame calls of
+// dc.add, k_weighting.process(highpass.process(tap)) would give: energy[i] is the frame's energy,
+// the sum over both channels of the squared weighted sample widened from single precision (a
+// silent right channel adds exactly nothing, so a mono engine gets its one channel's energy).
+// The recursions of the three filters are independent, so one loop lets them overlap.
+inline void measure_stretch(DcLevel& dc, MeasureHighpass& highpass, KWeighting& k_weighting, const StereoFrame* tap,
+                            double* energy, uint32_t n);
 
 #if STAVEL_MEASURE_SSE2
 
@@ -162,6 +178,87 @@ inline StereoFrame KWeighting::process(StereoFrame in) {
     return {out[0], out[1]};
 }
 
+// Two floats of a frame into the low lanes (the upper lanes zero), and back.
+inline __m128 load_frame(const StereoFrame& f) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.data())));
+}
+inline void store_frame(StereoFrame& f, __m128 v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(f.data()), _mm_castps_si128(v));
+}
+
+inline void measure_stretch(DcLevel& dc, MeasureHighpass& hp, KWeighting& kw, const StereoFrame* tap, double* energy,
+                            uint32_t n) {
+    // One loop per high-pass mode, so the frames do not test it.
+    const auto run = [&]<bool Highpass>() {
+        const __m128d k = _mm_set1_pd(dc.k_);
+        const __m128d floor = _mm_set1_pd(1e-15);
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+        __m128d first = _mm_loadu_pd(dc.first_), second = _mm_loadu_pd(dc.second_);
+
+        const __m128 a1 = hp.wa1_, a2 = hp.wa2_, a3 = hp.wa3_, m0 = hp.wm0_, m1 = hp.wm1_, m2 = hp.wm2_;
+        const __m128 two = _mm_set1_ps(2.0f);
+        __m128 ic1[2] = {hp.ic1_[0], hp.ic1_[1]}, ic2[2] = {hp.ic2_[0], hp.ic2_[1]};
+
+        const KWeighting::Broadcast c0 = kw.wide_[0], c1 = kw.wide_[1];
+        __m128d z1a = kw.z1_[0], z2a = kw.z2_[0], z1b = kw.z1_[1], z2b = kw.z2_[1];
+
+        for (uint32_t i = 0; i < n; ++i) {
+            const __m128 in = load_frame(tap[i]);
+
+            // DC level, two one-poles in doubles, ended at rest under 1e-15.
+            first = _mm_add_pd(first, _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(in), first), k));
+            second = _mm_add_pd(second, _mm_mul_pd(_mm_sub_pd(first, second), k));
+            const __m128d settled = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(second, magnitude), floor),
+                                               _mm_cmplt_pd(_mm_and_pd(first, magnitude), floor));
+            // A branch, rarely taken, so that the two recursions do not wait on the test.
+            if (_mm_movemask_pd(settled) != 0) {
+                first = _mm_andnot_pd(settled, first);
+                second = _mm_andnot_pd(settled, second);
+            }
+
+            // High-pass, two state-variable stages in singles.
+            __m128 x = in;
+            if constexpr (Highpass) {
+                for (int s = 0; s < 2; ++s) {
+                    const __m128 v3 = _mm_sub_ps(x, ic2[s]);
+                    const __m128 v1 = _mm_add_ps(_mm_mul_ps(a1, ic1[s]), _mm_mul_ps(a2, v3));
+                    const __m128 v2 = _mm_add_ps(_mm_add_ps(ic2[s], _mm_mul_ps(a2, ic1[s])), _mm_mul_ps(a3, v3));
+                    ic1[s] = _mm_sub_ps(_mm_mul_ps(two, v1), ic1[s]);
+                    ic2[s] = _mm_sub_ps(_mm_mul_ps(two, v2), ic2[s]);
+                    x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, x), _mm_mul_ps(m1, v1)), _mm_mul_ps(m2, v2));
+                }
+            }
+
+            // K-weighting, two biquads in doubles.
+            const __m128d u = _mm_cvtps_pd(x);
+            const __m128d y = _mm_add_pd(_mm_mul_pd(c0.b0, u), z1a);
+            z1a = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c0.b1, u), _mm_mul_pd(c0.a1, y)), z2a);
+            z2a = _mm_sub_pd(_mm_mul_pd(c0.b2, u), _mm_mul_pd(c0.a2, y));
+            const __m128d w = _mm_add_pd(_mm_mul_pd(c1.b0, y), z1b);
+            z1b = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c1.b1, y), _mm_mul_pd(c1.a1, w)), z2b);
+            z2b = _mm_sub_pd(_mm_mul_pd(c1.b2, y), _mm_mul_pd(c1.a2, w));
+
+            // The weighted samples in single precision, squared in double, left + right.
+            const __m128d rounded = _mm_cvtps_pd(_mm_cvtpd_ps(w));
+            const __m128d squares = _mm_mul_pd(rounded, rounded);
+            _mm_store_sd(energy + i, _mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
+        }
+
+        _mm_storeu_pd(dc.first_, first);
+        _mm_storeu_pd(dc.second_, second);
+        for (int s = 0; s < 2; ++s) {
+            hp.ic1_[s] = ic1[s];
+            hp.ic2_[s] = ic2[s];
+        }
+        kw.z1_[0] = z1a;
+        kw.z2_[0] = z2a;
+        kw.z1_[1] = z1b;
+        kw.z2_[1] = z2b;
+    };
+    if (hp.pass_through_) run.template operator()<false>();
+    else run.template operator()<true>();
+}
+
 #else
 
 inline void MeasureHighpass::clear() {
@@ -206,6 +303,16 @@ inline StereoFrame KWeighting::process(StereoFrame in) {
         in[ch] = static_cast<float>(x);
     }
     return in;
+}
+
+inline void measure_stretch(DcLevel& dc, MeasureHighpass& highpass, KWeighting& k_weighting, const StereoFrame* tap,
+                            double* energy, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dc.add(tap[i]);
+        const StereoFrame w = k_weighting.process(highpass.process(tap[i]));
+        energy[i] = static_cast<double>(w[0]) * static_cast<double>(w[0]) +
+                    static_cast<double>(w[1]) * static_cast<double>(w[1]);
+    }
 }
 
 #endif

@@ -46,6 +46,26 @@ public:
         return {wet_left + (dry_left - wet_left) * mix_, wet_right + (dry_right - wet_right) * mix_};
     }
 
+    // `n` frames, as `n` process calls. Once both glides are settled the rest of the frames take
+    // the same formula with fixed gain and mix.
+    void process_block(const StereoFrame* dry, const float* part_gain, StereoFrame* out, uint32_t n) {
+        uint32_t i = 0;
+        for (; i < n && (gain_ != target_gain_ || mix_ != target_mix_); ++i)
+            out[i] = process(dry[i][0], dry[i][1], part_gain[i]);
+        if (!(mix_ < 1.0f)) {
+            for (; i < n; ++i) out[i] = dry[i];
+            return;
+        }
+        const float gain = gain_, mix = mix_;
+        for (; i < n; ++i) {
+            const float g = part_gain[i];
+            for (int ch = 0; ch < 2; ++ch) {
+                const float wet = dry[i][ch] * g * gain;
+                out[i][ch] = wet + (dry[i][ch] - wet) * mix;
+            }
+        }
+    }
+
     float gain_linear() const { return gain_; }
     float bypass_mix() const { return mix_; }
 

@@ -53,6 +53,26 @@ public:
         }
     }
 
+    // `step` for frames first_frame .. first_frame + n - 1; gain[i] = the current gain after each.
+    // Between ramps nothing moves until the next entry is due, so those frames are filled at once.
+    void run(uint64_t first_frame, uint32_t n, float* gain) {
+        uint32_t i = 0;
+        while (i < n) {
+            if (ramp_left_ == 0) {
+                uint32_t still = n;
+                if (count_ > 0) {
+                    const uint64_t due = measure_frames_ + queue_[head_].start_frame;
+                    if (due < first_frame + n)
+                        still = due > first_frame + i ? static_cast<uint32_t>(due - first_frame) : i;
+                }
+                for (; i < still; ++i) gain[i] = current_;
+                if (i == n) break;
+            }
+            step(first_frame + i);
+            gain[i++] = current_;
+        }
+    }
+
     float current_linear() const { return current_; }
     float last_gain_db() const { return last_gain_db_; }
 

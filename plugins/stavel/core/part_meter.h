@@ -3,6 +3,7 @@
 // blocks of B samples (10 ms), blocks more than 20 dB under the loudest left out.
 // Audio thread only; the blocks are a fixed array, nothing allocates.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -48,6 +49,32 @@ public:
         }
         return measured_ >= measure_frames_;
     }
+
+    // `add` for consecutive frames while the part is active: returns how many energies were taken,
+    // all `n` or fewer when the measure length was reached on the last one taken (`full()`: the
+    // part is due to close). Each block's sum runs in a register, in the same order.
+    uint32_t add_run(const double* energy, uint32_t n) {
+        uint32_t i = 0;
+        while (i < n && measured_ < measure_frames_) {
+            // The last block takes every sample past it.
+            const uint64_t block_room = block_ < block_count - 1 ? block_frames_ - in_block_ : UINT64_MAX;
+            const uint64_t room = std::min(block_room, measure_frames_ - measured_);
+            const auto m = static_cast<uint32_t>(std::min<uint64_t>(room, n - i));
+            double sum = blocks_[block_].sum;
+            for (uint32_t k = 0; k < m; ++k) sum += energy[i + k];
+            blocks_[block_].sum = sum;
+            blocks_[block_].count += m;
+            measured_ += m;
+            in_block_ += m;
+            if (in_block_ >= block_frames_) {
+                in_block_ -= block_frames_;
+                if (block_ < block_count - 1) block_ += 1;
+            }
+            i += m;
+        }
+        return i;
+    }
+    bool full() const { return measured_ >= measure_frames_; }
 
     // Ends the part and returns its loudness in LUFS from the blocks it filled.
     float close();
