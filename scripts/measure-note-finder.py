@@ -3,7 +3,11 @@
 soundfont, beside levelling at the true notes and the plug-in's own real-time path.
 
 usage: scripts/measure-note-finder.py [--render build/tools/render/stavel-render] [--clips 12]
-                                      [--seconds 20] [--target -22] [--keep FOLDER]
+                                      [--first-seed 1000] [--seconds 20] [--target -22]
+                                      [--keep FOLDER] [--starts-only] [--start attack|first sound]
+
+Clips from seed 1000 on are the ones the finder was tuned on; clips from seed 2000 on were held
+back (measure them with --first-seed 2000) and are reported apart.
 
 Needs the Debian packages fluidsynth and fluid-soundfont-gm (apt-get install fluidsynth
 fluid-soundfont-gm); they are for this measurement only, not for building or testing.
@@ -15,10 +19,15 @@ note at the end of the slide begins where the glide arrives). Programs cycle thr
 Three renders of each clip: `--detect`, `--midi` with the true notes, and `--realtime`.
 
 True note starts are where each note begins in the audio: the note-on plus the delay with which the
-soundfont's note for that key and velocity begins when rendered alone (0-50 ms for these basses).
+soundfont's note for that key and velocity begins when rendered alone: its attack, the first
+millisecond within 20 dB of the note's loudest. Some of these sampled basses open with 20-45 ms of
+finger or pick noise 25-40 dB under the note; --start "first sound" puts the start there instead
+(within 40 dB), for comparison.
 
 Figures, over all clips:
-  - note-start precision, recall and F-measure at ±20 ms of the notes found (--write-midi);
+  - note-start precision, recall and F-measure at ±20 ms of the notes found (--write-midi), with
+    the misses broken down by how the note begins (after a rest, same key, legato change, octave
+    jump, ghost note, slide end) and the scores by GM program;
   - the levelled per-note spread: per clip the population standard deviation of the RMS level (dB)
     of each true note's first 100 ms in the levelled file, then the mean over the clips.
 """

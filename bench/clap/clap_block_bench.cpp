@@ -11,7 +11,8 @@
 // On a shared machine a block now and then loses the processor (an interrupt, another process),
 // which has nothing to do with its own work. So the figures are given twice: over every block of
 // every round, and over each block's least time across the rounds (the work the block itself
-// costs, since each round processes the same blocks).
+// costs, since each round processes the same blocks). The first block after activation, which
+// meets every buffer and code path for the first time, is shown on its own and left out there.
 
 #include <algorithm>
 #include <chrono>
@@ -191,12 +192,14 @@ int main(int argc, char** argv) {
         // The median round, so one disturbed round does not decide the figure.
         const double speed = seconds / quantile(s.round_seconds, 0.5);
         every.push_back(figures_of(s.block_us));
-        least.push_back(figures_of(s.least_us));
+        least.push_back(figures_of(std::vector<double>(s.least_us.begin() + 1, s.least_us.end())));
         speeds.push_back(speed);
         for (const auto& [label, f] :
              {std::pair{"every block", every.back()}, std::pair{"least of rounds", least.back()}})
             std::printf("%-10s %-16s %10.3f %10.3f %10.3f %10.1f %12.0f\n", names[i], label, f.median, f.p999, f.max,
                         f.max / f.median, speed);
+        std::printf("%-10s %-16s %10.3f us, least of rounds (left out of the line above)\n", names[i], "first block",
+                    s.least_us.front());
     }
     if (subjects.size() == 2) {
         for (const auto& [label, f] : {std::pair{"every block", &every}, std::pair{"least of rounds", &least}})

@@ -26,4 +26,4 @@ place "$here/stavel-render" "$HOME/.local/bin/stavel-render"
 for doc in README.md LICENSE THIRD_PARTY_NOTICES CHANGELOG.md; do
   place "$here/$doc" "$HOME/.local/share/doc/stavel/$doc"
 done
-echo "stavel-render needs libsndfile (Debian: apt-get install libsndfile1)."
+echo "stavel-render needs libsndfile and aubio (Debian: apt-get install libsndfile1 libaubio5)."

@@ -5,7 +5,9 @@
 // begin on a bass is covered: after a rest, re-plucked at the same pitch with no gap, a plucked
 // change of note, a hammer-on or pull-off (a new length and a small excitation), the note at the
 // end of a slide (the length glides there), an octave jump, and quiet ghost notes. Levels vary
-// ±6 dB from note to note, and a little noise lies under everything.
+// ±6 dB from note to note, and a little noise lies under everything. Options add what sampled and
+// synthesised basses do to note starts: faint finger or pick noise before the attack, re-plucks
+// over a string that is still ringing, and a synth's filter envelope that swells after the attack.
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,15 @@ struct BassStyle {
     double after_rest = 1, same_pitch = 1, plucked = 1, hammer = 1, slide = 0.5, octave = 0.6, ghost = 0.6;
     double noise_db = -66.0; // white noise under the line, dB of full scale RMS
     uint32_t seed = 1;
+    // < 0: each plucked note opens with `pre_noise_ms` of noise this far under the note, as a finger
+    // or pick touches the string in a sampled bass; the note still begins at its attack.
+    double pre_noise_db = 0.0, pre_noise_ms = 35.0;
+    // A re-pluck at the same key (a repeat or a ghost note) does not stop the string first: the
+    // new note starts under the ringing one and hardly raises the level.
+    bool ring_through = false;
+    // A synth's filter envelope on every plucked note: the level dips 14 dB within 15 ms of the
+    // attack and swells back by 45 ms, a second rise that is no new note.
+    bool swell = false;
 };
 
 inline BassLine make_bass_line(const BassStyle& style, uint32_t sample_rate = 48000) {
@@ -116,8 +127,17 @@ inline BassLine make_bass_line(const BassStyle& style, uint32_t sample_rate = 48
     }
 
     std::normal_distribution<double> gauss(0.0, 1.0);
+    const auto plucked = [](NoteKind k) { return k != NoteKind::Hammer && k != NoteKind::Slide; };
+    const auto pre_noise_frames = uint64_t(style.pre_noise_ms * 0.001 * rate);
+    uint64_t pre_noise_left = 0, swell_from = total;
+    double pre_noise_amp = 0.0, pre_noise_lp = 0.0;
     std::size_t next_event = 0;
     for (uint64_t i = 0; i < total; ++i) {
+        if (style.pre_noise_db < 0.0 && next_event < plan.size() && plucked(plan[next_event].kind) &&
+            i + pre_noise_frames == plan[next_event].frame) {
+            pre_noise_left = pre_noise_frames;
+            pre_noise_amp = plan[next_event].amp * std::pow(10.0, style.pre_noise_db / 20.0);
+        }
         // A slide glides the length toward the next note so that it arrives at that note's start.
         if (next_event < plan.size() && plan[next_event].kind == NoteKind::Slide) {
             const auto glide = uint64_t(0.06 * rate);
@@ -146,7 +166,10 @@ inline BassLine make_bass_line(const BassStyle& style, uint32_t sample_rate = 48
                 glide_step = 0.0;
                 break;
             default: { // a pluck: the finger stops the old vibration and plucks anew
-                for (double& v : loop) v *= 0.15;
+                const bool same_key = e.kind == NoteKind::SamePitch || e.kind == NoteKind::Ghost;
+                if (!(style.ring_through && same_key))
+                    for (double& v : loop) v *= 0.15;
+                swell_from = i;
                 length = target_length = new_length;
                 glide_step = 0.0;
                 excite_amp = e.amp;
@@ -178,7 +201,21 @@ inline BassLine make_bass_line(const BassStyle& style, uint32_t sample_rate = 48
         const double y = in + loss * muted * lowpass_state;
         loop[write] = y;
         write = (write + 1) % loop.size();
-        line.mono[i] = float(y);
+        double out = y;
+        if (style.swell && i >= swell_from) { // dB: 0 for 5 ms, down to -14 at 15 ms, back to 0 at 45 ms
+            const double ms = double(i - swell_from) * 1000.0 / rate;
+            const double db = ms < 5.0    ? 0.0
+                              : ms < 15.0 ? -1.4 * (ms - 5.0)
+                              : ms < 45.0 ? -14.0 + 14.0 * (ms - 15.0) / 30.0
+                                          : 0.0;
+            out *= std::pow(10.0, db / 20.0);
+        }
+        if (pre_noise_left > 0) { // a scrape: noise rising over its length, brighter than the note
+            pre_noise_lp += 0.6 * (gauss(rng) - pre_noise_lp);
+            out += pre_noise_amp * pre_noise_lp * double(pre_noise_frames - pre_noise_left) / double(pre_noise_frames);
+            --pre_noise_left;
+        }
+        line.mono[i] = float(out);
     }
     // Scale to a peak of -3 dBFS, then add the noise.
     float peak = 1e-9f;

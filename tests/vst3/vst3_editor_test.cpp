@@ -166,8 +166,7 @@ protected:
             for (uint32_t x = 0; x < size.width; ++x) {
                 // A 24-bit TrueColor visual: 0xRRGGBB.
                 const unsigned long pixel = XGetPixel(pixels, int(x), int(y));
-                image.rgb.insert(image.rgb.end(),
-                                 {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
+                image.rgb.insert(image.rgb.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
             }
         }
         XDestroyImage(pixels);

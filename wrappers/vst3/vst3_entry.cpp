@@ -27,5 +27,7 @@ const void* CLAP_ABI_CALL vst3_module_get_factory(const char* factory_id) {
 
 // The CLAP version is the one the plug-in implements, as in the .clap.
 extern "C" const clap_plugin_entry_t clap_entry{
-    {clap::version_1_2_2.major, clap::version_1_2_2.minor, clap::version_1_2_2.revision}, clapfw::entry_init,
-    clapfw::entry_deinit, vst3_module_get_factory};
+    {clap::version_1_2_2.major, clap::version_1_2_2.minor, clap::version_1_2_2.revision},
+    clapfw::entry_init,
+    clapfw::entry_deinit,
+    vst3_module_get_factory};

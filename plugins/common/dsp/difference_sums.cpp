@@ -16,7 +16,7 @@ int64_t positive_mod(int64_t a, int64_t b) { return ((a % b) + b) % b; }
 DifferenceSums::DifferenceSums(uint32_t window, uint32_t lags, uint32_t hop)
     : window_(window), lags_(lags), hop_(hop), integration_(window - lags), head_length_(integration_ % hop),
       window_chunks_(integration_ / hop), phase_(positive_mod(-static_cast<int64_t>(window), hop)),
-      stride_((lags + 1 + 7) / 8 * 8), history_size_(window + 8), chunk_slots_(window / hop + 3),
+      stride_((lags + 1 + 16 + 7) / 8 * 8), history_size_(window + 8), chunk_slots_(window / hop + 3),
       busy_chunks_(std::min(chunk_slots_, (lags + hop - 1) / hop + 2)) {
     history_.assign(2 * static_cast<std::size_t>(history_size_), 0.0f);
     heads_.resize(chunk_slots_);
@@ -43,7 +43,10 @@ uint32_t DifferenceSums::chunk_slot(int64_t chunk) const {
 }
 
 const float* DifferenceSums::history_at(int64_t index) const {
-    return history_.data() + positive_mod(index, history_size_);
+    // Counted back from the next write position; runs reach back at most `history_size_` samples.
+    const auto back = static_cast<uint64_t>(static_cast<int64_t>(count_) - index);
+    const uint64_t at = write_ >= back ? write_ - back : write_ + history_size_ - back;
+    return history_.data() + at;
 }
 
 void DifferenceSums::start_chunk(int64_t start, Run& head, Run& tail) {
@@ -128,18 +131,32 @@ void DifferenceSums::push(float x) {
 }
 
 void DifferenceSums::hop_window_difference(uint32_t first_lag, uint32_t lag_count, float* out) const {
-    const int64_t start = static_cast<int64_t>(count_) - window_;
-    const int64_t first_chunk = chunk_of(start);
-    // The whole chunks, each as head + tail, then the head of the next chunk.
-    for (uint32_t i = 0; i < lag_count; ++i) out[i] = 0.0f;
-    for (uint32_t c = 0; c < window_chunks_; ++c) {
-        const uint32_t s = chunk_slot(first_chunk + c);
-        const float* head = heads_[s].sums + first_lag;
-        const float* tail = tails_[s].sums + first_lag;
-        for (uint32_t i = 0; i < lag_count; ++i) out[i] += head[i] + tail[i];
+    // The window's first chunk, worked out once per window (integer division is slow).
+    if (window_slots_for_ != count_) {
+        const int64_t first_chunk = chunk_of(static_cast<int64_t>(count_) - window_);
+        first_slot_ = chunk_slot(first_chunk);
+        last_slot_ = chunk_slot(first_chunk + window_chunks_);
+        window_slots_for_ = count_;
     }
-    const float* last = heads_[chunk_slot(first_chunk + window_chunks_)].sums + first_lag;
-    for (uint32_t i = 0; i < lag_count; ++i) out[i] += last[i];
+    const uint32_t last_slot = last_slot_;
+    // The whole chunks, each as head + tail, then the head of the next chunk; sixteen lags at a
+    // time in a local array, so the additions run four lags to a register.
+    constexpr uint32_t piece = 16;
+    for (uint32_t done = 0; done < lag_count; done += piece) {
+        const uint32_t n = std::min(piece, lag_count - done);
+        const uint32_t lag = first_lag + done;
+        float sum[piece] = {};
+        uint32_t s = first_slot_;
+        for (uint32_t c = 0; c < window_chunks_; ++c) {
+            const float* __restrict head = heads_[s].sums + lag;
+            const float* __restrict tail = tails_[s].sums + lag;
+            for (uint32_t i = 0; i < piece; ++i) sum[i] += head[i] + tail[i];
+            s = s + 1 == chunk_slots_ ? 0 : s + 1;
+        }
+        const float* __restrict last = heads_[last_slot].sums + lag;
+        for (uint32_t i = 0; i < piece; ++i) sum[i] += last[i];
+        std::copy(sum, sum + n, out + done);
+    }
 }
 
 bool DifferenceSums::watch_onset_window(uint64_t start) {

@@ -76,7 +76,7 @@ private:
     uint32_t head_length_;   // W mod H
     uint32_t window_chunks_; // W / H whole chunks in a window
     int64_t phase_;          // chunk boundaries lie at phase + k x hop
-    uint32_t stride_;        // floats per sums row (lags + 1, padded)
+    uint32_t stride_;        // floats per sums row: lags + 1, and room to read 16 lags past the last
 
     // Mirrored history: sample i at i mod size and again at that + size, so any run of up to
     // `size` samples is contiguous.
@@ -95,6 +95,9 @@ private:
     uint32_t chunk_offset_ = 0; // position of the next sample within its chunk
     uint32_t newest_chunk_ = 0; // slot of the chunk the newest sample belongs to
     uint32_t busy_chunks_;      // chunks that can still be summing: the newest and those before
+    // Slots of the first chunk and of the closing head of the hop window ending at a count.
+    mutable uint64_t window_slots_for_ = UINT64_MAX;
+    mutable uint32_t first_slot_ = 0, last_slot_ = 0;
 };
 
 } // namespace dsp

@@ -3,6 +3,7 @@
 // `measure_delay` frames ago) and the output tap (the oldest frame, length - 1 frames ago).
 // Allocation: the constructor only; push/clear run on the audio thread without allocating.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,19 +42,25 @@ public:
         return taps;
     }
 
-    // `n` frames (a null `right` writes silence), taps as `n` push calls give them.
+    // `n` frames (a null `right` writes silence), taps as `n` push calls give them. The output
+    // taps of a run are the frames just past the write position, which the run writes only after
+    // reading them; the measurement taps lie a span behind, far from the frames written.
     void push_block(const float* left, const float* right, uint32_t n, StereoFrame* measure, StereoFrame* output) {
         const size_t size = frames_.size();
-        size_t write = write_, read = measure_read_;
+        const auto copy_out = [&](size_t from, StereoFrame* to) {
+            const size_t first = std::min<size_t>(n, size - from);
+            std::copy_n(frames_.begin() + static_cast<std::ptrdiff_t>(from), first, to);
+            std::copy_n(frames_.begin(), n - first, to + first);
+        };
+        copy_out(write_ + 1 == size ? 0 : write_ + 1, output);
+        copy_out(measure_read_, measure);
+        size_t write = write_;
         for (uint32_t i = 0; i < n; ++i) {
             frames_[write] = {left[i], right ? right[i] : 0.0f};
-            measure[i] = frames_[read];
-            if (++read == size) read = 0;
             if (++write == size) write = 0;
-            output[i] = frames_[write];
         }
         write_ = write;
-        measure_read_ = read;
+        measure_read_ = (measure_read_ + n) % size;
     }
 
     size_t length() const { return frames_.size(); }

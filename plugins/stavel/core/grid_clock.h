@@ -44,6 +44,16 @@ public:
         return crossed;
     }
 
+    // `n` advance calls whose answers are not needed (parts from notes): only the position runs
+    // frame by frame; the line is taken on the last frame, where it is kept for the next one.
+    void advance_unheard(uint32_t n) {
+        if (n == 0) return;
+        double position = position_beats_;
+        for (uint32_t i = 1; i < n; ++i) position += beats_per_frame_;
+        last_line_ = floor_to_int64_saturating(position * lines_per_beat_);
+        position_beats_ = position + beats_per_frame_;
+    }
+
     // The grid division in force from the next frame on.
     void set_grid(Grid grid) { lines_per_beat_ = lines_per_beat(grid); }
 

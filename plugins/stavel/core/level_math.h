@@ -5,6 +5,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/stereo_frame.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define STAVEL_LEVEL_SSE2 1
+#else
+#define STAVEL_LEVEL_SSE2 0
+#endif
+
 namespace stavel {
 
 inline float db_to_linear(float db) { return std::pow(10.0f, db / 20.0f); }
@@ -40,6 +49,48 @@ inline float clean_input_sample(float x) {
     return clean > max_input_magnitude    ? max_input_magnitude
            : clean < -max_input_magnitude ? -max_input_magnitude
                                           : clean;
+}
+
+#if STAVEL_LEVEL_SSE2
+// Four samples of clean_sample, and of its limit to +-max_input_magnitude: the same results.
+inline __m128 clean_samples(__m128 x) {
+    const __m128 magnitude = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    const __m128 kept =
+        _mm_and_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(FLT_MIN)), _mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX)));
+    return _mm_and_ps(kept, x); // NaN fails both tests
+}
+inline __m128 clean_input_samples(__m128 x) {
+    return _mm_min_ps(_mm_max_ps(clean_samples(x), _mm_set1_ps(-max_input_magnitude)),
+                      _mm_set1_ps(max_input_magnitude));
+}
+#endif
+
+// clean_input_sample over `n` samples.
+inline void clean_input_block(const float* in, float* out, uint32_t n) {
+    uint32_t i = 0;
+#if STAVEL_LEVEL_SSE2
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(out + i, clean_input_samples(_mm_loadu_ps(in + i)));
+#endif
+    for (; i < n; ++i) out[i] = clean_input_sample(in[i]);
+}
+
+// clean_sample over `n` frames, split into left and right (`right` may be null).
+inline void clean_output_block(const StereoFrame* frames, float* left, float* right, uint32_t n) {
+    uint32_t i = 0;
+#if STAVEL_LEVEL_SSE2
+    if (right) {
+        for (; i + 4 <= n; i += 4) {
+            const __m128 a = clean_samples(_mm_loadu_ps(frames[i].data()));     // l0 r0 l1 r1
+            const __m128 b = clean_samples(_mm_loadu_ps(frames[i + 2].data())); // l2 r2 l3 r3
+            _mm_storeu_ps(left + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(right + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        left[i] = clean_sample(frames[i][0]);
+        if (right) right[i] = clean_sample(frames[i][1]);
+    }
 }
 
 } // namespace stavel

@@ -1,5 +1,6 @@
 #include "core/leveller.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/level_math.h"
@@ -106,9 +107,9 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
 
     // 1. Cleaned input; the tracker hears the mono sum, halves before the sum so two huge
     //    samples cannot overflow.
-    for (uint32_t i = 0; i < frames; ++i) in_left[i] = clean_input_sample(left[i]);
+    clean_input_block(left, in_left, frames);
     if (stereo && right) {
-        for (uint32_t i = 0; i < frames; ++i) in_right[i] = clean_input_sample(right[i]);
+        clean_input_block(right, in_right, frames);
     } else {
         for (uint32_t i = 0; i < frames; ++i) in_right[i] = 0.0f;
     }
@@ -126,10 +127,8 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     if (settings_.segment == Segment::Grid) {
         for (uint32_t i = 0; i < frames; ++i) boundary[i] = clock_.advance();
     } else {
-        for (uint32_t i = 0; i < frames; ++i) {
-            clock_.advance();
-            boundary[i] = new_note[i];
-        }
+        clock_.advance_unheard(frames);
+        std::copy(new_note, new_note + frames, boundary);
     }
 
     // 4. Measurement, in stretches between part starts: the filters always run (from their
@@ -158,10 +157,7 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     // 6. Output trim and bypass on the output tap.
     StereoFrame* out = measure; // free again
     output_.process_block(output, part_gain, out, frames);
-    for (uint32_t k = 0; k < frames; ++k) left[k] = clean_sample(out[k][0]);
-    if (stereo && right) {
-        for (uint32_t k = 0; k < frames; ++k) right[k] = clean_sample(out[k][1]);
-    }
+    clean_output_block(out, left, stereo ? right : nullptr, frames);
 }
 
 void Leveller::begin_part(StereoFrame lead_in) {
