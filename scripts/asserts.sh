@@ -11,7 +11,8 @@ tests=(tracker/tracker_tests engine/engine_tests engine/engine_no_allocation_tes
        editor_panels/editor_panels_tests)
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DCMAKE_C_FLAGS_RELEASE=-O2 \
-  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSTAVEL_BUILD_TESTS=ON -DSTAVEL_BUILD_BENCH=OFF -DSTAVEL_BUILD_RENDER=OFF
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSTAVEL_BUILD_TESTS=ON -DSTAVEL_BUILD_BENCH=OFF -DSTAVEL_BUILD_RENDER=OFF \
+  -DSTAVEL_RELEASE_DEBUG_INFO=OFF
 if grep -q -- '-DNDEBUG' "$build/compile_commands.json"; then
   echo "asserts.sh: NDEBUG is still defined in $build; the asserts would not run" >&2
   exit 1

@@ -5,8 +5,9 @@
 #   stavel-VERSION-windows-x64.zip         stavel.clap, Stavel.vst3, README.md, LICENSE,
 #                                          THIRD_PARTY_NOTICES, CHANGELOG.md
 #   stavel-VERSION-windows-x64-setup.exe   the installer (scripts/package/stavel.nsi)
-#   stavel-VERSION-<platform>-debug.tar.gz the debug files of the stripped binaries, each named
-#                                          after its binary with ".debug" (found by gnu-debuglink)
+#   stavel-VERSION-<platform>-debug.tar.gz the debug files of the stripped binaries (symbols; on
+#                                          Linux also the full DWARF of the -g release build), each
+#                                          named after its binary with ".debug" (gnu-debuglink)
 #
 #   ./scripts/package.sh [linux] [windows]     (both when none is named)
 #

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux release package as a user gets it: it holds what it names, its binaries are stripped
-# and point at their debug files (which hold the symbols), and its install.sh puts everything into
-# the user's folders, with the VST3 as a complete bundle.
+# and point at their debug files (which hold the symbols and the full DWARF: gdb finds a function
+# and its source line from a stripped binary with its debug file beside it), and its install.sh
+# puts everything into the user's folders, with the VST3 as a complete bundle.
 #
 #   linux_package_test.sh <stavel-VERSION-linux-x86_64.tar.gz> <stavel-VERSION-linux-x86_64-debug.tar.gz>
 set -euo pipefail
@@ -29,7 +30,16 @@ for binary in stavel.clap stavel-render Stavel.vst3/Contents/x86_64-linux/Stavel
   check "$name is stripped" bash -c "! readelf -S '$root/$binary' | grep -q '\\.symtab'"
   check "$name links to $name.debug" bash -c "readelf -p .gnu_debuglink '$root/$binary' | grep -qF '$name.debug'"
   check "$name.debug holds the symbols" bash -c "readelf -S '$debug/$name.debug' 2>/dev/null | grep -q '\\.symtab'"
+  check "$name.debug holds the DWARF" bash -c "readelf --debug-dump=info '$debug/$name.debug' 2>/dev/null | grep -q DW_TAG_compile_unit"
 done
+
+# A debugger given the stripped binary with its debug file beside it, as a user would keep them.
+debugged=$work/debugged
+mkdir -p "$debugged"
+cp "$root/Stavel.vst3/Contents/x86_64-linux/Stavel.so" "$debug/Stavel.so.debug" "$debugged/"
+gdb_answer=$(gdb -batch -nx -ex 'info line clapfw::entry_get_factory' "$debugged/Stavel.so" 2>&1 || true)
+check "gdb finds a function and its source line in the stripped Stavel.so" \
+  grep -qE '^Line [0-9]+ of ".*framework/entry\.cpp"' <<<"$gdb_answer"
 
 home=$work/home
 mkdir -p "$home"
