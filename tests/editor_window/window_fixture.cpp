@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include "x11_probe.h"
+
 #include <chrono>
 #include <thread>
 
@@ -67,15 +69,7 @@ bool EditorWindowFixture::tick_until(const std::function<bool()>& done, int max_
     return done();
 }
 
-::Window EditorWindowFixture::child() const {
-    ::Window root = 0, parent = 0;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display_, parent_, &root, &parent, &children, &count)) return 0;
-    const ::Window first = count > 0 ? children[0] : 0;
-    if (children) XFree(children);
-    return count == 1 ? first : 0;
-}
+::Window EditorWindowFixture::child() const { return only_child(display_, parent_); }
 
 Size EditorWindowFixture::child_size() const {
     XWindowAttributes attributes{};
@@ -90,63 +84,14 @@ Size EditorWindowFixture::gui_size() const {
     return size;
 }
 
-Image EditorWindowFixture::capture() const {
-    Image image;
-    const ::Window window = child();
-    const Size size = child_size();
-    if (!window) return image;
-    XSync(display_, False);
-    XImage* pixels = XGetImage(display_, window, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
-    if (!pixels) return image;
-    image.width = size.width;
-    image.height = size.height;
-    image.rgb.resize(std::size_t(size.width) * size.height * 3);
-    const auto channel = [](unsigned long pixel, unsigned long mask) {
-        int shift = 0;
-        while (mask && !(mask & 1)) {
-            mask >>= 1;
-            ++shift;
-        }
-        return uint8_t(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
-    };
-    for (uint32_t y = 0; y < size.height; ++y) {
-        for (uint32_t x = 0; x < size.width; ++x) {
-            const unsigned long pixel = XGetPixel(pixels, int(x), int(y));
-            uint8_t* out = &image.rgb[(std::size_t(y) * size.width + x) * 3];
-            out[0] = channel(pixel, pixels->red_mask);
-            out[1] = channel(pixel, pixels->green_mask);
-            out[2] = channel(pixel, pixels->blue_mask);
-        }
-    }
-    XDestroyImage(pixels);
-    return image;
-}
+Image EditorWindowFixture::capture() const { return capture_window(display_, child()); }
 
 void EditorWindowFixture::send_button(bool press, int x_px, int y_px) {
-    XEvent event{};
-    event.xbutton.type = press ? ButtonPress : ButtonRelease;
-    event.xbutton.display = display_;
-    event.xbutton.window = child();
-    event.xbutton.root = DefaultRootWindow(display_);
-    event.xbutton.x = x_px;
-    event.xbutton.y = y_px;
-    event.xbutton.button = Button1;
-    event.xbutton.state = press ? 0 : Button1Mask;
-    event.xbutton.same_screen = True;
-    XSendEvent(display_, event.xbutton.window, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
+    window::test::send_button(display_, child(), press, x_px, y_px);
 }
 
 void EditorWindowFixture::send_motion(int x_px, int y_px, bool button_held) {
-    XEvent event{};
-    event.xmotion.type = MotionNotify;
-    event.xmotion.display = display_;
-    event.xmotion.window = child();
-    event.xmotion.root = DefaultRootWindow(display_);
-    event.xmotion.x = x_px;
-    event.xmotion.y = y_px;
-    event.xmotion.state = button_held ? Button1Mask : 0;
-    event.xmotion.same_screen = True;
-    XSendEvent(display_, event.xmotion.window, False, PointerMotionMask, &event);
+    window::test::send_motion(display_, child(), x_px, y_px, button_held);
 }
 
 void EditorWindowFixture::click(int x_px, int y_px) {

@@ -20,6 +20,7 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "screen_image.h"
 #include "vst3_instance.h"
+#include "x11_probe.h"
 #include "x_server.h"
 
 namespace stavel::test {
@@ -138,66 +139,19 @@ protected:
     }
 
     // The view's window inside the parent; 0 when there is none.
-    ::Window child() const {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display_, parent_, &root, &parent, &children, &count)) return 0;
-        const ::Window first = count == 1 ? children[0] : 0;
-        if (children) XFree(children);
-        return first;
-    }
+    ::Window child() const { return window::test::only_child(display_, parent_); }
     Size child_size() const {
         XWindowAttributes attributes{};
         const ::Window window = child();
         if (!window || !XGetWindowAttributes(display_, window, &attributes)) return {};
         return {uint32_t(attributes.width), uint32_t(attributes.height)};
     }
-    Image capture() const {
-        Image image;
-        const ::Window window = child();
-        const Size size = child_size();
-        if (!window) return image;
-        XImage* pixels = XGetImage(display_, window, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
-        if (!pixels) return image;
-        image.width = size.width;
-        image.height = size.height;
-        image.rgb.reserve(std::size_t(size.width) * size.height * 3);
-        for (uint32_t y = 0; y < size.height; ++y) {
-            for (uint32_t x = 0; x < size.width; ++x) {
-                // A 24-bit TrueColor visual: 0xRRGGBB.
-                const unsigned long pixel = XGetPixel(pixels, int(x), int(y));
-                image.rgb.insert(image.rgb.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
-            }
-        }
-        XDestroyImage(pixels);
-        return image;
-    }
+    Image capture() const { return window::test::capture_window(display_, child()); }
 
     // Pointer events at pixel positions inside the view's window, as the server would send them.
-    void send_button(bool press, int x, int y) {
-        XEvent event{};
-        event.xbutton.type = press ? ButtonPress : ButtonRelease;
-        event.xbutton.display = display_;
-        event.xbutton.window = child();
-        event.xbutton.root = DefaultRootWindow(display_);
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.button = Button1;
-        event.xbutton.state = press ? 0 : Button1Mask;
-        event.xbutton.same_screen = True;
-        XSendEvent(display_, event.xbutton.window, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
-    }
+    void send_button(bool press, int x, int y) { window::test::send_button(display_, child(), press, x, y); }
     void send_motion(int x, int y, bool button_held) {
-        XEvent event{};
-        event.xmotion.type = MotionNotify;
-        event.xmotion.display = display_;
-        event.xmotion.window = child();
-        event.xmotion.root = DefaultRootWindow(display_);
-        event.xmotion.x = x;
-        event.xmotion.y = y;
-        event.xmotion.state = button_held ? Button1Mask : 0;
-        event.xmotion.same_screen = True;
-        XSendEvent(display_, event.xmotion.window, False, PointerMotionMask, &event);
+        window::test::send_motion(display_, child(), x, y, button_held);
     }
 
     Display* display_ = nullptr;
