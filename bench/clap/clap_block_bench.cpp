@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bass_riff.h"
 #include "framework/host_id.h"
 #include "hosting/host.h"
 
@@ -41,30 +42,7 @@ constexpr uint32_t block_frames = 64;
 constexpr double seconds = 10.0;
 constexpr char plugin_id[] = "com.ferrowick.stavel";
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-// The engine benchmark's bass riff: 250 ms notes with a short decay, five harmonics.
-Stereo bass_line() {
-    const double notes_hz[] = {41.2, 41.2, 55.0, 49.0, 61.7, 41.2, 73.4, 65.4};
-    const auto frames = static_cast<std::size_t>(seconds * rate);
-    const auto note_frames = static_cast<std::size_t>(0.25 * rate);
-    Stereo b;
-    b.left.resize(frames);
-    b.right.resize(frames);
-    for (std::size_t n = 0; n < frames; ++n) {
-        const std::size_t k = n / note_frames;
-        const double t = static_cast<double>(n % note_frames) / rate;
-        const double ph = 2.0 * std::numbers::pi * notes_hz[k % 8] * t;
-        const double env = std::exp(-3.0 * t) * (0.3 + 0.1 * static_cast<double>(k % 3));
-        const double tone = std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.33 * std::sin(3 * ph) + 0.25 * std::sin(4 * ph) +
-                            0.2 * std::sin(5 * ph);
-        b.left[n] = static_cast<float>(env * tone);
-        b.right[n] = static_cast<float>(env * (tone + 0.05 * std::sin(7 * ph)));
-    }
-    return b;
-}
+using Stereo = stavel::bench::StereoSignal;
 
 struct Subject {
     std::string path;
@@ -164,7 +142,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const Stereo input = bass_line();
+    const Stereo input = stavel::bench::bass_riff(seconds, rate);
     for (int r = 0; r < rounds; ++r) {
         for (Subject& s : subjects) {
             if (!run_round(s, input, r == 0)) {

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "bass_riff.h"
 #include "core/leveller.h"
 
 namespace {
@@ -19,34 +20,8 @@ constexpr float sample_rate = 48000.0f;
 constexpr double sample_rate_d = 48000.0;
 constexpr double seconds = 10.0;
 
-struct BassLine {
-    std::vector<float> left, right;
-};
-
-// Notes of a bass riff, each 250 ms with a short decay, fundamental plus four harmonics.
-BassLine make_bass_line() {
-    const double notes_hz[] = {41.2, 41.2, 55.0, 49.0, 61.7, 41.2, 73.4, 65.4};
-    const size_t frames = static_cast<size_t>(seconds * sample_rate_d);
-    const size_t note_frames = static_cast<size_t>(0.25 * sample_rate_d);
-    BassLine b;
-    b.left.resize(frames);
-    b.right.resize(frames);
-    for (size_t n = 0; n < frames; ++n) {
-        const size_t k = n / note_frames;
-        const double f = notes_hz[k % std::size(notes_hz)];
-        const double t = static_cast<double>(n % note_frames) / sample_rate_d;
-        const double ph = 2.0 * std::numbers::pi * f * t;
-        const double env = std::exp(-3.0 * t) * (0.3 + 0.1 * static_cast<double>(k % 3));
-        const double tone = std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.33 * std::sin(3 * ph) + 0.25 * std::sin(4 * ph) +
-                            0.2 * std::sin(5 * ph);
-        b.left[n] = static_cast<float>(env * tone);
-        b.right[n] = static_cast<float>(env * (tone + 0.05 * std::sin(7 * ph)));
-    }
-    return b;
-}
-
 void run_leveller(benchmark::State& state, stavel::Segment segment, float measure_from_hz, bool by_frame = false) {
-    static const BassLine bass = make_bass_line();
+    static const stavel::bench::StereoSignal bass = stavel::bench::bass_riff(seconds, sample_rate_d);
     stavel::LevellerOrError made = stavel::Leveller::create(sample_rate, 2);
     stavel::Leveller& engine = std::get<stavel::Leveller>(made);
     stavel::Settings settings;
