@@ -455,26 +455,51 @@ NoteFinder::NoteFinder(double sample_rate)
 NoteFinder::~NoteFinder() = default;
 
 void NoteFinder::add(std::span<const float> mono) {
-    for (float x : mono) {
-        if (!std::isfinite(x)) x = 0.0f;
-        x = std::clamp(x, -1e4f, 1e4f); // huge values must not overflow the filters into Inf
-        const float p = pluck_hp_.process(x);
-        pluck_sum_ += double(p) * double(p);
-        const float low = anti_alias_[1].process(anti_alias_[0].process(x));
-        if (++phase_ == decimation_) {
-            phase_ = 0;
-            whole_sum_ += double(low) * double(low);
-            const float b = body_hp_.process(low);
-            body_sum_ += double(b) * double(b);
-            ++decimated_in_frame_;
-            ring_[ring_pos_] = low;
-            ring_pos_ = ring_pos_ + 1 == ring_.size() ? 0 : ring_pos_ + 1;
-            ++decimated_count_;
-            if (const auto flux = spectrum_->add(low)) flux_.push_back(*flux);
+    // The filters run on local copies: kept in registers across the loop, not stored to the
+    // object on every sample.
+    Biquad pluck_hp = pluck_hp_, anti_alias_0 = anti_alias_[0], anti_alias_1 = anti_alias_[1];
+    double pluck_sum = pluck_sum_;
+    uint32_t phase = phase_;
+    const float* in = mono.data();
+    for (std::size_t left = mono.size(); left > 0;) {
+        const std::size_t run = std::min<std::size_t>(left, ms_frame_ - in_frame_); // up to the end of this 1 ms frame
+        for (const float* end = in + run; in != end; ++in) {
+            float x = *in;
+            if (!std::isfinite(x)) x = 0.0f;
+            x = std::clamp(x, -1e4f, 1e4f); // huge values must not overflow the filters into Inf
+            const float p = pluck_hp.process(x);
+            pluck_sum += double(p) * double(p);
+            const float low = anti_alias_1.process(anti_alias_0.process(x));
+            if (++phase == decimation_) {
+                phase = 0;
+                add_decimated(low);
+            }
         }
-        ++frames_;
-        if (++in_frame_ == ms_frame_) end_frame();
+        left -= run;
+        frames_ += run;
+        in_frame_ += uint32_t(run);
+        if (in_frame_ == ms_frame_) {
+            pluck_sum_ = pluck_sum;
+            end_frame();
+            pluck_sum = 0.0;
+        }
     }
+    pluck_hp_ = pluck_hp;
+    anti_alias_[0] = anti_alias_0;
+    anti_alias_[1] = anti_alias_1;
+    pluck_sum_ = pluck_sum;
+    phase_ = phase;
+}
+
+void NoteFinder::add_decimated(float low) {
+    whole_sum_ += double(low) * double(low);
+    const float b = body_hp_.process(low);
+    body_sum_ += double(b) * double(b);
+    ++decimated_in_frame_;
+    ring_[ring_pos_] = low;
+    ring_pos_ = ring_pos_ + 1 == ring_.size() ? 0 : ring_pos_ + 1;
+    ++decimated_count_;
+    if (const auto flux = spectrum_->add(low)) flux_.push_back(*flux);
 }
 
 void NoteFinder::end_frame() {
