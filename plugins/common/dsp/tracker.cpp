@@ -100,13 +100,13 @@ namespace {
 // The difference function of the hop window, from the sums kept as the samples arrived.
 class HopWindow final : public DifferenceSource {
 public:
-    explicit HopWindow(const DifferenceSums& sums) : sums_(sums) {}
+    explicit HopWindow(DifferenceSums& sums) : sums_(sums) {}
     void fill(std::size_t first_lag, std::size_t count, float* out) override {
         sums_.hop_window_difference(static_cast<uint32_t>(first_lag), static_cast<uint32_t>(count), out);
     }
 
 private:
-    const DifferenceSums& sums_;
+    DifferenceSums& sums_;
 };
 
 // A window summed whole as it arrived: d(tau) at sums[tau].
@@ -199,6 +199,11 @@ inline bool PitchTracker::after_gate(float y, OnsetGate::Change change) {
         decimation_count_ = 0;
         ring_[ring_pos_] = y;
         if (++ring_pos_ == d_.window) ring_pos_ = 0;
+        // A hop window is analysed only with audio notes while a note is not idle, which it can
+        // become only through a gate opening that is open or queued now: the chunk sums wait
+        // otherwise (silence, MIDI notes).
+        sums_.set_summing(source_ == Source::Audio &&
+                          (gate_.is_open() || notes_.state() != NoteState::Idle || !events_.empty()));
         sums_.push(y);
         if (++hop_count_ == d_.hop) {
             hop_count_ = 0;
