@@ -131,8 +131,9 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
         std::copy(new_note, new_note + frames, boundary);
     }
 
-    // 4. Measurement, in stretches between part starts: the filters always run (from their
-    //    settled states on a part start); the energy counts while a part is active.
+    // 4. Measurement, in stretches between part starts: the DC level always runs; the filters
+    //    run while a part is measured (a part start settles them, so what they would hear
+    //    between parts is never read), and the energy counts.
     const uint64_t first_frame = frame_counter_;
     uint32_t i = 0;
     while (i < frames) {
@@ -142,7 +143,9 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
         }
         uint32_t end = i + 1;
         while (end < frames && !boundary[end]) ++end;
-        measure_stretch(dc_, highpass_, k_weighting_, measure + i, energy + i, end - i);
+        const uint64_t unmeasured = meter_.active() ? lengths_.measure - meter_.measured() : 0;
+        const auto heard = static_cast<uint32_t>(std::min<uint64_t>(end - i, unmeasured));
+        measure_stretch(dc_, highpass_, k_weighting_, measure + i, energy + i, end - i, heard);
         while (i < end && meter_.active()) {
             i += meter_.add_run(energy + i, end - i);
             if (meter_.full()) close_part();
