@@ -129,59 +129,37 @@ bool PitchTracker::process(float x) {
 }
 
 void PitchTracker::process_block(const float* x, uint32_t count, bool* new_note) {
-    // The pre-filter and the onset gate over a stretch of samples with their states in
-    // registers; then the remaining steps only on the samples where something happens (a gate
-    // change, a decimated sample, a due event). On the others they would only count.
-    constexpr uint32_t stretch = 64;
-    float y[stretch];
-    uint32_t change_at[stretch];
-    OnsetGate::Change change_kind[stretch];
-    uint32_t changes = 0;
-    const auto filter = [&]<bool Gate>(uint32_t n) {
-        Biquad s1 = section1_, s2 = section2_;
-        OnsetGate gate = gate_;
-        for (uint32_t i = 0; i < n; ++i) {
-            y[i] = s2.process(s1.process(x[i]));
-            if constexpr (Gate) {
-                const OnsetGate::Change change = gate.process(y[i]);
-                if (change != OnsetGate::Change::None) {
-                    change_at[changes] = i;
-                    change_kind[changes++] = change;
-                }
-            }
-        }
-        section1_ = s1;
-        section2_ = s2;
-        gate_ = gate;
-    };
     while (count > 0) {
-        const uint32_t n = count < stretch ? count : stretch;
-        changes = 0;
-        if (source_ == Source::Audio) filter.template operator()<true>(n);
-        else filter.template operator()<false>(n);
-
-        std::fill(new_note, new_note + n, false);
-        uint32_t next_change = 0;
-        uint32_t i = 0;
-        while (i < n) {
-            uint64_t quiet = std::min<uint64_t>(n - i, d_.decimation - 1 - decimation_count_);
-            if (next_change < changes) quiet = std::min<uint64_t>(quiet, change_at[next_change] - i);
-            if (!events_.empty()) {
-                const uint64_t due = events_.front().time + d_.span;
-                quiet = std::min<uint64_t>(quiet, due > clock_ ? due - clock_ : 0);
-            }
-            decimation_count_ += static_cast<uint32_t>(quiet);
-            clock_ += quiet;
-            i += static_cast<uint32_t>(quiet);
-            if (i == n) break;
-            OnsetGate::Change change = OnsetGate::Change::None;
-            if (next_change < changes && change_at[next_change] == i) change = change_kind[next_change++];
-            new_note[i] = after_gate(y[i], change);
-            ++i;
-        }
+        const uint32_t n = count < max_filter_run ? count : max_filter_run;
+        filter_run(x, n, [](uint32_t) {});
+        finish_run(n, new_note);
         x += n;
         new_note += n;
         count -= n;
+    }
+}
+
+void PitchTracker::finish_run(uint32_t n, bool* new_note) {
+    // The steps after the pre-filter and the gate only on the samples where something happens (a
+    // gate change, a decimated sample, a due event). On the others they would only count.
+    std::fill(new_note, new_note + n, false);
+    uint32_t next_change = 0;
+    uint32_t i = 0;
+    while (i < n) {
+        uint64_t quiet = std::min<uint64_t>(n - i, d_.decimation - 1 - decimation_count_);
+        if (next_change < run_changes_) quiet = std::min<uint64_t>(quiet, run_change_at_[next_change] - i);
+        if (!events_.empty()) {
+            const uint64_t due = events_.front().time + d_.span;
+            quiet = std::min<uint64_t>(quiet, due > clock_ ? due - clock_ : 0);
+        }
+        decimation_count_ += static_cast<uint32_t>(quiet);
+        clock_ += quiet;
+        i += static_cast<uint32_t>(quiet);
+        if (i == n) break;
+        OnsetGate::Change change = OnsetGate::Change::None;
+        if (next_change < run_changes_ && run_change_at_[next_change] == i) change = run_change_kind_[next_change++];
+        new_note[i] = after_gate(run_filtered_[i], change);
+        ++i;
     }
 }
 
