@@ -62,7 +62,7 @@ cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/nlohmann_json"
 # the Win32 backend would otherwise look for XInput DLLs at run time.
 imgui_sources=(imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp imgui_demo.cpp
                misc/cpp/imgui_stdlib.cpp backends/imgui_impl_opengl3.cpp backends/imgui_impl_win32.cpp)
-imgui_flags=(-O2 -g0 -w -std=c++17 -I"$imgui_root" -isystem "$prefix/include"
+imgui_flags=(-O2 -g -w -std=c++17 -I"$imgui_root" -isystem "$prefix/include"
              -DIMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION '-DIMGUI_STB_RECT_PACK_FILENAME=<stb/stb_rect_pack.h>'
              -DIMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION '-DIMGUI_STB_TRUETYPE_FILENAME=<stb/stb_truetype.h>'
              -DIMGUI_IMPL_WIN32_DISABLE_GAMEPAD)

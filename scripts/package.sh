@@ -5,9 +5,9 @@
 #   stavel-VERSION-windows-x64.zip         stavel.clap, Stavel.vst3, README.md, LICENSE,
 #                                          THIRD_PARTY_NOTICES, CHANGELOG.md
 #   stavel-VERSION-windows-x64-setup.exe   the installer (scripts/package/stavel.nsi)
-#   stavel-VERSION-<platform>-debug.tar.gz the debug files of the stripped binaries (symbols; on
-#                                          Linux also the full DWARF of the -g release build), each
-#                                          named after its binary with ".debug" (gnu-debuglink)
+#   stavel-VERSION-<platform>-debug.tar.gz the debug files of the stripped binaries (symbols and the
+#                                          full DWARF of the -g release build), each named after
+#                                          its binary with ".debug" (found by gnu-debuglink)
 #
 #   ./scripts/package.sh [linux] [windows]     (both when none is named)
 #
@@ -37,7 +37,9 @@ strip_keeping_debug() { # tool-prefix binary debug-folder
   debug=$debug_dir/$(basename "$binary").debug
   mkdir -p "$debug_dir"
   "${prefix}objcopy" --only-keep-debug "$binary" "$debug"
-  "${prefix}strip" --strip-unneeded "$binary"
+  # --strip-all: on a PE image --strip-unneeded keeps the import symbols; a DLL's exports live in
+  # its export table, and an ELF module's in .dynsym, which neither form removes.
+  "${prefix}strip" --strip-all "$binary"
   "${prefix}objcopy" --add-gnu-debuglink="$debug" "$binary"
 }
 

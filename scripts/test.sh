@@ -14,5 +14,6 @@ ctest --output-on-failure -j"$(nproc)"
 "$top/scripts/package.sh"
 "$top/tests/package/linux_package_test.sh" "$top"/dist/stavel-*-linux-x86_64.tar.gz "$top"/dist/stavel-*-linux-x86_64-debug.tar.gz
 "$top/tests/windows/installer_test.sh" "$top"/dist/stavel-*-windows-x64-setup.exe "$top"/dist/stavel-*-windows-x64.zip
+"$top/tests/package/windows_debug_files_test.sh" "$top"/dist/stavel-*-windows-x64.zip "$top"/dist/stavel-*-windows-x64-debug.tar.gz
 # ThreadSanitizer over the threaded tests, and the fuzzers for a bounded time each.
 "$top/scripts/sanitizers.sh"

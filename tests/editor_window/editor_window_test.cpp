@@ -261,9 +261,12 @@ TEST_P(HandleDrag, RequestsSizeFromThePointer) {
     EXPECT_EQ(gui_size(), c.after_px);
     EXPECT_EQ(child_size(), c.after_px);
     // The frames after the resize fill the new size (they may wait out a slow frame).
+    // Under load a capture just after the resize can still show the top edge in the bottom colour,
+    // before the first whole frame at the new size lands, so both edges are waited for.
     tick_until([&] {
         const Image shown = capture();
         return shown.width == c.after_px.width &&
+               close_to(shown.at(shown.width / 2, 0), backdrop_top, gradient_tolerance) &&
                close_to(shown.at(shown.width / 2, shown.height - 1), backdrop_bottom, gradient_tolerance);
     });
     const Image image = capture();
