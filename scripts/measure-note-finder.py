@@ -291,7 +291,10 @@ def read_wav(path):
     return struct.unpack(f"<{len(raw) // 2}h", raw), channels
 
 
-def note_spread_db(path, truth):
+def note_levels_db(path, truth, measure="rms"):
+    """The level of each true note's first 100 ms in a rendered file: "rms", plain RMS over all
+    channels; "lufs", the leveller's own part measure (K-weighted, quiet 10 ms blocks left out).
+    None for a note closer than 100 ms to the end."""
     samples, channels = read_wav(path)
     frames = len(samples) // channels
     length = int(0.1 * RATE)
@@ -299,12 +302,66 @@ def note_spread_db(path, truth):
     for t, *_ in truth:
         s = int(round(t * RATE))
         if s + length > frames:
-            continue
-        chunk = samples[s * channels:(s + length) * channels]
-        energy = sum(v * v for v in chunk) / len(chunk) / (32768.0 ** 2)
-        levels.append(10 * math.log10(energy + 1e-20))
+            levels.append(None)
+        elif measure == "lufs":
+            levels.append(part_loudness(samples, channels, s, length))
+        else:
+            chunk = samples[s * channels:(s + length) * channels]
+            energy = sum(v * v for v in chunk) / len(chunk) / (32768.0 ** 2)
+            levels.append(10 * math.log10(energy + 1e-20))
+    return levels
+
+
+def spread_db(levels):
+    levels = [v for v in levels if v is not None]
     mean = sum(levels) / len(levels)
     return math.sqrt(sum((x - mean) ** 2 for x in levels) / len(levels))
+
+
+def note_spread_db(path, truth, measure="rms"):
+    return spread_db(note_levels_db(path, truth, measure))
+
+
+# K-weighting (BS.1770) at 48 kHz: a high shelf, then a high-pass, as the leveller measures.
+def k_weighting(rate=RATE):
+    def design(f0, q, shelf):
+        k = math.tan(math.pi * f0 / rate)
+        a0 = 1 + k / q + k * k
+        if shelf:
+            vh = 10 ** (3.999843853973347 / 20)
+            vb = vh ** 0.4996667741545416
+            b = ((vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0)
+        else:
+            b = (1.0, -2.0, 1.0)
+        return b + (2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0)
+    return [design(1681.974450955533, 0.7071752369554196, True), design(38.13547087602444, 0.5003270373238773, False)]
+
+
+K_STAGES = k_weighting()
+
+
+def part_loudness(samples, channels, start, frames):
+    """The leveller's own measure of a part: K-weighted from rest at its first frame, in ten 10 ms
+    blocks, the blocks more than 20 dB under the loudest left out, in LUFS."""
+    block = RATE // 100
+    sums = [0.0] * 10
+    for c in range(channels):
+        x = [samples[(start + i) * channels + c] / 32768.0 for i in range(frames)]
+        for b0, b1, b2, a1, a2 in K_STAGES:
+            z1 = z2 = 0.0
+            y = []
+            for v in x:
+                out = b0 * v + z1
+                z1 = b1 * v - a1 * out + z2
+                z2 = b2 * v - a2 * out
+                y.append(out)
+            x = y
+        for i, v in enumerate(x):
+            sums[min(i // block, 9)] += v * v
+    used = [(s, block) for s in sums[:math.ceil(frames / block)]]
+    loudest = max(s / n for s, n in used)
+    kept = [(s, n) for s, n in used if s / n >= 0.01 * loudest]
+    return 10 * math.log10(max(sum(s for s, _ in kept) / sum(n for _, n in kept), 1e-20)) - 0.691
 
 
 _onset_delays = {}
@@ -341,6 +398,57 @@ def onset_delay(program, key, velocity, folder, definition):
     return next(i for i, v in enumerate(levels) if v >= loudest - ATTACK_DB[definition]) / 1000.0
 
 
+def render_at_notes(render, wav, notes, bpm, out, target):
+    """Levels `wav` with a part at each (seconds, key) through the plug-in's MIDI note input."""
+    notes = sorted(notes)
+    events = []
+    for i, (t, k) in enumerate(notes):
+        end = min(t + 0.05, notes[i + 1][0]) if i + 1 < len(notes) else t + 0.05
+        events += [(t, bytes([0x90, k, 100])), (end, bytes([0x80, k, 0]))]
+    write_midi(out + ".mid", sorted(events), bpm)
+    run([render, "--quiet", *target, "--midi", out + ".mid", "--set", "source=MIDI", "--set", "segment=Notes",
+         wav, out])
+
+
+BREAKDOWN = ["true notes", "matched starts where found (±20 ms)", "misses found late (20-100 ms)",
+             "misses found early (20-100 ms)", "ghost notes missed", "other notes missed", "false starts added",
+             "all found notes"]
+
+
+def error_variants(truth, found):
+    """The true notes with one kind of the finder's errors at a time, as lists of (seconds, key):
+    BREAKDOWN names them. A missed note with an unmatched found start within 100 ms is that start
+    placed late or early; found starts left over are false starts."""
+    starts = [t for t, _, _ in truth]
+    taken, used = match_onsets(starts, [f for f, _ in found])
+    used = list(used)
+    near = [None] * len(truth)
+    for n, (t, _, _) in enumerate(truth):
+        if taken[n] is not None:
+            continue
+        options = [i for i, (f, _) in enumerate(found) if not used[i] and abs(f - t) <= 0.1]
+        if options:
+            near[n] = min(options, key=lambda i: abs(found[i][0] - truth[n][0]))
+            used[near[n]] = True
+    v = {name: [] for name in BREAKDOWN}
+    for n, (t, k, case) in enumerate(truth):
+        v["true notes"].append((t, k))
+        v["matched starts where found (±20 ms)"].append((found[taken[n]][0], k) if taken[n] is not None else (t, k))
+        late = near[n] is not None and found[near[n]][0] > t
+        early = near[n] is not None and found[near[n]][0] < t
+        v["misses found late (20-100 ms)"].append((found[near[n]][0], k) if late else (t, k))
+        v["misses found early (20-100 ms)"].append((found[near[n]][0], k) if early else (t, k))
+        missed = taken[n] is None and near[n] is None
+        if not (missed and case == "ghost note"):
+            v["ghost notes missed"].append((t, k))
+        if not (missed and case != "ghost note"):
+            v["other notes missed"].append((t, k))
+        v["false starts added"].append((t, k))
+    v["false starts added"] += [found[i] for i in range(len(found)) if not used[i]]
+    v["all found notes"] = list(found)
+    return v
+
+
 def run(cmd):
     result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if result.returncode != 0:
@@ -360,6 +468,11 @@ def main():
                                    "renders of the true notes and the real-time path are made once)")
     ap.add_argument("--starts-only", action="store_true", help="note starts only: no levelled renders")
     ap.add_argument("--start", choices=sorted(ATTACK_DB), default="attack", help="where a true note begins")
+    ap.add_argument("--breakdown", action="store_true",
+                    help="the --detect spread by cause: levels at the true notes with one kind of error at a time")
+    ap.add_argument("--measure", choices=["rms", "lufs"], default="rms",
+                    help="a note's level: plain RMS of its first 100 ms, or the leveller's own K-weighted, gated "
+                         "LUFS of them")
     ap.add_argument("--target", default="-22", help="Target for all three renders (LUFS; the clips sit near -22)")
     args = ap.parse_args()
     for tool in ("fluidsynth",):
@@ -372,6 +485,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     tally = Tally()
     spreads = {"input": [], "detect": [], "true MIDI notes": [], "realtime": []}
+    causes = {name: [] for name in BREAKDOWN}
     for clip in range(args.clips):
         seed = args.first_seed + clip
         events, notes, bpm, program = make_line(seed, args.seconds)
@@ -399,25 +513,39 @@ def main():
                      "--set", "segment=Notes", base + ".wav", base + f"-truth-{args.start}.wav"])
             if not made("-realtime.wav"):
                 run([args.render, "--quiet", *target, "--realtime", base + ".wav", base + "-realtime.wav"])
-        found = [t for t, _ in read_smf_note_ons(base + "-found.mid")]
+        found_keyed = read_smf_note_ons(base + "-found.mid")
+        found = [t for t, _ in found_keyed]
         before = tally.matched
         tally.add(program, truth, found)
         line = (f"seed {seed}: program {program:2d}, {bpm:5.1f} BPM, {len(truth):3d} notes, found {len(found):3d}, "
                 f"matched {tally.matched - before:3d}")
         if not args.starts_only:
-            row = {"input": note_spread_db(base + ".wav", truth),
-                   "detect": note_spread_db(base + "-detect.wav", truth),
-                   "true MIDI notes": note_spread_db(base + f"-truth-{args.start}.wav", truth),
-                   "realtime": note_spread_db(base + "-realtime.wav", truth)}
+            m = args.measure
+            row = {"input": note_spread_db(base + ".wav", truth, m),
+                   "detect": note_spread_db(base + "-detect.wav", truth, m),
+                   "true MIDI notes": note_spread_db(base + f"-truth-{args.start}.wav", truth, m),
+                   "realtime": note_spread_db(base + "-realtime.wav", truth, m)}
             for k, v in row.items():
                 spreads[k].append(v)
             line += "; spread dB: " + ", ".join(f"{k} {v:.2f}" for k, v in row.items())
         print(line, flush=True)
+        if args.breakdown and not args.starts_only:
+            for name, notes in error_variants(truth, found_keyed).items():
+                out = base + "-cause.wav"
+                render_at_notes(args.render, base + ".wav", notes, bpm, out, target)
+                causes[name].append(note_spread_db(out, truth, args.measure))
+            os.remove(out)
     tally.report(f"{args.clips} clips from seed {args.first_seed}, true starts at the {args.start}")
     if not args.starts_only:
-        print("mean levelled per-note spread (first 100 ms of each true note):")
+        print(f"mean levelled per-note spread (first 100 ms of each true note, {args.measure}):")
         for k, v in spreads.items():
             print(f"  {k:16s} {sum(v) / len(v):.2f} dB")
+        if args.breakdown:
+            print("the spread with one kind of the finder's errors at a time (true notes otherwise):")
+            truth_mean = sum(causes["true notes"]) / len(causes["true notes"])
+            for k, v in causes.items():
+                mean = sum(v) / len(v)
+                print(f"  {k:38s} {mean:.2f} dB  ({mean - truth_mean:+.2f})")
     if not args.keep:
         shutil.rmtree(folder)
 

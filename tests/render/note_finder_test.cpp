@@ -50,6 +50,10 @@ BassStyle ringing_through(BassStyle s) {
     s.ring_through = true;
     return s;
 }
+BassStyle cut_by_sampler(BassStyle s) {
+    s.sampler_cut = true;
+    return s;
+}
 BassStyle with_swell(BassStyle s) {
     s.swell = true;
     return s;
@@ -81,26 +85,28 @@ TEST_P(FindsNoteStarts, WithinTwentyMilliseconds) {
 // hammer-on/pull-off, slide, octave jump, ghost); then the mixed lines, and lines with what makes
 // starts hard to place on sampled and synthesised basses: finger noise 25 dB under the note for
 // 35 ms before each attack (a start there is early), re-plucks and ghost notes over a string still
-// ringing at the same key (the level hardly rises), and a filter envelope whose swell 45 ms after
-// each attack is no new note.
+// ringing at the same key (the level hardly rises), re-plucks and ghost notes for which a sampler
+// releases the ringing note (the level falls and holds, with hardly a new transient), and a filter
+// envelope whose swell 45 ms after each attack is no new note.
 INSTANTIATE_TEST_SUITE_P(
     GeneratedBassLines, FindsNoteStarts,
-    ::testing::Values(LineCase{"afterRests", only(1, 0, 0, 0, 0, 0, 0, 110, 1), 48000, 0.95, 0.95},
-                      LineCase{"samePitchReattacks", only(0.2, 1, 0, 0, 0, 0, 0, 125, 2), 48000, 0.9, 0.9},
-                      LineCase{"pluckedChanges", only(0.2, 0, 1, 0, 0, 0, 0, 100, 3), 48000, 0.9, 0.9},
-                      LineCase{"hammerOnsAndPullOffs", only(0.2, 0, 0.3, 1, 0, 0, 0, 95, 4), 48000, 0.9, 0.85},
-                      LineCase{"slideEnds", only(0.2, 0, 0.5, 0, 1, 0, 0, 90, 5), 48000, 0.9, 0.9},
-                      LineCase{"octaveJumps", only(0.2, 0, 0.3, 0, 0, 1, 0, 135, 6), 48000, 0.9, 0.9},
-                      LineCase{"ghostNotes", only(0.3, 0, 1, 0, 0, 0, 0.8, 120, 7), 48000, 0.9, 0.85},
-                      LineCase{"mixedAt90", only(1, 1, 1, 1, 0.5, 0.6, 0.6, 90, 8), 48000, 0.9, 0.85},
-                      LineCase{"mixedAt140", only(1, 1, 1, 1, 0.5, 0.6, 0.6, 140, 9), 48000, 0.9, 0.85},
-                      LineCase{"mixedAt44k1", only(1, 1, 1, 1, 0.5, 0.6, 0.6, 118, 10), 44100, 0.9, 0.85},
-                      LineCase{"fingerNoiseBeforeAttacks",
-                               with_pre_noise(only(1, 0.5, 1, 0, 0, 0.3, 0.3, 110, 11), -25), 48000, 0.95, 0.95},
-                      LineCase{"reattacksUnderRingingNotes", ringing_through(only(0.2, 1, 0.2, 0, 0, 0, 1, 125, 12)),
-                               48000, 0.95, 0.9},
-                      LineCase{"synthFilterSwell", with_swell(only(0.5, 0.5, 1, 0, 0, 0.3, 0, 125, 23)), 48000, 0.95,
-                               0.95}),
+    ::testing::Values(
+        LineCase{"afterRests", only(1, 0, 0, 0, 0, 0, 0, 110, 1), 48000, 0.95, 0.95},
+        LineCase{"samePitchReattacks", only(0.2, 1, 0, 0, 0, 0, 0, 125, 2), 48000, 0.9, 0.9},
+        LineCase{"pluckedChanges", only(0.2, 0, 1, 0, 0, 0, 0, 100, 3), 48000, 0.9, 0.9},
+        LineCase{"hammerOnsAndPullOffs", only(0.2, 0, 0.3, 1, 0, 0, 0, 95, 4), 48000, 0.9, 0.85},
+        LineCase{"slideEnds", only(0.2, 0, 0.5, 0, 1, 0, 0, 90, 5), 48000, 0.9, 0.9},
+        LineCase{"octaveJumps", only(0.2, 0, 0.3, 0, 0, 1, 0, 135, 6), 48000, 0.9, 0.9},
+        LineCase{"ghostNotes", only(0.3, 0, 1, 0, 0, 0, 0.8, 120, 7), 48000, 0.9, 0.85},
+        LineCase{"mixedAt90", only(1, 1, 1, 1, 0.5, 0.6, 0.6, 90, 8), 48000, 0.9, 0.85},
+        LineCase{"mixedAt140", only(1, 1, 1, 1, 0.5, 0.6, 0.6, 140, 9), 48000, 0.9, 0.85},
+        LineCase{"mixedAt44k1", only(1, 1, 1, 1, 0.5, 0.6, 0.6, 118, 10), 44100, 0.9, 0.85},
+        LineCase{"fingerNoiseBeforeAttacks", with_pre_noise(only(1, 0.5, 1, 0, 0, 0.3, 0.3, 110, 11), -25), 48000, 0.95,
+                 0.95},
+        LineCase{"reattacksUnderRingingNotes", ringing_through(only(0.2, 1, 0.2, 0, 0, 0, 1, 125, 12)), 48000, 0.95,
+                 0.9},
+        LineCase{"repluckedBySamplerCuts", cut_by_sampler(only(0.3, 1, 1, 0, 0, 0, 0.5, 118, 15)), 48000, 0.95, 0.85},
+        LineCase{"synthFilterSwell", with_swell(only(0.5, 0.5, 1, 0, 0, 0.3, 0, 125, 23)), 48000, 0.95, 0.95}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Signals with no note in them: no start, whatever their level.

@@ -45,6 +45,10 @@ struct BassStyle {
     // A re-pluck at the same key (a repeat or a ghost note) does not stop the string first: the
     // new note starts under the ringing one and hardly raises the level.
     bool ring_through = false;
+    // A re-pluck at the same key is played as a sampler plays it: the ringing note is released,
+    // fading 40 dB over 40 ms beside the new note, which opens with a soft, dark excitation. The
+    // level falls to the new note's and holds; the spectrum hardly changes.
+    bool sampler_cut = false;
     // A synth's filter envelope on every plucked note: the level dips 14 dB within 15 ms of the
     // attack and swells back by 45 ms, a second rise that is no new note.
     bool swell = false;
@@ -130,6 +134,13 @@ inline BassLine make_bass_line(const BassStyle& style, uint32_t sample_rate = 48
     const auto plucked = [](NoteKind k) { return k != NoteKind::Hammer && k != NoteKind::Slide; };
     const auto pre_noise_frames = uint64_t(style.pre_noise_ms * 0.001 * rate);
     uint64_t pre_noise_left = 0, swell_from = total;
+    // The released note of a sampler cut: its last period, replayed as it fades.
+    std::vector<double> released;
+    std::size_t released_at = 0;
+    uint64_t released_left = 0;
+    const auto release_frames = uint64_t(0.04 * rate);
+    const double release_step = std::pow(10.0, -40.0 / 20.0 / double(release_frames));
+    double released_gain = 0.0;
     double pre_noise_amp = 0.0, pre_noise_lp = 0.0;
     std::size_t next_event = 0;
     for (uint64_t i = 0; i < total; ++i) {
@@ -167,14 +178,26 @@ inline BassLine make_bass_line(const BassStyle& style, uint32_t sample_rate = 48
                 break;
             default: { // a pluck: the finger stops the old vibration and plucks anew
                 const bool same_key = e.kind == NoteKind::SamePitch || e.kind == NoteKind::Ghost;
-                if (!(style.ring_through && same_key))
+                const bool cut = style.sampler_cut && same_key;
+                if (cut) {
+                    const auto period = std::size_t(std::lround(length));
+                    released.resize(period);
+                    for (std::size_t j = 0; j < period; ++j)
+                        released[j] = loop[(write + loop.size() - period + j) % loop.size()];
+                    released_at = 0;
+                    released_left = release_frames;
+                    released_gain = 1.0;
+                    for (double& v : loop) v = 0.0;
+                } else if (!(style.ring_through && same_key)) {
                     for (double& v : loop) v *= 0.15;
+                }
                 swell_from = i;
                 length = target_length = new_length;
                 glide_step = 0.0;
                 excite_amp = e.amp;
                 excite_left = new_length;
-                excite_colour = 0.3 + 0.6 * uni(rng); // soft finger .. bright pick
+                const double colour = 0.3 + 0.6 * uni(rng); // soft finger .. bright pick
+                excite_colour = cut ? 0.05 : colour;
             }
             }
         }
@@ -202,6 +225,12 @@ inline BassLine make_bass_line(const BassStyle& style, uint32_t sample_rate = 48
         loop[write] = y;
         write = (write + 1) % loop.size();
         double out = y;
+        if (released_left > 0) {
+            out += released_gain * released[released_at];
+            released_at = (released_at + 1) % released.size();
+            released_gain *= release_step;
+            --released_left;
+        }
         if (style.swell && i >= swell_from) { // dB: 0 for 5 ms, down to -14 at 15 ms, back to 0 at 45 ms
             const double ms = double(i - swell_from) * 1000.0 / rate;
             const double db = ms < 5.0    ? 0.0

@@ -68,6 +68,19 @@ constexpr int min_pitched_hops = 2;
 constexpr float release_db = 30.0f; // a note ends this far under its peak
 constexpr int key_ms = 150;
 
+// A re-pluck the sampler plays by cutting the ringing note: the level falls abruptly and holds.
+constexpr int cut_steady_ms = 30; // the level holds within cut_steady_db for this long,
+constexpr float cut_steady_db = 3.0f;
+constexpr int cut_fall_ms = 60; // falls by cut_fall_db within this time,
+constexpr float cut_fall_db = 8.0f;
+constexpr float cut_most_db = 30.0f; // to a level at most this far under (no note's release into a rest)
+constexpr int cut_settle_ms = 110;   // and settles within this time:
+constexpr int cut_hold_ms = 20;      // falls no further than cut_hold_db over this long
+constexpr float cut_hold_db = 1.0f;
+constexpr float cut_rise_db = 3.0f;    // and rises no more than this (that would be a new attack)
+constexpr float cut_top_db = 1.0f;     // the note begins where the level has fallen this far
+constexpr int cut_after_start_ms = 80; // a fall this soon after a start is that note's own decay
+
 constexpr double tiny_power = 1e-12; // -120 dB: the floor of every level
 
 float to_db(double power) { return float(10.0 * std::log10(power + tiny_power)); }
@@ -197,6 +210,62 @@ std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_o
         }
         if (!out.empty() && a.frame - out.back().frame < follow_ms && a.strength < out.back().strength) continue;
         out.push_back(a);
+    }
+    return out;
+}
+
+// Highest level over the frames k + from .. k + to (clipped to the file) for every frame k.
+std::vector<float> window_max(const std::vector<float>& level, int64_t from, int64_t to) {
+    const auto n = int64_t(level.size());
+    std::vector<float> out(level.size(), -120.0f);
+    std::deque<int64_t> q; // indices with decreasing levels
+    int64_t next = std::max<int64_t>(0, from);
+    for (int64_t k = 0; k < n; ++k) {
+        for (; next < n && next <= k + to; ++next) {
+            while (!q.empty() && level[q.back()] <= level[next]) q.pop_back();
+            q.push_back(next);
+        }
+        while (!q.empty() && q.front() < k + from) q.pop_front();
+        if (!q.empty()) out[k] = level[q.front()];
+    }
+    return out;
+}
+
+std::vector<float> negated(std::vector<float> v) {
+    for (float& x : v) x = -x;
+    return v;
+}
+
+// Where the level falls abruptly from a steady level to a new one that holds, over the gate: a
+// sampler cutting a ringing note for a quieter one at the same key. The note begins where the
+// fall begins; `settled` is where the new level holds.
+struct Cut {
+    int64_t begin, settled;
+};
+std::vector<Cut> find_cuts(const std::vector<float>& level, float gate) {
+    const auto n = int64_t(level.size());
+    const std::vector<float> high_before = window_max(level, -cut_steady_ms, 0);
+    const std::vector<float> low_before = negated(window_max(negated(level), -cut_steady_ms, 0));
+    const std::vector<float> low_ahead = negated(window_max(negated(level), 0, cut_fall_ms));
+    const std::vector<float> low_next = negated(window_max(negated(level), 0, cut_hold_ms));
+    std::vector<Cut> out;
+    for (int64_t k = cut_steady_ms; k + cut_settle_ms + cut_hold_ms < n; ++k) {
+        // The steady level before: the lowest of its flicker.
+        const float steady = low_before[k];
+        if (steady < gate + cut_fall_db || low_ahead[k] > steady - cut_fall_db ||
+            high_before[k] - steady > cut_steady_db)
+            continue;
+        int64_t settled = k;
+        while (level[settled] > steady - cut_fall_db) ++settled;
+        while (settled < k + cut_settle_ms && low_next[settled] < level[settled] - cut_hold_db) ++settled;
+        bool holds = settled < k + cut_settle_ms && level[settled] >= std::max(gate, steady - cut_most_db);
+        for (int64_t j = settled; holds && j <= settled + cut_hold_ms; ++j)
+            holds = level[j] <= level[settled] + cut_rise_db;
+        if (!holds) continue;
+        int64_t begin = settled;
+        while (begin > k && level[begin - 1] < steady - cut_top_db) --begin;
+        out.push_back({begin, settled + cut_hold_ms});
+        k = settled + cut_hold_ms;
     }
     return out;
 }
@@ -526,6 +595,19 @@ std::vector<FoundNote> NoteFinder::finish() const {
     for (const Attack& a : attacks)
         if (!a.dropped) starts.push_back({a.frame, true});
     std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
+    // Cuts far enough from every other start are notes of their own.
+    {
+        std::vector<Start> cuts;
+        auto next = starts.begin();
+        for (const Cut& c : find_cuts(whole, gate)) {
+            while (next != starts.end() && next->frame < c.begin - cut_after_start_ms) ++next;
+            // A start shortly before is a note whose own decay this is; one before the level has
+            // settled is a note that ended.
+            if (next == starts.end() || next->frame > c.settled) cuts.push_back({c.begin, true});
+        }
+        starts.insert(starts.end(), cuts.begin(), cuts.end());
+        std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
+    }
 
     // The loudest level within a few seconds: a note in a quiet passage must stand out from its
     // neighbours' level, not only from the file's.

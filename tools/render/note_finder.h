@@ -38,10 +38,18 @@
 //      semitones (±0.6) is YIN's octave error and starts nothing. Between the runs of a slide (two
 //      hops or more on the way from one note to the other, or more than 8 hops without a pitch)
 //      flux attacks not placed at a rise of the level are the glide and are dropped.
-//   4. Every start must lead to a note over the gate within 30 ms, with a pitch: at least two
+//   4. Cuts: a re-pluck or ghost note at the key still ringing that a sampler plays by releasing
+//      the ringing note. The level falls and then holds, with hardly a new transient or change
+//      of spectrum. The whole-band level holds within 3 dB for 30 ms, falls 8 dB within 60 ms to
+//      at most 30 dB under (and over the gate), and settles within 110 ms: 20 ms in which it
+//      falls no more than 1 dB and rises no more than 3 dB (a rise is a new attack). The note
+//      begins where the level has fallen 1 dB under the steady level. A cut within 80 ms after
+//      another start is that note's own decay; one with a start before it has settled is a
+//      note ending into the next.
+//   5. Every start must lead to a note over the gate within 30 ms, with a pitch: at least two
 //      pitched hops in its first 100 ms (hops under the gate have no pitch). Starts closer than
 //      40 ms to the one before are dropped.
-//   5. A note ends at the next start, or where its whole-band level has fallen 30 dB under its peak
+//   6. A note ends at the next start, or where its whole-band level has fallen 30 dB under its peak
 //      or under the gate. Its key is the median pitch of its first 150 ms; its level the peak of the
 //      whole-band level over its first 100 ms, in dB of full-scale mean square.
 //
