@@ -67,5 +67,38 @@ TEST(DifferenceSums, HopWindowsWithinRoundingAndOnsetWindowsExactly) {
     }
 }
 
+// Sums left waiting while nothing reads them (off for stretches of random length, on and off at
+// any sample) give the same sums as sums taken all along, when a window reads them.
+TEST(DifferenceSums, SumsLeftWaitingGiveTheSameWindows) {
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        DifferenceSums all_along(shape.window, shape.lags, shape.hop);
+        DifferenceSums waiting(shape.window, shape.lags, shape.hop);
+        std::mt19937 rng(7);
+        std::normal_distribution<float> noise(0.0f, 0.05f);
+        std::uniform_int_distribution<uint32_t> stretch(1, 3 * shape.window);
+        std::vector<float> expected(shape.lags + 1), got(shape.lags + 1);
+        bool summing = true;
+        uint64_t switch_at = stretch(rng);
+        for (uint64_t n = 0; n < 30 * shape.window; ++n) {
+            if (n == switch_at) {
+                summing = !summing;
+                switch_at = n + stretch(rng);
+            }
+            waiting.set_summing(summing);
+            const float x = std::sin(0.05f * static_cast<float>(n)) + noise(rng);
+            all_along.push(x);
+            waiting.push(x);
+            // Every hop while summing; now and then while not, which sums what it needs there.
+            if (all_along.count() % shape.hop == 0 && (summing || n % 7 == 0)) {
+                all_along.hop_window_difference(1, shape.lags, expected.data() + 1);
+                waiting.hop_window_difference(1, shape.lags, got.data() + 1);
+                for (uint32_t tau = 1; tau <= shape.lags; ++tau)
+                    ASSERT_EQ(got[tau], expected[tau]) << "sample " << n << " lag " << tau;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace dsp::test

@@ -32,8 +32,8 @@ void OutputMeter::add(const std::vector<std::vector<float>>& channels, uint64_t 
             highpass_.clear();
             k_weighting_.clear();
         }
-        const double energy = weighted_energy(left[i], right[i]);
-        if (meter_.active() && meter_.add(energy)) close(parts);
+        // Between parts nothing is measured, and the next part starts its filters from rest.
+        if (meter_.active() && meter_.add(weighted_energy(left[i], right[i]))) close(parts);
     }
 }
 

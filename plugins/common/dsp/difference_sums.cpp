@@ -74,6 +74,7 @@ void DifferenceSums::schedule(Run& run) {
 
 void DifferenceSums::reset() {
     count_ = 0;
+    summing_ = true;
     write_ = 0;
     std::fill(history_.begin(), history_.end(), 0.0f);
     // Every chunk the first windows reach back into begins before the first sample.
@@ -120,24 +121,47 @@ void DifferenceSums::push(float x) {
     ++count_;
 
     // The newest chunks, the only ones still summing.
-    uint32_t s = newest_chunk_;
-    for (uint32_t k = 0; k < busy_chunks_; ++k) {
-        advance(heads_[s]);
-        advance(tails_[s]);
-        s = s == 0 ? chunk_slots_ - 1 : s - 1;
+    if (summing_) {
+        uint32_t s = newest_chunk_;
+        for (uint32_t k = 0; k < busy_chunks_; ++k) {
+            advance(heads_[s]);
+            advance(tails_[s]);
+            s = s == 0 ? chunk_slots_ - 1 : s - 1;
+        }
     }
     for (uint32_t i = 0; i < onset_slots; ++i)
         if (onset_busy_[i]) advance(onsets_[i]);
 }
 
-void DifferenceSums::hop_window_difference(uint32_t first_lag, uint32_t lag_count, float* out) const {
-    // The window's first chunk, worked out once per window (integer division is slow).
-    if (window_slots_for_ != count_) {
-        const int64_t first_chunk = chunk_of(static_cast<int64_t>(count_) - window_);
-        first_slot_ = chunk_slot(first_chunk);
-        last_slot_ = chunk_slot(first_chunk + window_chunks_);
-        window_slots_for_ = count_;
+void DifferenceSums::leave_older_chunks() {
+    // Chunks before the previous one, not summed meanwhile, would all be summed on the next
+    // sample at once; a window that needs one sums it when it is read instead.
+    uint32_t s = newest_chunk_;
+    for (uint32_t k = 0; k < busy_chunks_; ++k) {
+        if (k >= 2) heads_[s].next = tails_[s].next = UINT64_MAX;
+        s = s == 0 ? chunk_slots_ - 1 : s - 1;
     }
+}
+
+void DifferenceSums::find_window_chunks() {
+    // The window's first chunk, worked out once per window (integer division is slow).
+    const int64_t first_chunk = chunk_of(static_cast<int64_t>(count_) - window_);
+    first_slot_ = chunk_slot(first_chunk);
+    last_slot_ = chunk_slot(first_chunk + window_chunks_);
+    window_slots_for_ = count_;
+    // Every lag of the window's chunks has arrived (the window holds them): a chunk left unsummed
+    // is summed whole now, in the steps it would have taken.
+    uint32_t s = first_slot_;
+    for (uint32_t c = 0; c < window_chunks_; ++c) {
+        if (heads_[s].done < lags_) step(heads_[s]);
+        if (tails_[s].done < lags_) step(tails_[s]);
+        s = s + 1 == chunk_slots_ ? 0 : s + 1;
+    }
+    if (heads_[last_slot_].done < lags_) step(heads_[last_slot_]);
+}
+
+void DifferenceSums::hop_window_difference(uint32_t first_lag, uint32_t lag_count, float* out) {
+    if (window_slots_for_ != count_) find_window_chunks();
     const uint32_t last_slot = last_slot_;
     // The whole chunks, each as head + tail, then the head of the next chunk; sixteen lags at a
     // time in a local array, so the additions run four lags to a register.

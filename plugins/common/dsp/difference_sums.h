@@ -12,6 +12,9 @@
 // An onset window (the N samples from a given sample on) is summed whole, sixteen lags at a time
 // as they become complete, in the order of the direct sum, so it is exact.
 //
+// While no hop window can be analysed (the tracker idle) the chunks are not summed; a chunk a hop
+// window needs that was left unsummed is summed when the window is read, with the same sums.
+//
 // Allocation: the constructor only. Audio thread only.
 
 #include <cstddef>
@@ -29,15 +32,24 @@ public:
     // Back to an all-zero history: as if zeros had arrived for ever. Forgets the onset windows.
     void reset();
 
-    // One decimated sample; sums whatever it completes.
+    // One decimated sample; sums whatever it completes (the chunks only while summing).
     void push(float x);
+
+    // Whether the chunks are summed as the samples arrive (on after construction and reset).
+    // Switched on, it sums the chunks from the previous one on; older ones wait until a window
+    // reads them.
+    void set_summing(bool on) {
+        if (on && !summing_) leave_older_chunks();
+        summing_ = on;
+    }
 
     // Samples pushed since reset.
     uint64_t count() const { return count_; }
 
     // A hop window ends on the newest sample: true when `count()` is a whole number of hops.
-    // out[i] = d(first_lag + i) of the window made of the last N samples.
-    void hop_window_difference(uint32_t first_lag, uint32_t lag_count, float* out) const;
+    // out[i] = d(first_lag + i) of the window made of the last N samples. Sums the window's
+    // chunks that were left unsummed.
+    void hop_window_difference(uint32_t first_lag, uint32_t lag_count, float* out);
 
     // Starts summing the onset window whose first sample will be the `start`-th pushed (counted
     // from 0 at reset). False when all onset slots are taken (that window is then summed directly).
@@ -67,6 +79,8 @@ private:
     }
     void step(Run& run);
     void schedule(Run& run);
+    void leave_older_chunks();
+    void find_window_chunks();
     void start_chunk(int64_t start, Run& head, Run& tail);
     const float* history_at(int64_t index) const;
     uint32_t chunk_slot(int64_t chunk) const;
@@ -95,9 +109,10 @@ private:
     uint32_t chunk_offset_ = 0; // position of the next sample within its chunk
     uint32_t newest_chunk_ = 0; // slot of the chunk the newest sample belongs to
     uint32_t busy_chunks_;      // chunks that can still be summing: the newest and those before
+    bool summing_ = true;
     // Slots of the first chunk and of the closing head of the hop window ending at a count.
-    mutable uint64_t window_slots_for_ = UINT64_MAX;
-    mutable uint32_t first_slot_ = 0, last_slot_ = 0;
+    uint64_t window_slots_for_ = UINT64_MAX;
+    uint32_t first_slot_ = 0, last_slot_ = 0;
 };
 
 } // namespace dsp

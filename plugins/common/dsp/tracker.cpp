@@ -100,13 +100,13 @@ namespace {
 // The difference function of the hop window, from the sums kept as the samples arrived.
 class HopWindow final : public DifferenceSource {
 public:
-    explicit HopWindow(const DifferenceSums& sums) : sums_(sums) {}
+    explicit HopWindow(DifferenceSums& sums) : sums_(sums) {}
     void fill(std::size_t first_lag, std::size_t count, float* out) override {
         sums_.hop_window_difference(static_cast<uint32_t>(first_lag), static_cast<uint32_t>(count), out);
     }
 
 private:
-    const DifferenceSums& sums_;
+    DifferenceSums& sums_;
 };
 
 // A window summed whole as it arrived: d(tau) at sums[tau].
@@ -129,59 +129,37 @@ bool PitchTracker::process(float x) {
 }
 
 void PitchTracker::process_block(const float* x, uint32_t count, bool* new_note) {
-    // The pre-filter and the onset gate over a stretch of samples with their states in
-    // registers; then the remaining steps only on the samples where something happens (a gate
-    // change, a decimated sample, a due event). On the others they would only count.
-    constexpr uint32_t stretch = 64;
-    float y[stretch];
-    uint32_t change_at[stretch];
-    OnsetGate::Change change_kind[stretch];
-    uint32_t changes = 0;
-    const auto filter = [&]<bool Gate>(uint32_t n) {
-        Biquad s1 = section1_, s2 = section2_;
-        OnsetGate gate = gate_;
-        for (uint32_t i = 0; i < n; ++i) {
-            y[i] = s2.process(s1.process(x[i]));
-            if constexpr (Gate) {
-                const OnsetGate::Change change = gate.process(y[i]);
-                if (change != OnsetGate::Change::None) {
-                    change_at[changes] = i;
-                    change_kind[changes++] = change;
-                }
-            }
-        }
-        section1_ = s1;
-        section2_ = s2;
-        gate_ = gate;
-    };
     while (count > 0) {
-        const uint32_t n = count < stretch ? count : stretch;
-        changes = 0;
-        if (source_ == Source::Audio) filter.template operator()<true>(n);
-        else filter.template operator()<false>(n);
-
-        std::fill(new_note, new_note + n, false);
-        uint32_t next_change = 0;
-        uint32_t i = 0;
-        while (i < n) {
-            uint64_t quiet = std::min<uint64_t>(n - i, d_.decimation - 1 - decimation_count_);
-            if (next_change < changes) quiet = std::min<uint64_t>(quiet, change_at[next_change] - i);
-            if (!events_.empty()) {
-                const uint64_t due = events_.front().time + d_.span;
-                quiet = std::min<uint64_t>(quiet, due > clock_ ? due - clock_ : 0);
-            }
-            decimation_count_ += static_cast<uint32_t>(quiet);
-            clock_ += quiet;
-            i += static_cast<uint32_t>(quiet);
-            if (i == n) break;
-            OnsetGate::Change change = OnsetGate::Change::None;
-            if (next_change < changes && change_at[next_change] == i) change = change_kind[next_change++];
-            new_note[i] = after_gate(y[i], change);
-            ++i;
-        }
+        const uint32_t n = count < max_filter_run ? count : max_filter_run;
+        filter_run(x, n, [](uint32_t) {});
+        finish_run(n, new_note);
         x += n;
         new_note += n;
         count -= n;
+    }
+}
+
+void PitchTracker::finish_run(uint32_t n, bool* new_note) {
+    // The steps after the pre-filter and the gate only on the samples where something happens (a
+    // gate change, a decimated sample, a due event). On the others they would only count.
+    std::fill(new_note, new_note + n, false);
+    uint32_t next_change = 0;
+    uint32_t i = 0;
+    while (i < n) {
+        uint64_t quiet = std::min<uint64_t>(n - i, d_.decimation - 1 - decimation_count_);
+        if (next_change < run_changes_) quiet = std::min<uint64_t>(quiet, run_change_at_[next_change] - i);
+        if (!events_.empty()) {
+            const uint64_t due = events_.front().time + d_.span;
+            quiet = std::min<uint64_t>(quiet, due > clock_ ? due - clock_ : 0);
+        }
+        decimation_count_ += static_cast<uint32_t>(quiet);
+        clock_ += quiet;
+        i += static_cast<uint32_t>(quiet);
+        if (i == n) break;
+        OnsetGate::Change change = OnsetGate::Change::None;
+        if (next_change < run_changes_ && run_change_at_[next_change] == i) change = run_change_kind_[next_change++];
+        new_note[i] = after_gate(run_filtered_[i], change);
+        ++i;
     }
 }
 
@@ -199,6 +177,11 @@ inline bool PitchTracker::after_gate(float y, OnsetGate::Change change) {
         decimation_count_ = 0;
         ring_[ring_pos_] = y;
         if (++ring_pos_ == d_.window) ring_pos_ = 0;
+        // A hop window is analysed only with audio notes while a note is not idle, which it can
+        // become only through a gate opening that is open or queued now: the chunk sums wait
+        // otherwise (silence, MIDI notes).
+        sums_.set_summing(source_ == Source::Audio &&
+                          (gate_.is_open() || notes_.state() != NoteState::Idle || !events_.empty()));
         sums_.push(y);
         if (++hop_count_ == d_.hop) {
             hop_count_ = 0;

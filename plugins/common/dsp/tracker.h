@@ -52,6 +52,15 @@ public:
     // MIDI notes fall between calls.
     void process_block(const float* x, uint32_t count, bool* new_note);
 
+    // `process_block` in two halves, for a caller with a recursion of its own to run beside the
+    // pre-filter's: `filter_run` takes up to `max_filter_run` samples through the pre-filter and
+    // the onset gate and calls beside(i) for each sample i in the same loop, so that the two
+    // recursions overlap; `finish_run` then takes the remaining steps for those samples.
+    static constexpr uint32_t max_filter_run = 64;
+    template <class Beside>
+    void filter_run(const float* x, uint32_t n, Beside&& beside);
+    void finish_run(uint32_t n, bool* new_note);
+
     // Derived quantities, exposed for tests and diagnostics.
     struct Derived {
         uint32_t decimation;  // D
@@ -106,6 +115,40 @@ private:
     EventQueue events_;
     HeldNotes held_;
     NoteStateMachine notes_;
+
+    // The samples of the last filter_run: filtered, and where the gate changed.
+    float run_filtered_[max_filter_run] = {};
+    uint32_t run_change_at_[max_filter_run] = {};
+    OnsetGate::Change run_change_kind_[max_filter_run] = {};
+    uint32_t run_changes_ = 0;
 };
+
+template <class Beside>
+inline void PitchTracker::filter_run(const float* x, uint32_t n, Beside&& beside) {
+    // The filter and gate states in registers over the run; the gate listens only to audio.
+    const auto run = [&]<bool Gate>() {
+        Biquad s1 = section1_, s2 = section2_;
+        OnsetGate gate = gate_;
+        uint32_t changes = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const float y = s2.process(s1.process(x[i]));
+            run_filtered_[i] = y;
+            if constexpr (Gate) {
+                const OnsetGate::Change change = gate.process(y);
+                if (change != OnsetGate::Change::None) {
+                    run_change_at_[changes] = i;
+                    run_change_kind_[changes++] = change;
+                }
+            }
+            beside(i);
+        }
+        section1_ = s1;
+        section2_ = s2;
+        gate_ = gate;
+        run_changes_ = changes;
+    };
+    if (source_ == Source::Audio) run.template operator()<true>();
+    else run.template operator()<false>();
+}
 
 } // namespace dsp

@@ -103,7 +103,7 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     alignas(16) double energy[max_run_frames];
     bool new_note[max_run_frames];
     bool boundary[max_run_frames];
-    StereoFrame measure[max_run_frames], output[max_run_frames];
+    StereoFrame measure[max_run_frames], output[max_run_frames], lead_in[max_run_frames];
 
     // 1. Cleaned input; the tracker hears the mono sum, halves before the sum so two huge
     //    samples cannot overflow.
@@ -118,10 +118,18 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     } else {
         for (uint32_t i = 0; i < frames; ++i) mono[i] = in_left[i];
     }
-    tracker_.process_block(mono, frames, new_note);
 
     // 2. Delay line: the measurement tap is one span late, the output tap span + M + O late.
     delay_.push_block(in_left, in_right, frames, measure, output);
+
+    // The tracker's pre-filter and the DC level of the measurement tap in one loop (their
+    // recursions overlap), lead_in[i] being the level a part starting on frame i settles on;
+    // then the tracker's other steps.
+    {
+        DcLevelRun dc(dc_);
+        tracker_.filter_run(mono, frames, [&](uint32_t i) { dc.add(measure[i], lead_in[i]); });
+    }
+    tracker_.finish_run(frames, new_note);
 
     // 3. Part boundaries. The grid clock runs in both segment modes.
     if (settings_.segment == Segment::Grid) {
@@ -131,18 +139,21 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
         std::copy(new_note, new_note + frames, boundary);
     }
 
-    // 4. Measurement, in stretches between part starts: the filters always run (from their
-    //    settled states on a part start); the energy counts while a part is active.
+    // 4. Measurement, in stretches between part starts: the filters run while a part is
+    //    measured (a part start settles them on the DC level, so what they would hear between
+    //    parts is never read), and the energy counts.
     const uint64_t first_frame = frame_counter_;
     uint32_t i = 0;
     while (i < frames) {
         if (boundary[i]) {
             frame_counter_ = first_frame + i;
-            begin_part(dc_.level());
+            begin_part(lead_in[i]);
         }
         uint32_t end = i + 1;
         while (end < frames && !boundary[end]) ++end;
-        measure_stretch(dc_, highpass_, k_weighting_, measure + i, energy + i, end - i);
+        const uint64_t unmeasured = meter_.active() ? lengths_.measure - meter_.measured() : 0;
+        weigh_stretch(highpass_, k_weighting_, measure + i, energy + i,
+                      static_cast<uint32_t>(std::min<uint64_t>(end - i, unmeasured)));
         while (i < end && meter_.active()) {
             i += meter_.add_run(energy + i, end - i);
             if (meter_.full()) close_part();

@@ -101,6 +101,7 @@ private:
 
     // Frames are processed in runs of at most this many, with their working arrays on the stack.
     static constexpr uint32_t max_run_frames = 64;
+    static_assert(max_run_frames <= dsp::PitchTracker::max_filter_run, "a run is one filter run of the tracker");
     void process_run(float* left, float* right, uint32_t frames);
 
     // `lead_in`: the DC level of the measurement tap before the part, on which its filters start.

@@ -22,6 +22,7 @@ namespace stavel {
 
 class MeasureHighpass;
 class KWeighting;
+class DcLevelRun;
 
 // The DC level of the measurement tap: two one-pole low-passes in cascade with 50 ms time
 // constants each, in doubles. A part's filters start at rest on it, so a DC offset adds no
@@ -47,7 +48,7 @@ public:
     StereoFrame level() const { return {static_cast<float>(second_[0]), static_cast<float>(second_[1])}; }
 
 private:
-    friend void measure_stretch(DcLevel&, MeasureHighpass&, KWeighting&, const StereoFrame*, double*, uint32_t);
+    friend class DcLevelRun;
     double k_;
     double first_[2] = {0.0, 0.0}, second_[2] = {0.0, 0.0};
 };
@@ -70,7 +71,7 @@ public:
     StereoFrame process(StereoFrame x);
 
 private:
-    friend void measure_stretch(DcLevel&, MeasureHighpass&, KWeighting&, const StereoFrame*, double*, uint32_t);
+    friend void weigh_stretch(MeasureHighpass&, KWeighting&, const StereoFrame*, double*, uint32_t);
 
     // With the pass-through coefficients a stage returns its input and leaves its states as they
     // are (2 x ic - ic == ic), so that case skips the arithmetic.
@@ -106,7 +107,7 @@ public:
     };
 
 private:
-    friend void measure_stretch(DcLevel&, MeasureHighpass&, KWeighting&, const StereoFrame*, double*, uint32_t);
+    friend void weigh_stretch(MeasureHighpass&, KWeighting&, const StereoFrame*, double*, uint32_t);
     Coefficients shelf_;
     Coefficients highpass_;
     double shelf_dc_gain_; // (b0 + b1 + b2) / (1 + a1 + a2), 1 up to rounding
@@ -121,13 +122,33 @@ private:
 #endif
 };
 
-// `n` frames of the measurement tap between part starts, in one pass, as frame-by-frame calls of
-// dc.add, k_weighting.process(highpass.process(tap)) would give: energy[i] is the frame's energy,
-// the sum over both channels of the squared weighted sample widened from single precision (a
-// silent right channel adds exactly nothing, so a mono engine gets its one channel's energy).
-// The recursions of the three filters are independent, so one loop lets them overlap.
-inline void measure_stretch(DcLevel& dc, MeasureHighpass& highpass, KWeighting& k_weighting, const StereoFrame* tap,
-                            double* energy, uint32_t n);
+// The DC level's recursion over consecutive frames with its state held in registers, for a loop
+// of the caller's that runs other recursions beside it; the state is stored back when the run
+// ends. Each `add` gives what `level()` then `add(tap)` give.
+class DcLevelRun {
+public:
+    explicit DcLevelRun(DcLevel& dc);
+    ~DcLevelRun();
+    DcLevelRun(const DcLevelRun&) = delete;
+    DcLevelRun& operator=(const DcLevelRun&) = delete;
+
+    // `level_before`: the level before this frame, on which a part starting on it settles.
+    void add(const StereoFrame& tap, StereoFrame& level_before);
+
+private:
+    DcLevel& dc_;
+#if STAVEL_MEASURE_SSE2
+    __m128d k_, first_, second_;
+#endif
+};
+
+// `n` frames of the measurement tap while a part is measured, as frame-by-frame calls of
+// k_weighting.process(highpass.process(tap)) give: energy[i] is the frame's energy, the sum over
+// both channels of the squared weighted sample widened from single precision (a silent right
+// channel adds exactly nothing, so a mono engine gets its one channel's energy). Between parts
+// the filters need not run: a part start settles every state of both.
+inline void weigh_stretch(MeasureHighpass& highpass, KWeighting& k_weighting, const StereoFrame* tap, double* energy,
+                          uint32_t n);
 
 #if STAVEL_MEASURE_SSE2
 
@@ -186,15 +207,33 @@ inline void store_frame(StereoFrame& f, __m128 v) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(f.data()), _mm_castps_si128(v));
 }
 
-inline void measure_stretch(DcLevel& dc, MeasureHighpass& hp, KWeighting& kw, const StereoFrame* tap, double* energy,
-                            uint32_t n) {
+inline DcLevelRun::DcLevelRun(DcLevel& dc)
+    : dc_(dc), k_(_mm_set1_pd(dc.k_)), first_(_mm_loadu_pd(dc.first_)), second_(_mm_loadu_pd(dc.second_)) {}
+
+inline DcLevelRun::~DcLevelRun() {
+    _mm_storeu_pd(dc_.first_, first_);
+    _mm_storeu_pd(dc_.second_, second_);
+}
+
+inline void DcLevelRun::add(const StereoFrame& tap, StereoFrame& level_before) {
+    store_frame(level_before, _mm_cvtpd_ps(second_));
+    // Two one-poles in doubles, ended at rest under 1e-15.
+    first_ = _mm_add_pd(first_, _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(load_frame(tap)), first_), k_));
+    second_ = _mm_add_pd(second_, _mm_mul_pd(_mm_sub_pd(first_, second_), k_));
+    const __m128d floor = _mm_set1_pd(1e-15);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d settled = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(second_, magnitude), floor),
+                                       _mm_cmplt_pd(_mm_and_pd(first_, magnitude), floor));
+    // A branch, rarely taken, so that the two recursions do not wait on the test.
+    if (_mm_movemask_pd(settled) != 0) {
+        first_ = _mm_andnot_pd(settled, first_);
+        second_ = _mm_andnot_pd(settled, second_);
+    }
+}
+
+inline void weigh_stretch(MeasureHighpass& hp, KWeighting& kw, const StereoFrame* tap, double* energy, uint32_t n) {
     // One loop per high-pass mode, so the frames do not test it.
     const auto run = [&]<bool Highpass>() {
-        const __m128d k = _mm_set1_pd(dc.k_);
-        const __m128d floor = _mm_set1_pd(1e-15);
-        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-        __m128d first = _mm_loadu_pd(dc.first_), second = _mm_loadu_pd(dc.second_);
-
         const __m128 a1 = hp.wa1_, a2 = hp.wa2_, a3 = hp.wa3_, m0 = hp.wm0_, m1 = hp.wm1_, m2 = hp.wm2_;
         const __m128 two = _mm_set1_ps(2.0f);
         __m128 ic1[2] = {hp.ic1_[0], hp.ic1_[1]}, ic2[2] = {hp.ic2_[0], hp.ic2_[1]};
@@ -203,21 +242,8 @@ inline void measure_stretch(DcLevel& dc, MeasureHighpass& hp, KWeighting& kw, co
         __m128d z1a = kw.z1_[0], z2a = kw.z2_[0], z1b = kw.z1_[1], z2b = kw.z2_[1];
 
         for (uint32_t i = 0; i < n; ++i) {
-            const __m128 in = load_frame(tap[i]);
-
-            // DC level, two one-poles in doubles, ended at rest under 1e-15.
-            first = _mm_add_pd(first, _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(in), first), k));
-            second = _mm_add_pd(second, _mm_mul_pd(_mm_sub_pd(first, second), k));
-            const __m128d settled = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(second, magnitude), floor),
-                                               _mm_cmplt_pd(_mm_and_pd(first, magnitude), floor));
-            // A branch, rarely taken, so that the two recursions do not wait on the test.
-            if (_mm_movemask_pd(settled) != 0) {
-                first = _mm_andnot_pd(settled, first);
-                second = _mm_andnot_pd(settled, second);
-            }
-
             // High-pass, two state-variable stages in singles.
-            __m128 x = in;
+            __m128 x = load_frame(tap[i]);
             if constexpr (Highpass) {
                 for (int s = 0; s < 2; ++s) {
                     const __m128 v3 = _mm_sub_ps(x, ic2[s]);
@@ -244,8 +270,6 @@ inline void measure_stretch(DcLevel& dc, MeasureHighpass& hp, KWeighting& kw, co
             _mm_store_sd(energy + i, _mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
         }
 
-        _mm_storeu_pd(dc.first_, first);
-        _mm_storeu_pd(dc.second_, second);
         for (int s = 0; s < 2; ++s) {
             hp.ic1_[s] = ic1[s];
             hp.ic2_[s] = ic2[s];
@@ -305,10 +329,17 @@ inline StereoFrame KWeighting::process(StereoFrame in) {
     return in;
 }
 
-inline void measure_stretch(DcLevel& dc, MeasureHighpass& highpass, KWeighting& k_weighting, const StereoFrame* tap,
-                            double* energy, uint32_t n) {
+inline DcLevelRun::DcLevelRun(DcLevel& dc) : dc_(dc) {}
+inline DcLevelRun::~DcLevelRun() = default;
+
+inline void DcLevelRun::add(const StereoFrame& tap, StereoFrame& level_before) {
+    level_before = dc_.level();
+    dc_.add(tap);
+}
+
+inline void weigh_stretch(MeasureHighpass& highpass, KWeighting& k_weighting, const StereoFrame* tap, double* energy,
+                          uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
-        dc.add(tap[i]);
         const StereoFrame w = k_weighting.process(highpass.process(tap[i]));
         energy[i] = static_cast<double>(w[0]) * static_cast<double>(w[0]) +
                     static_cast<double>(w[1]) * static_cast<double>(w[1]);
