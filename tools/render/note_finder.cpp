@@ -96,11 +96,21 @@ std::vector<float> trailing_levels(const std::vector<float>& power, int window) 
     return out;
 }
 
-float percentile(std::vector<float> values, double fraction) {
-    if (values.empty()) return -120.0f;
-    const auto nth = values.begin() + std::ptrdiff_t(fraction * double(values.size() - 1));
-    std::nth_element(values.begin(), nth, values.end());
-    return *nth;
+// The noise floor and the loud level of a track: its floor_percentile and loud_percentile.
+struct Range {
+    float floor = -120.0f, loud = -120.0f;
+};
+Range level_range(std::vector<float> values) {
+    if (values.empty()) return {};
+    const auto at = [&](double fraction) {
+        const auto nth = values.begin() + std::ptrdiff_t(fraction * double(values.size() - 1));
+        std::nth_element(values.begin(), nth, values.end());
+        return *nth;
+    };
+    Range r;
+    r.floor = at(floor_percentile);
+    r.loud = at(loud_percentile);
+    return r;
 }
 
 struct Attack {
@@ -548,15 +558,15 @@ std::vector<FoundNote> NoteFinder::finish() const {
     const std::vector<float> body = trailing_levels(body_, body_window_ms);
     const std::vector<float> whole = trailing_levels(whole_, whole_window_ms);
 
-    const float whole_floor = percentile(whole, floor_percentile), whole_loud = percentile(whole, loud_percentile);
-    if (whole_loud - whole_floor < steady_range_db) return notes; // silence, noise, hum: no dynamics
+    const Range whole_range = level_range(whole);
+    if (whole_range.loud - whole_range.floor < steady_range_db) return notes; // silence, noise, hum: no dynamics
     const float gate =
-        std::max(std::min(whole_floor + gate_over_floor_db, whole_loud - gate_under_loud_db), gate_min_db);
-    const auto band_least = [](const std::vector<float>& level) {
-        return std::min(percentile(level, floor_percentile) + gate_over_floor_db,
-                        percentile(level, loud_percentile) - band_under_loud_db);
+        std::max(std::min(whole_range.floor + gate_over_floor_db, whole_range.loud - gate_under_loud_db), gate_min_db);
+    const auto band_least = [](const Range& r) {
+        return std::min(r.floor + gate_over_floor_db, r.loud - band_under_loud_db);
     };
-    const float pluck_least = band_least(pluck), body_least = band_least(body), whole_least = band_least(whole);
+    const float pluck_least = band_least(level_range(pluck)), body_least = band_least(level_range(body)),
+                whole_least = band_least(whole_range);
 
     // Rises of each band, and the weaker rises that place a legato change.
     SlidingExtremes windows;
