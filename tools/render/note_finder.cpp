@@ -39,6 +39,8 @@ constexpr int snap_before_ms = 20, snap_after_ms = 12;
 constexpr int follow_ms = 70;         // a weaker peak this soon after an attack is the same note
 constexpr int local_window_ms = 1500; // an attack reaches within 28 dB of the loudest within ±1.5 s
 constexpr float local_under_loud_db = 28.0f;
+constexpr float out_of_quiet_db = 20.0f; // unless it rises this far over the lowest level of
+constexpr int out_of_quiet_ms = 30;      // this long before it: a note out of a rest, not a tail
 
 constexpr float pitch_min_hz = 35.0f, pitch_max_hz = 420.0f;
 constexpr float run_tolerance = 0.5f;            // semitones around the run's mean
@@ -590,6 +592,14 @@ std::vector<FoundNote> NoteFinder::finish() const {
     const auto flux_frame = [&](std::size_t h) {
         return (double(h + 1) * spectrum_hop - spectrum_window / 2.0) * double(decimation_) / double(ms_frame_);
     };
+    // Whether the level rises out of quiet at a frame: over the 30 ms from it, out_of_quiet_db
+    // over the lowest level of the 30 ms before. A note out of a rest, not a tail or a swell.
+    const auto out_of_quiet = [&](int64_t s) {
+        float quiet = 120.0f, peak = -120.0f;
+        for (int64_t k = std::max<int64_t>(0, s - out_of_quiet_ms); k < s; ++k) quiet = std::min(quiet, whole[k]);
+        for (int64_t k = s; k < std::min(frames_1ms, s + gate_check_ms); ++k) peak = std::max(peak, whole[k]);
+        return peak - quiet >= out_of_quiet_db;
+    };
     std::vector<Attack> attacks = flux_attacks(flux_, flux_frame, rises, rate_ / 1000.0 / ms_frame_, frames_1ms);
     const std::vector<Attack> weak = merge_attacks(std::move(weak_all));
 
@@ -685,7 +695,8 @@ std::vector<FoundNote> NoteFinder::finish() const {
             peak = std::max(peak, whole[k]);
             if (k < s + gate_check_ms) early_peak = peak;
         }
-        if (early_peak < gate || (from_attack && early_peak < local_loud[s] - local_under_loud_db)) continue;
+        if (early_peak < gate || (from_attack && early_peak < local_loud[s] - local_under_loud_db && !out_of_quiet(s)))
+            continue;
         while (hop < pitch.size() && hop_frame(hop) < s) ++hop;
         int pitched = 0;
         for (std::size_t h = hop; h < pitch.size() && hop_frame(h) < stop; ++h) pitched += pitch[h] >= 0.0f;
