@@ -174,7 +174,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t block = 16;
+    // A pass of the AVX2 difference kernel.
+    static constexpr std::size_t block = 32;
 
     void fill_block() {
         const std::size_t first = filled_ + 1;
