@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <cstring>
 #include <numbers>
 #include <optional>
@@ -111,36 +110,61 @@ struct Attack {
     bool dropped = false; // a slide's flux, not a note
 };
 
+// Highest or lowest level over the frames k + from .. k + to around every frame k (from <= 0),
+// frames before the file counting as `before` and after it as `after`. Three passes with no
+// search (van Herk / Gil-Werman: running extremes backward and forward within blocks of the
+// window's width, two of which cover any window). The buffer is kept from call to call: a track
+// holds an hour of 1 ms frames.
+class SlidingExtremes {
+public:
+    void max(const std::vector<float>& level, int64_t from, int64_t to, float before, float after,
+             std::vector<float>& out) {
+        run(level, from, to, before, after, out, [](float a, float b) { return std::max(a, b); });
+    }
+    void min(const std::vector<float>& level, int64_t from, int64_t to, float before, float after,
+             std::vector<float>& out) {
+        run(level, from, to, before, after, out, [](float a, float b) { return std::min(a, b); });
+    }
+
+private:
+    template <class Pick>
+    void run(const std::vector<float>& level, int64_t from, int64_t to, float before, float after,
+             std::vector<float>& out, Pick pick) {
+        const auto n = int64_t(level.size());
+        const int64_t width = to - from + 1, lead = -from, total = n + width - 1;
+        const auto at = [&](int64_t i) {
+            return i < lead ? before : i - lead < n ? level[std::size_t(i - lead)] : after;
+        };
+        backward_.resize(std::size_t(total));
+        for (int64_t i = total - 1, pos = (total - 1) % width; i >= 0; --i, pos = pos == 0 ? width - 1 : pos - 1)
+            backward_[i] = pos == width - 1 || i == total - 1 ? at(i) : pick(backward_[i + 1], at(i));
+        out.resize(level.size());
+        float forward = 0.0f;
+        for (int64_t i = 0, pos = 0; i < total; ++i, pos = pos + 1 == width ? 0 : pos + 1) {
+            forward = pos == 0 ? at(i) : pick(forward, at(i));
+            if (i >= width - 1) out[i - width + 1] = pick(backward_[i - width + 1], forward);
+        }
+    }
+    std::vector<float> backward_;
+};
+
 // Highest level of the `history` frames before each frame (before the file: its first level, so
-// that a steady sound from the first frame on is no attack), and highest level of the frame and the `ahead` frames after it. The highest, not the
-// lowest, level before: a low note's upper band flickers with every period, and a new note must
-// rise above all of it.
-void running_extremes(const std::vector<float>& level, int history, int ahead, std::vector<float>& high_before,
-                      std::vector<float>& high_ahead) {
-    const auto n = int64_t(level.size());
-    high_before.assign(level.size(), -120.0f);
-    high_ahead.assign(level.size(), -120.0f);
-    std::deque<int64_t> q; // indices with decreasing levels
-    for (int64_t k = 0; k < n; ++k) {
-        while (!q.empty() && q.front() < k - history) q.pop_front();
-        high_before[k] = q.empty() ? level[0] : level[q.front()]; // the file's first level before it
-        while (!q.empty() && level[q.back()] <= level[k]) q.pop_back();
-        q.push_back(k);
-    }
-    q.clear();
-    for (int64_t k = n - 1; k >= 0; --k) {
-        while (!q.empty() && q.front() > k + ahead) q.pop_front();
-        while (!q.empty() && level[q.back()] <= level[k]) q.pop_back();
-        q.push_back(k);
-        high_ahead[k] = level[q.front()];
-    }
+// that a steady sound from the first frame on is no attack), and highest level of the frame and
+// the `ahead` frames after it. The highest, not the lowest, level before: a low note's upper band
+// flickers with every period, and a new note must rise above all of it.
+void running_extremes(const std::vector<float>& level, int history, int ahead, SlidingExtremes& windows,
+                      std::vector<float>& high_before, std::vector<float>& high_ahead) {
+    if (level.empty()) return;
+    windows.max(level, -history, -1, level[0], level[0], high_before);
+    windows.max(level, 0, ahead, -120.0f, -120.0f, high_ahead);
 }
 
-// Rises of at least `rise_db` that reach `least_db`, each placed at the frame a quarter of the way up.
-std::vector<Attack> find_rises(const std::vector<float>& level, int window_ms, float rise_db, float least_db) {
-    std::vector<float> before, high;
+// Rises of at least `rise_db` that reach `least_db`, each placed at the frame a quarter of the way
+// up, from the highest levels before and ahead of each frame (running_extremes over the band's
+// window plus rise_settle_ms ahead).
+std::vector<Attack> find_rises(const std::vector<float>& level, const std::vector<float>& before,
+                               const std::vector<float>& high, int window_ms, float rise_db, float least_db) {
     const int ahead = window_ms + rise_settle_ms;
-    running_extremes(level, rise_history_ms, ahead, before, high);
     std::vector<Attack> out;
     const auto n = int64_t(level.size());
     for (int64_t k = 0; k < n; ++k) {
@@ -214,40 +238,20 @@ std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_o
     return out;
 }
 
-// Highest level over the frames k + from .. k + to (clipped to the file) for every frame k.
-std::vector<float> window_max(const std::vector<float>& level, int64_t from, int64_t to) {
-    const auto n = int64_t(level.size());
-    std::vector<float> out(level.size(), -120.0f);
-    std::deque<int64_t> q; // indices with decreasing levels
-    int64_t next = std::max<int64_t>(0, from);
-    for (int64_t k = 0; k < n; ++k) {
-        for (; next < n && next <= k + to; ++next) {
-            while (!q.empty() && level[q.back()] <= level[next]) q.pop_back();
-            q.push_back(next);
-        }
-        while (!q.empty() && q.front() < k + from) q.pop_front();
-        if (!q.empty()) out[k] = level[q.front()];
-    }
-    return out;
-}
-
-std::vector<float> negated(std::vector<float> v) {
-    for (float& x : v) x = -x;
-    return v;
-}
-
 // Where the level falls abruptly from a steady level to a new one that holds, over the gate: a
 // sampler cutting a ringing note for a quieter one at the same key. The note begins where the
 // fall begins; `settled` is where the new level holds.
 struct Cut {
     int64_t begin, settled;
 };
-std::vector<Cut> find_cuts(const std::vector<float>& level, float gate) {
+std::vector<Cut> find_cuts(const std::vector<float>& level, float gate, SlidingExtremes& windows) {
     const auto n = int64_t(level.size());
-    const std::vector<float> high_before = window_max(level, -cut_steady_ms, 0);
-    const std::vector<float> low_before = negated(window_max(negated(level), -cut_steady_ms, 0));
-    const std::vector<float> low_ahead = negated(window_max(negated(level), 0, cut_fall_ms));
-    const std::vector<float> low_next = negated(window_max(negated(level), 0, cut_hold_ms));
+    if (n == 0) return {};
+    std::vector<float> high_before, low_before, low_ahead, low_next;
+    windows.max(level, -cut_steady_ms, 0, level[0], -120.0f, high_before);
+    windows.min(level, -cut_steady_ms, 0, level[0], 120.0f, low_before);
+    windows.min(level, 0, cut_fall_ms, level[0], 120.0f, low_ahead);
+    windows.min(level, 0, cut_hold_ms, level[0], 120.0f, low_next);
     std::vector<Cut> out;
     for (int64_t k = cut_steady_ms; k + cut_settle_ms + cut_hold_ms < n; ++k) {
         // The steady level before: the lowest of its flicker.
@@ -451,26 +455,51 @@ NoteFinder::NoteFinder(double sample_rate)
 NoteFinder::~NoteFinder() = default;
 
 void NoteFinder::add(std::span<const float> mono) {
-    for (float x : mono) {
-        if (!std::isfinite(x)) x = 0.0f;
-        x = std::clamp(x, -1e4f, 1e4f); // huge values must not overflow the filters into Inf
-        const float p = pluck_hp_.process(x);
-        pluck_sum_ += double(p) * double(p);
-        const float low = anti_alias_[1].process(anti_alias_[0].process(x));
-        if (++phase_ == decimation_) {
-            phase_ = 0;
-            whole_sum_ += double(low) * double(low);
-            const float b = body_hp_.process(low);
-            body_sum_ += double(b) * double(b);
-            ++decimated_in_frame_;
-            ring_[ring_pos_] = low;
-            ring_pos_ = ring_pos_ + 1 == ring_.size() ? 0 : ring_pos_ + 1;
-            ++decimated_count_;
-            if (const auto flux = spectrum_->add(low)) flux_.push_back(*flux);
+    // The filters run on local copies: kept in registers across the loop, not stored to the
+    // object on every sample.
+    Biquad pluck_hp = pluck_hp_, anti_alias_0 = anti_alias_[0], anti_alias_1 = anti_alias_[1];
+    double pluck_sum = pluck_sum_;
+    uint32_t phase = phase_;
+    const float* in = mono.data();
+    for (std::size_t left = mono.size(); left > 0;) {
+        const std::size_t run = std::min<std::size_t>(left, ms_frame_ - in_frame_); // up to the end of this 1 ms frame
+        for (const float* end = in + run; in != end; ++in) {
+            float x = *in;
+            if (!std::isfinite(x)) x = 0.0f;
+            x = std::clamp(x, -1e4f, 1e4f); // huge values must not overflow the filters into Inf
+            const float p = pluck_hp.process(x);
+            pluck_sum += double(p) * double(p);
+            const float low = anti_alias_1.process(anti_alias_0.process(x));
+            if (++phase == decimation_) {
+                phase = 0;
+                add_decimated(low);
+            }
         }
-        ++frames_;
-        if (++in_frame_ == ms_frame_) end_frame();
+        left -= run;
+        frames_ += run;
+        in_frame_ += uint32_t(run);
+        if (in_frame_ == ms_frame_) {
+            pluck_sum_ = pluck_sum;
+            end_frame();
+            pluck_sum = 0.0;
+        }
     }
+    pluck_hp_ = pluck_hp;
+    anti_alias_[0] = anti_alias_0;
+    anti_alias_[1] = anti_alias_1;
+    pluck_sum_ = pluck_sum;
+    phase_ = phase;
+}
+
+void NoteFinder::add_decimated(float low) {
+    whole_sum_ += double(low) * double(low);
+    const float b = body_hp_.process(low);
+    body_sum_ += double(b) * double(b);
+    ++decimated_in_frame_;
+    ring_[ring_pos_] = low;
+    ring_pos_ = ring_pos_ + 1 == ring_.size() ? 0 : ring_pos_ + 1;
+    ++decimated_count_;
+    if (const auto flux = spectrum_->add(low)) flux_.push_back(*flux);
 }
 
 void NoteFinder::end_frame() {
@@ -493,11 +522,20 @@ void NoteFinder::estimate_pitch_now() {
     // Labelled at the middle of the stretch YIN integrates over: the first part of the window.
     const auto back = uint64_t(n - integration / 2) * decimation_;
     pitch_centre_.push_back(frames_ > back ? frames_ - back : 0);
-    if (decimated_count_ < n) {
+    // No pitch before the window is full, nor where the level is under the lowest gate: finish()
+    // drops the pitch of every hop under the gate.
+    const std::size_t centre = std::size_t(pitch_centre_.back() / ms_frame_);
+    const std::size_t first = centre + 1 > std::size_t(whole_window_ms) ? centre + 1 - whole_window_ms : 0;
+    double sum = 0.0;
+    for (std::size_t k = first; k <= centre && k < whole_.size(); ++k) sum += double(whole_[k]);
+    const bool under_gate = centre < whole_.size() && to_db(sum / double(centre + 1 - first)) < gate_min_db - 1.0f;
+    if (decimated_count_ < n || under_gate) {
         pitch_.push_back(-1.0f);
         return;
     }
-    for (std::size_t i = 0; i < n; ++i) window_[i] = ring_[(ring_pos_ + i) % n];
+    // The ring in time order: from the oldest sample at the write position on.
+    std::copy(ring_.begin() + std::ptrdiff_t(ring_pos_), ring_.end(), window_.begin());
+    std::copy(ring_.begin(), ring_.begin() + std::ptrdiff_t(ring_pos_), window_.end() - std::ptrdiff_t(ring_pos_));
     const auto est = dsp::estimate_pitch(window_, lag_table_, float(analysis_rate_), pitch_min_hz, pitch_max_hz);
     pitch_.push_back(est ? dsp::note_from_hz(est->frequency_hz) : -1.0f);
 }
@@ -520,17 +558,29 @@ std::vector<FoundNote> NoteFinder::finish() const {
     };
     const float pluck_least = band_least(pluck), body_least = band_least(body), whole_least = band_least(whole);
 
-    std::vector<Attack> all = find_rises(pluck, pluck_window_ms, pluck_rise_db, pluck_least);
-    for (const Attack& a : find_rises(body, body_window_ms, body_rise_db, body_least)) all.push_back(a);
-    for (const Attack& a : find_rises(whole, whole_window_ms, whole_rise_db, whole_least)) all.push_back(a);
+    // Rises of each band, and the weaker rises that place a legato change.
+    SlidingExtremes windows;
+    std::vector<Attack> all, weak_all;
+    {
+        std::vector<float> before, high;
+        const auto band_rises = [&](const std::vector<float>& level, int window_ms, float rise_db, float least_db,
+                                    bool weak_too) {
+            running_extremes(level, rise_history_ms, window_ms + rise_settle_ms, windows, before, high);
+            for (const Attack& a : find_rises(level, before, high, window_ms, rise_db, least_db)) all.push_back(a);
+            if (weak_too)
+                for (const Attack& a : find_rises(level, before, high, window_ms, weak_rise_db, least_db))
+                    weak_all.push_back(a);
+        };
+        band_rises(pluck, pluck_window_ms, pluck_rise_db, pluck_least, true);
+        band_rises(body, body_window_ms, body_rise_db, body_least, true);
+        band_rises(whole, whole_window_ms, whole_rise_db, whole_least, false);
+    }
     const std::vector<Attack> rises = merge_attacks(std::move(all));
     // The flux's hop h: its window's centre, in input frames, then in 1 ms frames.
     const auto flux_frame = [&](std::size_t h) {
         return (double(h + 1) * spectrum_hop - spectrum_window / 2.0) * double(decimation_) / double(ms_frame_);
     };
     std::vector<Attack> attacks = flux_attacks(flux_, flux_frame, rises, rate_ / 1000.0 / ms_frame_, frames_1ms);
-    std::vector<Attack> weak_all = find_rises(pluck, pluck_window_ms, weak_rise_db, pluck_least);
-    for (const Attack& a : find_rises(body, body_window_ms, weak_rise_db, body_least)) weak_all.push_back(a);
     const std::vector<Attack> weak = merge_attacks(std::move(weak_all));
 
     // Hop h's pitch in 1 ms frames. Under the gate YIN finds pitches in noise: they are dropped.
@@ -599,7 +649,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
     {
         std::vector<Start> cuts;
         auto next = starts.begin();
-        for (const Cut& c : find_cuts(whole, gate)) {
+        for (const Cut& c : find_cuts(whole, gate, windows)) {
             while (next != starts.end() && next->frame < c.begin - cut_after_start_ms) ++next;
             // A start shortly before is a note whose own decay this is; one before the level has
             // settled is a note that ended.
@@ -611,9 +661,8 @@ std::vector<FoundNote> NoteFinder::finish() const {
 
     // The loudest level within a few seconds: a note in a quiet passage must stand out from its
     // neighbours' level, not only from the file's.
-    std::vector<float> local_loud, unused;
-    running_extremes(whole, local_window_ms, local_window_ms, unused, local_loud);
-    for (int64_t k = 0; k < frames_1ms; ++k) local_loud[k] = std::max(local_loud[k], unused[k]);
+    std::vector<float> local_loud;
+    windows.max(whole, -local_window_ms, local_window_ms, whole[0], -120.0f, local_loud);
     // Keep the starts that lead to a pitched note over the gate.
     std::vector<int64_t> kept;
     std::vector<float> levels;

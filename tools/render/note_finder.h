@@ -94,7 +94,7 @@ private:
     };
     void end_frame();
     void estimate_pitch_now();
-    void add_spectral(float decimated);
+    void add_decimated(float low);
 
     double rate_;
     uint32_t decimation_;
