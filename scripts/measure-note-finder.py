@@ -312,14 +312,15 @@ def note_levels_db(path, truth, measure="rms"):
     return levels
 
 
-def spread_db(levels):
-    levels = [v for v in levels if v is not None]
+def spread_db(levels, keep=None):
+    """Population standard deviation of the levels (None: left out), of those `keep` marks if given."""
+    levels = [v for i, v in enumerate(levels) if v is not None and (keep is None or keep[i])]
     mean = sum(levels) / len(levels)
     return math.sqrt(sum((x - mean) ** 2 for x in levels) / len(levels))
 
 
-def note_spread_db(path, truth, measure="rms"):
-    return spread_db(note_levels_db(path, truth, measure))
+def note_spread_db(path, truth, measure="rms", keep=None):
+    return spread_db(note_levels_db(path, truth, measure), keep)
 
 
 # K-weighting (BS.1770) at 48 kHz: a high shelf, then a high-pass, as the leveller measures.
@@ -473,6 +474,9 @@ def main():
     ap.add_argument("--measure", choices=["rms", "lufs"], default="rms",
                     help="a note's level: plain RMS of its first 100 ms, or the leveller's own K-weighted, gated "
                          "LUFS of them")
+    ap.add_argument("--gate", type=float,
+                    help="leave out of every spread the notes whose input level (the --measure) is under this "
+                         "(dB): the leveller leaves a part under its gate at the gain before it, whatever the notes")
     ap.add_argument("--target", default="-22", help="Target for all three renders (LUFS; the clips sit near -22)")
     args = ap.parse_args()
     for tool in ("fluidsynth",):
@@ -521,10 +525,13 @@ def main():
                 f"matched {tally.matched - before:3d}")
         if not args.starts_only:
             m = args.measure
-            row = {"input": note_spread_db(base + ".wav", truth, m),
-                   "detect": note_spread_db(base + "-detect.wav", truth, m),
-                   "true MIDI notes": note_spread_db(base + f"-truth-{args.start}.wav", truth, m),
-                   "realtime": note_spread_db(base + "-realtime.wav", truth, m)}
+            keep = None
+            if args.gate is not None:
+                keep = [v is not None and v >= args.gate for v in note_levels_db(base + ".wav", truth, m)]
+            row = {"input": note_spread_db(base + ".wav", truth, m, keep),
+                   "detect": note_spread_db(base + "-detect.wav", truth, m, keep),
+                   "true MIDI notes": note_spread_db(base + f"-truth-{args.start}.wav", truth, m, keep),
+                   "realtime": note_spread_db(base + "-realtime.wav", truth, m, keep)}
             for k, v in row.items():
                 spreads[k].append(v)
             line += "; spread dB: " + ", ".join(f"{k} {v:.2f}" for k, v in row.items())
@@ -533,11 +540,12 @@ def main():
             for name, notes in error_variants(truth, found_keyed).items():
                 out = base + "-cause.wav"
                 render_at_notes(args.render, base + ".wav", notes, bpm, out, target)
-                causes[name].append(note_spread_db(out, truth, args.measure))
+                causes[name].append(note_spread_db(out, truth, args.measure, keep))
             os.remove(out)
     tally.report(f"{args.clips} clips from seed {args.first_seed}, true starts at the {args.start}")
     if not args.starts_only:
-        print(f"mean levelled per-note spread (first 100 ms of each true note, {args.measure}):")
+        gated = "" if args.gate is None else f", notes under {args.gate:g} dB at the input left out"
+        print(f"mean levelled per-note spread (first 100 ms of each true note, {args.measure}{gated}):")
         for k, v in spreads.items():
             print(f"  {k:16s} {sum(v) / len(v):.2f} dB")
         if args.breakdown:

@@ -39,6 +39,8 @@ constexpr int snap_before_ms = 20, snap_after_ms = 12;
 constexpr int follow_ms = 70;         // a weaker peak this soon after an attack is the same note
 constexpr int local_window_ms = 1500; // an attack reaches within 28 dB of the loudest within ±1.5 s
 constexpr float local_under_loud_db = 28.0f;
+constexpr float out_of_quiet_db = 20.0f; // unless it rises this far over the lowest level of
+constexpr int out_of_quiet_ms = 30;      // this long before it: a note out of a rest, not a tail
 
 constexpr float pitch_min_hz = 35.0f, pitch_max_hz = 420.0f;
 constexpr float run_tolerance = 0.5f;            // semitones around the run's mean
@@ -96,11 +98,21 @@ std::vector<float> trailing_levels(const std::vector<float>& power, int window) 
     return out;
 }
 
-float percentile(std::vector<float> values, double fraction) {
-    if (values.empty()) return -120.0f;
-    const auto nth = values.begin() + std::ptrdiff_t(fraction * double(values.size() - 1));
-    std::nth_element(values.begin(), nth, values.end());
-    return *nth;
+// The noise floor and the loud level of a track: its floor_percentile and loud_percentile.
+struct Range {
+    float floor = -120.0f, loud = -120.0f;
+};
+Range level_range(std::vector<float> values) {
+    if (values.empty()) return {};
+    const auto at = [&](double fraction) {
+        const auto nth = values.begin() + std::ptrdiff_t(fraction * double(values.size() - 1));
+        std::nth_element(values.begin(), nth, values.end());
+        return *nth;
+    };
+    Range r;
+    r.floor = at(floor_percentile);
+    r.loud = at(loud_percentile);
+    return r;
 }
 
 struct Attack {
@@ -548,15 +560,15 @@ std::vector<FoundNote> NoteFinder::finish() const {
     const std::vector<float> body = trailing_levels(body_, body_window_ms);
     const std::vector<float> whole = trailing_levels(whole_, whole_window_ms);
 
-    const float whole_floor = percentile(whole, floor_percentile), whole_loud = percentile(whole, loud_percentile);
-    if (whole_loud - whole_floor < steady_range_db) return notes; // silence, noise, hum: no dynamics
+    const Range whole_range = level_range(whole);
+    if (whole_range.loud - whole_range.floor < steady_range_db) return notes; // silence, noise, hum: no dynamics
     const float gate =
-        std::max(std::min(whole_floor + gate_over_floor_db, whole_loud - gate_under_loud_db), gate_min_db);
-    const auto band_least = [](const std::vector<float>& level) {
-        return std::min(percentile(level, floor_percentile) + gate_over_floor_db,
-                        percentile(level, loud_percentile) - band_under_loud_db);
+        std::max(std::min(whole_range.floor + gate_over_floor_db, whole_range.loud - gate_under_loud_db), gate_min_db);
+    const auto band_least = [](const Range& r) {
+        return std::min(r.floor + gate_over_floor_db, r.loud - band_under_loud_db);
     };
-    const float pluck_least = band_least(pluck), body_least = band_least(body), whole_least = band_least(whole);
+    const float pluck_least = band_least(level_range(pluck)), body_least = band_least(level_range(body)),
+                whole_least = band_least(whole_range);
 
     // Rises of each band, and the weaker rises that place a legato change.
     SlidingExtremes windows;
@@ -579,6 +591,14 @@ std::vector<FoundNote> NoteFinder::finish() const {
     // The flux's hop h: its window's centre, in input frames, then in 1 ms frames.
     const auto flux_frame = [&](std::size_t h) {
         return (double(h + 1) * spectrum_hop - spectrum_window / 2.0) * double(decimation_) / double(ms_frame_);
+    };
+    // Whether the level rises out of quiet at a frame: over the 30 ms from it, out_of_quiet_db
+    // over the lowest level of the 30 ms before. A note out of a rest, not a tail or a swell.
+    const auto out_of_quiet = [&](int64_t s) {
+        float quiet = 120.0f, peak = -120.0f;
+        for (int64_t k = std::max<int64_t>(0, s - out_of_quiet_ms); k < s; ++k) quiet = std::min(quiet, whole[k]);
+        for (int64_t k = s; k < std::min(frames_1ms, s + gate_check_ms); ++k) peak = std::max(peak, whole[k]);
+        return peak - quiet >= out_of_quiet_db;
     };
     std::vector<Attack> attacks = flux_attacks(flux_, flux_frame, rises, rate_ / 1000.0 / ms_frame_, frames_1ms);
     const std::vector<Attack> weak = merge_attacks(std::move(weak_all));
@@ -675,7 +695,8 @@ std::vector<FoundNote> NoteFinder::finish() const {
             peak = std::max(peak, whole[k]);
             if (k < s + gate_check_ms) early_peak = peak;
         }
-        if (early_peak < gate || (from_attack && early_peak < local_loud[s] - local_under_loud_db)) continue;
+        if (early_peak < gate || (from_attack && early_peak < local_loud[s] - local_under_loud_db && !out_of_quiet(s)))
+            continue;
         while (hop < pitch.size() && hop_frame(hop) < s) ++hop;
         int pitched = 0;
         for (std::size_t h = hop; h < pitch.size() && hop_frame(h) < stop; ++h) pitched += pitch[h] >= 0.0f;

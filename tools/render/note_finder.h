@@ -27,7 +27,9 @@
 //      else 6 ms after the peak. A weaker peak within 70 ms after an attack is that note developing
 //      (a filter opening, a second transient of a sample) and no attack. An attack must reach
 //      within 28 dB of the loudest level of the 1.5 s around it, so the flux of a decaying tail or
-//      of string noise in a quiet passage gives no note. A re-attack at the same pitch and a ghost
+//      of string noise in a quiet passage gives no note, unless its level rises out of quiet: over
+//      its first 30 ms, 20 dB over the lowest level of the 30 ms before it (a ghost note after a
+//      rest; a tail or string noise never rises so far). A re-attack at the same pitch and a ghost
 //      note under a ringing note hardly raise the level, but change the spectrum: the flux sees them.
 //   3. Legato changes: the pitch track, median-smoothed over three hops, is cut into runs that stay
 //      within half a semitone for at least 30 ms (a run under 60 ms whose pitch drifts by 0.4
@@ -53,7 +55,7 @@
 //      or under the gate. Its key is the median pitch of its first 150 ms; its level the peak of the
 //      whole-band level over its first 100 ms, in dB of full-scale mean square.
 //
-// Memory: about 16 bytes per millisecond of input (about 60 MB for an hour), about twice that
+// Memory: about 16 bytes per millisecond of input (about 60 MB for an hour), about three times that
 // while finish() runs; nothing of the signal itself is kept.
 
 #include <cstddef>
