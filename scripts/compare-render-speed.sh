@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times stavel-render against two everyday tools on one hour of stereo 48 kHz 16-bit bass, in one
 # run, so the figures share a machine and a moment:
-#   stavel-render                 the levelled file (16-bit WAV, as the input)
+#   stavel-render                 the levelled file (16-bit WAV, as the input), notes found first
+#     its two passes alone:       finding the notes (--write-midi only), then levelling at them
+#                                 (--midi with the notes found, as the default run does)
 #   ffmpeg -af dynaudnorm         a dynamic loudness normaliser: the pace to match
 #   sox IN OUT                    a plain copy: the cost of reading and writing the file alone
 # ffmpeg and sox are installed here (apt-get) when missing; CI neither needs nor installs them.
@@ -42,11 +44,16 @@ best_seconds() {
 }
 
 stavel=$(best_seconds "$render" -q "$hour" "$work/stavel.wav")
+finding=$(best_seconds "$render" -q "$hour" --write-midi "$work/notes.mid")
+levelling=$(best_seconds "$render" -q "$hour" "$work/levelled.wav" --midi "$work/notes.mid" --set source=MIDI \
+  --set segment=Notes)
 dynaudnorm=$(best_seconds ffmpeg -nostdin -y -loglevel error -i "$hour" -af dynaudnorm "$work/dynaudnorm.wav")
 copy=$(best_seconds sox "$hour" "$work/copy.wav")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "one hour of stereo 48 kHz 16-bit audio, best of $runs, $(nproc) cores:"
 printf '  %-26s %7s s   %5sx dynaudnorm   %5sx sox copy\n' "stavel-render" "$stavel" "$(ratio "$stavel" "$dynaudnorm")" "$(ratio "$stavel" "$copy")"
+printf '  %-26s %7s s   %5sx dynaudnorm   %5sx sox copy\n' "  finding the notes" "$finding" "$(ratio "$finding" "$dynaudnorm")" "$(ratio "$finding" "$copy")"
+printf '  %-26s %7s s   %5sx dynaudnorm   %5sx sox copy\n' "  levelling at them" "$levelling" "$(ratio "$levelling" "$dynaudnorm")" "$(ratio "$levelling" "$copy")"
 printf '  %-26s %7s s   %5sx dynaudnorm   %5sx sox copy\n' "ffmpeg -af dynaudnorm" "$dynaudnorm" "1.00" "$(ratio "$dynaudnorm" "$copy")"
 printf '  %-26s %7s s   %5sx dynaudnorm   %5sx sox copy\n' "sox copy" "$copy" "$(ratio "$copy" "$dynaudnorm")" "1.00"

@@ -3,7 +3,10 @@
 // the audio. Prints, per plug-in, the median, p99.9 and largest block time and the throughput
 // as a multiple of real time.
 //
-//   clap_block_bench [plugin.clap [baseline.clap]] [--rounds N]
+//   clap_block_bench [plugin.clap [baseline.clap]] [--rounds N] [--worst N]
+//
+// --worst N lists each plug-in's N costliest blocks (least of rounds) with the time of their
+// first frame, to find what makes them costly.
 //
 // With two plug-ins the rounds alternate between them (so machine load falls on both alike) and
 // the outputs of the first round are compared sample for sample.
@@ -122,8 +125,10 @@ double quantile(std::vector<double> v, double q) {
 int main(int argc, char** argv) {
     std::vector<std::string> paths;
     int rounds = 5;
+    int worst = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--worst") == 0 && i + 1 < argc) worst = std::max(0, std::atoi(argv[++i]));
         else paths.emplace_back(argv[i]);
     }
     if (paths.empty()) paths.emplace_back(STAVEL_CLAP_PATH);
@@ -178,6 +183,14 @@ int main(int argc, char** argv) {
                         f.max / f.median, speed);
         std::printf("%-10s %-16s %10.3f us, least of rounds (left out of the line above)\n", names[i], "first block",
                     s.least_us.front());
+        std::vector<std::size_t> order(s.least_us.size() - 1);
+        for (std::size_t b = 0; b < order.size(); ++b) order[b] = b + 1;
+        const auto shown = std::min<std::size_t>(static_cast<std::size_t>(worst), order.size());
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
+                          [&](std::size_t a, std::size_t b) { return s.least_us[a] > s.least_us[b]; });
+        for (std::size_t k = 0; k < shown; ++k)
+            std::printf("%-10s   block %6zu at %8.4f s: %7.3f us\n", names[i], order[k],
+                        static_cast<double>(order[k] * block_frames) / rate, s.least_us[order[k]]);
     }
     if (subjects.size() == 2) {
         for (const auto& [label, f] : {std::pair{"every block", &every}, std::pair{"least of rounds", &least}})

@@ -34,17 +34,20 @@ TEST(YinDifference, MatchesTheDirectSumForEveryLagBlockShape) {
     };
     // Full tracker range, block-sized, 4-lag tails and scalar tails.
     for (const Case c : {Case{202, 1, 201}, Case{202, 1, 16}, Case{202, 17, 5}, Case{150, 3, 35}, Case{9, 1, 3},
-                         Case{202, 190, 12}, Case{1, 1, 1}}) {
+                         Case{202, 190, 12}, Case{1, 1, 1}, Case{30, 1, 32}, Case{22, 5, 48}}) {
         // Exactly as long as the function may read, so a sanitised build catches overreads.
         const std::vector<float> x(noise.begin(),
                                    noise.begin() + static_cast<long>(c.integration + c.first_lag + c.lag_count - 1));
-        std::vector<float> out(c.lag_count);
+        std::vector<float> out(c.lag_count), portable(c.lag_count);
         dsp::yin_difference(x.data(), c.integration, c.first_lag, c.lag_count, out.data());
+        dsp::yin_difference_portable(x.data(), c.integration, c.first_lag, c.lag_count, portable.data());
         for (std::size_t i = 0; i < c.lag_count; ++i) {
             const float direct = reference::difference(x.data(), c.integration, c.first_lag + i);
             // Same order of summation per lag: equal up to float rounding (bit-equal without FMA).
             EXPECT_NEAR(out[i], direct, 1e-6f * direct)
                 << "integration " << c.integration << " lag " << c.first_lag + i;
+            // The kernel the processor gets changes nothing.
+            EXPECT_EQ(out[i], portable[i]) << "integration " << c.integration << " lag " << c.first_lag + i;
         }
     }
 }

@@ -120,8 +120,9 @@ void DifferenceSums::push(float x) {
     if (++chunk_offset_ == hop_) chunk_offset_ = 0;
     ++count_;
 
-    // The newest chunks, the only ones still summing.
-    if (summing_) {
+    // The newest chunks, the only ones still summing, every few samples: fewer visits for the
+    // same sums. A window sums the lags of its last chunk that wait when it is read.
+    if (summing_ && count_ % step_interval == 0) {
         uint32_t s = newest_chunk_;
         for (uint32_t k = 0; k < busy_chunks_; ++k) {
             advance(heads_[s]);

@@ -5,11 +5,11 @@
 // A hop window (the last N samples when the hop counter wraps) starts on a chunk boundary: the
 // samples are cut into chunks of one hop, and each chunk into a head of W mod H samples and a
 // tail of the rest. For every head and tail the sums over its own samples, lag by lag, are taken
-// sixteen lags at a time as soon as the later samples of those lags have arrived. A window's
+// thirty-two lags at a time as soon as the later samples of those lags have arrived. A window's
 // difference is then the sum of its first W / H chunks and the head of the next: the same terms
 // as the direct sum over the window, in another order (equal within float rounding).
 //
-// An onset window (the N samples from a given sample on) is summed whole, sixteen lags at a time
+// An onset window (the N samples from a given sample on) is summed whole, thirty-two lags at a time
 // as they become complete, in the order of the direct sum, so it is exact.
 //
 // While no hop window can be analysed (the tracker idle) the chunks are not summed; a chunk a hop
@@ -61,7 +61,9 @@ public:
     void forget_onset_windows();
 
     // Lags summed per step: a step of one head, tail or onset window costs lag_step x its length.
-    static constexpr uint32_t lag_step = 16;
+    static constexpr uint32_t lag_step = 32;
+    // The chunks take their steps every this many samples (the onset windows on every sample).
+    static constexpr uint32_t step_interval = 8;
 
 private:
     // Sums over samples start .. start + length - 1 for lags 1 .. done, the next lags to come.

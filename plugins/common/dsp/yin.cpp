@@ -12,9 +12,83 @@
 #define DSP_YIN_SSE2 0
 #endif
 
+// GCC and Clang on x86 build an AVX2 kernel beside the portable one and pick it at run time.
+#if DSP_YIN_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define DSP_YIN_AVX2 1
+#include <immintrin.h>
+#else
+#define DSP_YIN_AVX2 0
+#endif
+
 namespace dsp {
 
+namespace {
+
+#if DSP_YIN_AVX2
+// Decided when the library loads, so no call on the audio thread meets a first-time guard.
+const bool cpu_has_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The passes of yin_difference with eight lags to a register: 32 lags per pass with four
+// accumulators, then 16. Per lag the sum runs over k in order, with no fused multiply-add, so
+// each lag gets the same float as the portable kernel. Returns the lags done.
+__attribute__((target("avx2"))) std::size_t difference_avx2(const float* x, std::size_t integration,
+                                                            std::size_t first_lag, std::size_t lag_count, float* out) {
+    std::size_t i = 0;
+    for (; i + 32 <= lag_count; i += 32) {
+        const float* lagged = x + first_lag + i;
+        __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
+        for (std::size_t k = 0; k < integration; ++k) {
+            const __m256 xk = _mm256_broadcast_ss(x + k);
+            const __m256 d0 = _mm256_sub_ps(_mm256_loadu_ps(lagged + k), xk);
+            const __m256 d1 = _mm256_sub_ps(_mm256_loadu_ps(lagged + k + 8), xk);
+            const __m256 d2 = _mm256_sub_ps(_mm256_loadu_ps(lagged + k + 16), xk);
+            const __m256 d3 = _mm256_sub_ps(_mm256_loadu_ps(lagged + k + 24), xk);
+            s0 = _mm256_add_ps(s0, _mm256_mul_ps(d0, d0));
+            s1 = _mm256_add_ps(s1, _mm256_mul_ps(d1, d1));
+            s2 = _mm256_add_ps(s2, _mm256_mul_ps(d2, d2));
+            s3 = _mm256_add_ps(s3, _mm256_mul_ps(d3, d3));
+        }
+        _mm256_storeu_ps(out + i, s0);
+        _mm256_storeu_ps(out + i + 8, s1);
+        _mm256_storeu_ps(out + i + 16, s2);
+        _mm256_storeu_ps(out + i + 24, s3);
+    }
+    for (; i + 16 <= lag_count; i += 16) {
+        const float* lagged = x + first_lag + i;
+        __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
+        for (std::size_t k = 0; k < integration; ++k) {
+            const __m256 xk = _mm256_broadcast_ss(x + k);
+            const __m256 d0 = _mm256_sub_ps(_mm256_loadu_ps(lagged + k), xk);
+            const __m256 d1 = _mm256_sub_ps(_mm256_loadu_ps(lagged + k + 8), xk);
+            s0 = _mm256_add_ps(s0, _mm256_mul_ps(d0, d0));
+            s1 = _mm256_add_ps(s1, _mm256_mul_ps(d1, d1));
+        }
+        _mm256_storeu_ps(out + i, s0);
+        _mm256_storeu_ps(out + i + 8, s1);
+    }
+    _mm256_zeroupper();
+    return i;
+}
+#endif
+
+} // namespace
+
 void yin_difference(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count, float* out) {
+#if DSP_YIN_AVX2
+    if (cpu_has_avx2) {
+        const std::size_t done = difference_avx2(x, integration, first_lag, lag_count, out);
+        if (done < lag_count) yin_difference_portable(x, integration, first_lag + done, lag_count - done, out + done);
+        return;
+    }
+#endif
+    yin_difference_portable(x, integration, first_lag, lag_count, out);
+}
+
+void yin_difference_portable(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count,
+                             float* out) {
     std::size_t i = 0;
 #if DSP_YIN_SSE2
     // 16 lags per pass: x[k] is broadcast once and compared with 16 lagged samples, four
@@ -100,17 +174,37 @@ public:
     }
 
 private:
-    static constexpr std::size_t block = 16;
+    // A pass of the AVX2 difference kernel.
+    static constexpr std::size_t block = 32;
 
     void fill_block() {
         const std::size_t first = filled_ + 1;
         const std::size_t count = std::min(block, last_lag_ + 1 - first);
         float d[block];
         source_.fill(first, count, d);
+        // The running sums in order, then d(tau) x tau / sum four lags at a time: the same
+        // roundings, with the divisions overlapping.
+        float sums[block];
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t tau = first + i;
             running_sum_ += d[i];
-            table_[tau] = running_sum_ > 0.0f ? d[i] * static_cast<float>(tau) / running_sum_ : 1.0f;
+            sums[i] = running_sum_;
+        }
+        std::size_t i = 0;
+#if DSP_YIN_SSE2
+        const __m128 step = _mm_set1_ps(4.0f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+        __m128 tau = _mm_setr_ps(static_cast<float>(first), static_cast<float>(first + 1),
+                                 static_cast<float>(first + 2), static_cast<float>(first + 3));
+        for (; i + 4 <= count; i += 4) {
+            const __m128 sum = _mm_loadu_ps(sums + i);
+            const __m128 q = _mm_div_ps(_mm_mul_ps(_mm_loadu_ps(d + i), tau), sum);
+            const __m128 positive = _mm_cmpgt_ps(sum, zero); // false for NaN, as the scalar test
+            _mm_storeu_ps(table_ + first + i, _mm_or_ps(_mm_and_ps(positive, q), _mm_andnot_ps(positive, one)));
+            tau = _mm_add_ps(tau, step);
+        }
+#endif
+        for (; i < count; ++i) {
+            const std::size_t t = first + i;
+            table_[t] = sums[i] > 0.0f ? d[i] * static_cast<float>(t) / sums[i] : 1.0f;
         }
         filled_ += count;
     }

@@ -44,8 +44,11 @@ std::optional<PitchEstimate> estimate_pitch(std::span<const float> window, Diffe
 // out[i] = sum over k < integration of (x[k] - x[k + first_lag + i])^2, for i < lag_count.
 // Reads x[0 .. integration + first_lag + lag_count - 2]. Each lag is summed in order of k, so the
 // result is the same as the direct double loop; the speed comes from computing 16 lags at once
-// (SSE2 where available).
+// (SSE2 where available), 32 on a processor with AVX2 (chosen at run time; the same results).
 void yin_difference(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count, float* out);
+// The same without AVX2, whatever the processor (for tests).
+void yin_difference_portable(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count,
+                             float* out);
 
 // Sum of x[k]^2 for k < n (in an order of its own choosing).
 float sum_of_squares(const float* x, std::size_t n);
