@@ -172,6 +172,43 @@ TEST(NoteFinder, FindsAGhostNoteAfterARestFarUnderItsNeighbours) {
     }
 }
 
+// A synth replaying a held note's key: the old voice is released (40 dB in 15 ms) as the new one
+// fades in from 24 dB under its level over 40 ms, so the level dips under both notes for a moment.
+// Two ghost notes so, 29 dB under the loud notes around them (further than a tail's flux may be),
+// replaying a quieter held note: each is a note where its voice begins.
+TEST(NoteFinder, FindsGhostNotesWhereASynthReplaysTheKey) {
+    const uint32_t rate = 48000;
+    std::vector<float> signal(std::size_t(2.6 * rate), 0.0f);
+    const auto voice = [&](double start, double stop, int key, double db, double fade_in) {
+        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0), amp = 0.4 * std::pow(10.0, db / 20.0);
+        const double release = 0.015;
+        for (auto i = std::size_t(start * rate); i < std::size_t((stop + release) * rate); ++i) {
+            const double t = double(i) / rate - start;
+            const double in = t < fade_in ? std::pow(10.0, -24.0 / 20.0 * (1.0 - t / fade_in)) : 1.0;
+            const double out = t > stop - start ? std::pow(10.0, -40.0 / 20.0 * (t - (stop - start)) / release) : 1.0;
+            double v = 0.0;
+            for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * hz * h * t) / h;
+            signal[i] += float(amp * in * out * v);
+        }
+    };
+    voice(0.3, 0.6, 40, 0.0, 0.002);
+    voice(0.8, 1.3, 36, -13.0, 0.002);
+    voice(1.3, 1.416, 36, -29.0, 0.04);
+    voice(1.416, 1.7, 36, -29.0, 0.04);
+    voice(2.0, 2.4, 40, 0.0, 0.002);
+    std::mt19937 rng(6);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    for (float& v : signal) v += 1e-4f * gauss(rng);
+
+    const std::vector<std::pair<double, int>> truth = {{0.3, 40}, {0.8, 36}, {1.3, 36}, {1.416, 36}, {2.0, 40}};
+    const std::vector<FoundNote> found = find_notes(signal, rate);
+    ASSERT_EQ(found.size(), truth.size());
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        EXPECT_NEAR(double(found[i].start_frame) / rate, truth[i].first, 0.02) << "note " << i;
+        EXPECT_EQ(found[i].key, truth[i].second) << "note " << i;
+    }
+}
+
 TEST(NoteFinder, FindsNothingInAnEmptySignal) { EXPECT_TRUE(find_notes({}, 48000).empty()); }
 
 } // namespace

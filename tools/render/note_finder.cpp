@@ -81,6 +81,11 @@ constexpr float cut_hold_db = 1.0f;
 constexpr float cut_rise_db = 3.0f;    // and rises no more than this (that would be a new attack)
 constexpr float cut_top_db = 1.0f;     // the note begins where the level has fallen this far
 constexpr int cut_after_start_ms = 80; // a fall this soon after a start is that note's own decay
+// A synth's re-played note instead: the old voice released, the new one fading in, the level dips.
+constexpr int dip_ms = 60;          // the level is back up within this long after the fall begins,
+constexpr int dip_least_ms = 10;    // after staying down at least this long (a shorter one is a flicker),
+constexpr float dip_rise_db = 8.0f; // risen this far over the lowest of the dip,
+constexpr float dip_over_db = 3.0f; // to no more than this over the level before (louder: an attack)
 
 constexpr double tiny_power = 1e-12; // -120 dB: the floor of every level
 
@@ -255,7 +260,27 @@ std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_o
 // fall begins; `settled` is where the new level holds.
 struct Cut {
     int64_t begin, settled;
+    bool dip; // a synth's: fallen far under both notes for a moment
 };
+// Where the level, fallen from `steady` at `begin`, is back up out of a short dip: dip_rise_db
+// over its lowest within dip_ms of the fall, over the gate and not much over the level before.
+// -1 if it is not.
+int64_t dip_end(const std::vector<float>& level, int64_t begin, int64_t fallen, float steady, float gate) {
+    const int64_t last = std::min(int64_t(level.size()) - 1, begin + dip_ms);
+    int64_t lowest = fallen;
+    for (int64_t j = fallen; j <= last; ++j) {
+        if (level[j] < level[lowest]) lowest = j;
+        if (level[j] >= level[lowest] + dip_rise_db) {
+            if (level[j] < gate || j - fallen < dip_least_ms) return -1;
+            const int64_t stop = std::min(int64_t(level.size()), j + cut_hold_ms);
+            for (int64_t h = j; h < stop; ++h)
+                if (level[h] > steady + dip_over_db) return -1;
+            return j;
+        }
+    }
+    return -1;
+}
+
 std::vector<Cut> find_cuts(const std::vector<float>& level, float gate, SlidingExtremes& windows) {
     const auto n = int64_t(level.size());
     if (n == 0) return {};
@@ -271,16 +296,20 @@ std::vector<Cut> find_cuts(const std::vector<float>& level, float gate, SlidingE
         if (steady < gate + cut_fall_db || low_ahead[k] > steady - cut_fall_db ||
             high_before[k] - steady > cut_steady_db)
             continue;
-        int64_t settled = k;
-        while (level[settled] > steady - cut_fall_db) ++settled;
+        int64_t fallen = k;
+        while (level[fallen] > steady - cut_fall_db) ++fallen;
+        int64_t begin = fallen;
+        while (begin > k && level[begin - 1] < steady - cut_top_db) --begin;
+        int64_t settled = fallen;
         while (settled < k + cut_settle_ms && low_next[settled] < level[settled] - cut_hold_db) ++settled;
         bool holds = settled < k + cut_settle_ms && level[settled] >= std::max(gate, steady - cut_most_db);
         for (int64_t j = settled; holds && j <= settled + cut_hold_ms; ++j)
             holds = level[j] <= level[settled] + cut_rise_db;
-        if (!holds) continue;
-        int64_t begin = settled;
-        while (begin > k && level[begin - 1] < steady - cut_top_db) --begin;
-        out.push_back({begin, settled + cut_hold_ms});
+        if (!holds) {
+            settled = dip_end(level, begin, fallen, steady, gate);
+            if (settled < 0) continue;
+        }
+        out.push_back({begin, settled + cut_hold_ms, !holds});
         k = settled + cut_hold_ms;
     }
     return out;
@@ -614,7 +643,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
 
     struct Start {
         int64_t frame;
-        bool attack; // from the spectral flux, else from the pitch track
+        bool attack; // must stand out from its neighbours' level: from the flux or a cut, not a pitch change or dip
     };
     std::vector<Start> starts;
     const std::vector<PitchRun> runs = pitch_runs(pitch);
@@ -665,6 +694,18 @@ std::vector<FoundNote> NoteFinder::finish() const {
     for (const Attack& a : attacks)
         if (!a.dropped) starts.push_back({a.frame, true});
     std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
+    // The loudest level within a few seconds: a note in a quiet passage must stand out from its
+    // neighbours' level, not only from the file's.
+    std::vector<float> local_loud;
+    windows.max(whole, -local_window_ms, local_window_ms, whole[0], -120.0f, local_loud);
+    // Whether an attack at a frame stands out: within local_under_loud_db of that loudest level over
+    // its first gate_check_ms, or rising out of quiet.
+    const auto stands_out = [&](int64_t s) {
+        float early_peak = -120.0f;
+        for (int64_t k = s; k < std::min(frames_1ms, s + gate_check_ms); ++k)
+            early_peak = std::max(early_peak, whole[k]);
+        return early_peak >= local_loud[s] - local_under_loud_db || out_of_quiet(s);
+    };
     // Cuts far enough from every other start are notes of their own.
     {
         std::vector<Start> cuts;
@@ -672,17 +713,19 @@ std::vector<FoundNote> NoteFinder::finish() const {
         for (const Cut& c : find_cuts(whole, gate, windows)) {
             while (next != starts.end() && next->frame < c.begin - cut_after_start_ms) ++next;
             // A start shortly before is a note whose own decay this is; one before the level has
-            // settled is a note that ended.
-            if (next == starts.end() || next->frame > c.settled) cuts.push_back({c.begin, true});
+            // settled is a note that ended, unless the level dipped and the start is an attack too
+            // quiet to stand out alone: then it is the new voice's rise, and the note begins at the dip.
+            if (next == starts.end() || next->frame > c.settled) {
+                cuts.push_back({c.begin, !c.dip});
+            } else if (c.dip && next->attack && next->frame > c.begin && !stands_out(next->frame)) {
+                next->frame = c.begin;
+                next->attack = false;
+            }
         }
         starts.insert(starts.end(), cuts.begin(), cuts.end());
         std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
     }
 
-    // The loudest level within a few seconds: a note in a quiet passage must stand out from its
-    // neighbours' level, not only from the file's.
-    std::vector<float> local_loud;
-    windows.max(whole, -local_window_ms, local_window_ms, whole[0], -120.0f, local_loud);
     // Keep the starts that lead to a pitched note over the gate.
     std::vector<int64_t> kept;
     std::vector<float> levels;
@@ -695,8 +738,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
             peak = std::max(peak, whole[k]);
             if (k < s + gate_check_ms) early_peak = peak;
         }
-        if (early_peak < gate || (from_attack && early_peak < local_loud[s] - local_under_loud_db && !out_of_quiet(s)))
-            continue;
+        if (early_peak < gate || (from_attack && !stands_out(s))) continue;
         while (hop < pitch.size() && hop_frame(hop) < s) ++hop;
         int pitched = 0;
         for (std::size_t h = hop; h < pitch.size() && hop_frame(h) < stop; ++h) pitched += pitch[h] >= 0.0f;

@@ -48,6 +48,13 @@
 //      begins where the level has fallen 1 dB under the steady level. A cut within 80 ms after
 //      another start is that note's own decay; one with a start before it has settled is a
 //      note ending into the next.
+//      A synth replays the key instead: the old voice released as the new one fades in, the level
+//      dips under both. A fall as above that, instead of holding, rises 8 dB out of its lowest
+//      after at least 10 ms and within 60 ms of the fall's beginning, over the gate and at most
+//      3 dB over the level before (louder is an attack), is such a dip. The note begins where the
+//      fall does; it need not reach within 28 dB of the loudest around it (its voice is the
+//      ringing note's), and an attack in the dip too quiet to stand out alone is its new voice's
+//      rise found late: the note begins at the dip instead.
 //   5. Every start must lead to a note over the gate within 30 ms, with a pitch: at least two
 //      pitched hops in its first 100 ms (hops under the gate have no pitch). Starts closer than
 //      40 ms to the one before are dropped.
