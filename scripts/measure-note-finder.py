@@ -29,7 +29,14 @@ Figures, over all clips:
     the misses broken down by how the note begins (after a rest, same key, legato change, octave
     jump, ghost note, slide end) and the scores by GM program;
   - the levelled per-note spread: per clip the population standard deviation of the RMS level (dB)
-    of each true note's first 100 ms in the levelled file, then the mean over the clips.
+    of each true note's first 100 ms in the levelled file, then the mean over the clips. With
+    --measure lufs a note's level is the leveller's own measure of a part instead (K-weighted,
+    10 ms blocks 20 dB under the loudest left out, so a short note before a rest is not judged by
+    the silence after it); --gate leaves out the notes the leveller leaves alone (under its gate
+    at the input), which keep the gain before them however well the notes are found;
+  - with --breakdown, where the --detect spread comes from: the true notes levelled again with one
+    kind of the finder's errors at a time (starts placed where found, misses found late or early,
+    ghost notes missed, other notes missed, false starts added).
 """
 
 import argparse

@@ -139,6 +139,39 @@ TEST(NoteFinder, FindsNothingInSilenceNoiseOrHum) {
     for (const auto& [name, signal] : signals) EXPECT_TRUE(find_notes(signal, rate).empty()) << name;
 }
 
+// A ghost note alone after a rest, 29 dB under the notes around it: further under its neighbours
+// than a decaying tail's flux may be, but rising out of quiet, so a note; the tails of the loud
+// notes before and after it give none.
+TEST(NoteFinder, FindsAGhostNoteAfterARestFarUnderItsNeighbours) {
+    const uint32_t rate = 48000;
+    std::vector<float> signal(std::size_t(3.2 * rate), 0.0f);
+    const auto note = [&](double start, double seconds, double hz, double amp) { // plucked: 20 dB a second
+        const auto first = std::size_t(start * rate);
+        for (std::size_t i = 0; i < std::size_t(seconds * rate); ++i) {
+            const double t = double(i) / rate;
+            const double envelope = std::min(1.0, t / 0.002) * std::pow(10.0, -t) * std::min(1.0, (seconds - t) / 0.01);
+            double v = 0.0;
+            for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * hz * h * t) / h;
+            signal[first + i] += float(amp * envelope * v);
+        }
+    };
+    const double loud = 0.4;
+    const std::vector<std::pair<double, int>> truth = {{0.3, 33}, {0.8, 38}, {1.5, 33}, {2.0, 40}, {2.5, 33}};
+    for (const auto& [start, key] : truth)
+        note(start, start == 1.5 ? 0.25 : 0.4, 440.0 * std::pow(2.0, (key - 69) / 12.0),
+             start == 1.5 ? loud * std::pow(10.0, -29.0 / 20.0) : loud);
+    std::mt19937 rng(5);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    for (float& v : signal) v += 1e-4f * gauss(rng);
+
+    const std::vector<FoundNote> found = find_notes(signal, rate);
+    ASSERT_EQ(found.size(), truth.size());
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        EXPECT_NEAR(double(found[i].start_frame) / rate, truth[i].first, 0.02) << "note " << i;
+        EXPECT_EQ(found[i].key, truth[i].second) << "note " << i;
+    }
+}
+
 TEST(NoteFinder, FindsNothingInAnEmptySignal) { EXPECT_TRUE(find_notes({}, 48000).empty()); }
 
 } // namespace
