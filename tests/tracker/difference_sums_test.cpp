@@ -67,6 +67,29 @@ TEST(DifferenceSums, HopWindowsWithinRoundingAndOnsetWindowsExactly) {
     }
 }
 
+// A window read after a reset at the same count as the last one before it is summed afresh.
+TEST(DifferenceSums, AWindowAfterResetIsSummedAfresh) {
+    const Shape& shape = shapes[0];
+    DifferenceSums sums(shape.window, shape.lags, shape.hop);
+    const std::size_t integration = shape.window - shape.lags;
+    std::vector<float> d(shape.lags + 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<float> x(2 * shape.window, 0.0f);
+        const std::size_t samples = x.size() / shape.hop * shape.hop; // ends on a hop
+        for (std::size_t n = 0; n < samples; ++n) {
+            x[n] = (pass == 0 ? 1.0f : 0.3f) * std::sin(0.05f * static_cast<float>(n) + 2.0f * pass);
+            sums.push(x[n]);
+        }
+        sums.hop_window_difference(1, shape.lags, d.data() + 1);
+        const float* window = x.data() + samples - shape.window;
+        for (uint32_t tau = 1; tau <= shape.lags; ++tau) {
+            const float direct = reference::difference(window, integration, tau);
+            ASSERT_NEAR(d[tau], direct, 3e-5f * direct + 1e-30f) << "pass " << pass << " lag " << tau;
+        }
+        sums.reset();
+    }
+}
+
 // Sums left waiting while nothing reads them (off for stretches of random length, on and off at
 // any sample) give the same sums as sums taken all along, when a window reads them.
 TEST(DifferenceSums, SumsLeftWaitingGiveTheSameWindows) {

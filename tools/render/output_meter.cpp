@@ -22,8 +22,11 @@ void OutputMeter::close(std::vector<PartRow>& parts) { parts[measuring_].loudnes
 void OutputMeter::add(const std::vector<std::vector<float>>& channels, uint64_t offset, uint64_t frames,
                       std::vector<PartRow>& parts) {
     const float* left = channels[0].data() + offset;
-    const float* right = channels_ == 2 ? channels[1].data() + offset : left;
-    for (uint64_t i = 0; i < frames; ++i, ++frame_) {
+    const float* right = channels_ == 2 ? channels[1].data() + offset : nullptr;
+    constexpr uint64_t stretch = 256;
+    StereoFrame tap[stretch];
+    double energy[stretch];
+    for (uint64_t i = 0; i < frames;) {
         // A part that began before the file starts measuring on its first frame.
         while (next_part_ < parts.size() && parts[next_part_].start_frame <= int64_t(frame_)) {
             if (meter_.active()) close(parts);
@@ -32,8 +35,18 @@ void OutputMeter::add(const std::vector<std::vector<float>>& channels, uint64_t 
             highpass_.clear();
             k_weighting_.clear();
         }
+        uint64_t n = frames - i;
+        if (next_part_ < parts.size()) n = std::min(n, uint64_t(parts[next_part_].start_frame - int64_t(frame_)));
         // Between parts nothing is measured, and the next part starts its filters from rest.
-        if (meter_.active() && meter_.add(weighted_energy(left[i], right[i]))) close(parts);
+        if (meter_.active()) {
+            n = std::min({n, measure_frames_ - meter_.measured(), stretch});
+            for (uint64_t k = 0; k < n; ++k) tap[k] = {left[i + k], right ? right[i + k] : 0.0f};
+            weigh_stretch(highpass_, k_weighting_, tap, energy, uint32_t(n));
+            meter_.add_run(energy, uint32_t(n));
+            if (meter_.full()) close(parts);
+        }
+        i += n;
+        frame_ += n;
     }
 }
 

@@ -21,12 +21,16 @@ DifferenceSums::DifferenceSums(uint32_t window, uint32_t lags, uint32_t hop)
     history_.assign(2 * static_cast<std::size_t>(history_size_), 0.0f);
     heads_.resize(chunk_slots_);
     tails_.resize(chunk_slots_);
-    storage_.assign(static_cast<std::size_t>(stride_) * (2 * chunk_slots_ + onset_slots), 0.0f);
+    wholes_.resize(chunk_slots_);
+    whole_ready_.assign(chunk_slots_, 0);
+    storage_.assign(static_cast<std::size_t>(stride_) * (3 * chunk_slots_ + onset_slots), 0.0f);
     float* row = storage_.data();
     for (uint32_t s = 0; s < chunk_slots_; ++s) {
         heads_[s].sums = row;
         row += stride_;
         tails_[s].sums = row;
+        row += stride_;
+        wholes_[s] = row;
         row += stride_;
     }
     for (Run& onset : onsets_) {
@@ -50,6 +54,7 @@ const float* DifferenceSums::history_at(int64_t index) const {
 }
 
 void DifferenceSums::start_chunk(int64_t start, Run& head, Run& tail) {
+    whole_ready_[static_cast<std::size_t>(&head - heads_.data())] = 0;
     head.start = start;
     head.length = head_length_;
     tail.start = start + head_length_;
@@ -75,6 +80,8 @@ void DifferenceSums::schedule(Run& run) {
 void DifferenceSums::reset() {
     count_ = 0;
     summing_ = true;
+    std::fill(whole_ready_.begin(), whole_ready_.end(), 0);
+    window_slots_for_ = UINT64_MAX; // the counts start again
     write_ = 0;
     std::fill(history_.begin(), history_.end(), 0.0f);
     // Every chunk the first windows reach back into begins before the first sample.
@@ -159,6 +166,18 @@ void DifferenceSums::find_window_chunks() {
         s = s + 1 == chunk_slots_ ? 0 : s + 1;
     }
     if (heads_[last_slot_].done < lags_) step(heads_[last_slot_]);
+    // Each whole chunk's head + tail once, for the dozen windows that hold it.
+    s = first_slot_;
+    for (uint32_t c = 0; c < window_chunks_; ++c) {
+        if (!whole_ready_[s]) {
+            const float* __restrict head = heads_[s].sums;
+            const float* __restrict tail = tails_[s].sums;
+            float* __restrict whole = wholes_[s];
+            for (uint32_t i = 0; i < stride_; ++i) whole[i] = head[i] + tail[i];
+            whole_ready_[s] = true;
+        }
+        s = s + 1 == chunk_slots_ ? 0 : s + 1;
+    }
 }
 
 void DifferenceSums::hop_window_difference(uint32_t first_lag, uint32_t lag_count, float* out) {
@@ -173,9 +192,8 @@ void DifferenceSums::hop_window_difference(uint32_t first_lag, uint32_t lag_coun
         float sum[piece] = {};
         uint32_t s = first_slot_;
         for (uint32_t c = 0; c < window_chunks_; ++c) {
-            const float* __restrict head = heads_[s].sums + lag;
-            const float* __restrict tail = tails_[s].sums + lag;
-            for (uint32_t i = 0; i < piece; ++i) sum[i] += head[i] + tail[i];
+            const float* __restrict whole = wholes_[s] + lag;
+            for (uint32_t i = 0; i < piece; ++i) sum[i] += whole[i];
             s = s + 1 == chunk_slots_ ? 0 : s + 1;
         }
         const float* __restrict last = heads_[last_slot].sums + lag;

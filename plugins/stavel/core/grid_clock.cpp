@@ -6,7 +6,7 @@
 namespace stavel {
 
 GridClock::GridClock(float sample_rate_hz, uint64_t span_frames)
-    : sample_rate_hz_(sample_rate_hz),
+    : sample_rate_hz_(static_cast<double>(sample_rate_hz)),
       span_seconds_(static_cast<double>(span_frames) / static_cast<double>(sample_rate_hz)),
       beats_per_frame_(tempo_bpm_ / 60.0 / sample_rate_hz_) {}
 

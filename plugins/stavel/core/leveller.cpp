@@ -98,7 +98,7 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     const bool stereo = channels_ == 2;
     alignas(16) float in_left[max_run_frames];
     alignas(16) float in_right[max_run_frames];
-    alignas(16) float mono[max_run_frames] = {};
+    alignas(16) float mono[max_run_frames];
     alignas(16) float part_gain[max_run_frames];
     alignas(16) double energy[max_run_frames];
     bool new_note[max_run_frames];
