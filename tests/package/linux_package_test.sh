@@ -10,12 +10,7 @@ package=$(realpath "$1")
 debug_package=$(realpath "$2")
 work=$(mktemp -d "${TMPDIR:-/tmp}/stavel-package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failed=0
-check() { # description command...
-  local what=$1
-  shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what" >&2; failed=1; fi
-}
+source "$(dirname "$0")/../common/check.sh"
 
 tar -C "$work" -xzf "$package"
 tar -C "$work" -xzf "$debug_package"

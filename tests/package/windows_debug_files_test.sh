@@ -10,12 +10,7 @@ objdump=x86_64-w64-mingw32-objdump
 objcopy=x86_64-w64-mingw32-objcopy
 work=$(mktemp -d "${TMPDIR:-/tmp}/stavel-windows-debug-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failed=0
-check() { # description command...
-  local what=$1
-  shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what" >&2; failed=1; fi
-}
+source "$(dirname "$0")/../common/check.sh"
 
 (cd "$work" && cmake -E tar xf "$zip")
 tar -C "$work" -xzf "$debug_package"

@@ -12,12 +12,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/stavel-installer.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64 DISPLAY=
 cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
-failed=0
-check() { # description command...
-  local what=$1
-  shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what" >&2; failed=1; fi
-}
+source "$(dirname "$0")/../common/check.sh"
 
 wineboot --init >/dev/null 2>&1
 wineserver -w
