@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "chart_svg.h"
+#include "core/level_math.h"
 #include "core/leveller.h"
 #include "detected_notes.h"
 #include "interrupt.h"
@@ -231,8 +232,8 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     // One block never holds two part closes (closes lie at least 10 ms apart), so reading the
     // engine's last closed part after every block sees every part.
     const auto block = uint32_t(std::min<uint64_t>(engine.lengths().block, max_block));
-    OutputMeter meter(float(result.sample_rate), result.channels, float(built_in.plain_value("from")),
-                      engine.lengths());
+    OutputMeter meter(float(result.sample_rate), result.channels, float(built_in.plain_value("from")), engine.lengths(),
+                      db_to_linear(float(output_db)), result.bypassed);
 
     std::vector<Lane> lanes;
     lanes.push_back({&built_in, {}, built_in.latency_samples()});
@@ -306,7 +307,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
             // A part that began in the lookahead's silence before the file (the grid's first line
             // with a playing transport) and stayed under the gate changed nothing: not the file's.
             if (start >= 0 || !part.below_gate)
-                result.parts.push_back({start, part.loudness_in, part.gain_db, part.below_gate});
+                result.parts.push_back({start, part.loudness_in, part.gain_db, part.below_gate, part.lead_in});
             seen_parts = closed;
         }
 

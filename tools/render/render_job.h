@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "core/stereo_frame.h"
 #include "output_file.h"
 #include "plugin_session.h"
 
@@ -47,6 +48,7 @@ struct PartRow {
     float loudness_in = 0.0f; // LUFS over the part's first 100 ms
     float gain_db = 0.0f;     // gain given; for a part below the gate, the kept previous gain
     bool below_gate = false;
+    StereoFrame lead_in{}; // the DC level of the input the part's measurement started on
     // LUFS of the written file over the same frames, measured the same way (NaN until measured).
     float loudness_out = std::numeric_limits<float>::quiet_NaN();
 };

@@ -179,6 +179,7 @@ void Leveller::begin_part(StereoFrame lead_in) {
         close_part();
     }
     meter_.start(frame_counter_);
+    part_lead_in_ = lead_in;
     // The filters start at rest on the DC level that leads into the part rather than at zero: a
     // DC offset is then no step and adds no loudness. After silence this is zeroing them.
     k_weighting_.settle(highpass_.settle(lead_in));
@@ -189,7 +190,7 @@ void Leveller::close_part() {
     const float loudness = meter_.close();
     const GainDecision d = gain_.decide(loudness, settings_, start_frame);
     stats_.on_part_closed(loudness, d.gain_db, d.below_gate);
-    last_closed_part_ = {start_frame, loudness, d.gain_db, d.below_gate};
+    last_closed_part_ = {start_frame, loudness, d.gain_db, d.below_gate, part_lead_in_};
     ++closed_part_count_;
 }
 

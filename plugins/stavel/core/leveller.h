@@ -123,6 +123,7 @@ private:
     GridClock clock_;
     PartStats stats_;
 
+    StereoFrame part_lead_in_{}; // of the part being measured
     uint64_t closed_part_count_ = 0;
     PartReport last_closed_part_{};
     uint64_t frame_counter_ = 0; // frames since create or reset; part start frames count in it
