@@ -232,7 +232,9 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     // One block never holds two part closes (closes lie at least 10 ms apart), so reading the
     // engine's last closed part after every block sees every part.
     const auto block = uint32_t(std::min<uint64_t>(engine.lengths().block, max_block));
-    OutputMeter meter(float(result.sample_rate), result.channels, float(built_in.plain_value("from")), engine.lengths(),
+    std::optional<OutputMeter> meter;
+    if (options.measure_output)
+        meter.emplace(float(result.sample_rate), result.channels, float(built_in.plain_value("from")), engine.lengths(),
                       db_to_linear(float(output_db)), result.bypassed);
 
     std::vector<Lane> lanes;
@@ -321,7 +323,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         // first frame is dropped.
         const uint64_t first = std::max<uint64_t>(position, written.latency);
         const uint64_t last = std::max(first, std::min<uint64_t>(position + frames, written.latency + input_frames));
-        meter.add(written.channels, first - position, last - first, result.parts);
+        if (meter) meter->add(written.channels, first - position, last - first, result.parts);
         for (uint64_t i = first - position, end = write_behind ? last - position : i; i < end;) {
             const uint64_t n = std::min(end - i, chunk_frames - out_chunk_frames);
             if (!out_chunk) out_chunk = write_behind->buffer();
@@ -347,7 +349,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         if (out_chunk_frames) write_behind->submit(out_chunk_frames);
         write_behind->finish();
     }
-    meter.finish(result.parts);
+    if (meter) meter->finish(result.parts);
     reader.close();
     const uint64_t announced = std::max(reader.announced_frames().value_or(0), result.frames);
     if (input_frames < announced)

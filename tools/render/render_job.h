@@ -34,6 +34,9 @@ struct RenderOptions {
     // Find the notes of the whole file first and level at them through the plug-in's MIDI note path.
     bool detect = false;
     std::optional<std::string> write_midi; // the notes found, as a Standard MIDI File
+    // Measure each part's loudness in the written file ("out", and the spread after levelling);
+    // when false they stay NaN.
+    bool measure_output = true;
     OutputRules rules;                     // for every output
 };
 
