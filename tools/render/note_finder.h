@@ -123,6 +123,13 @@ private:
     // window's centre.
     std::vector<float> pitch_;
     std::vector<uint64_t> pitch_centre_;
+    // Per 1 ms frame: how far the decimated signal departs from itself one period earlier (the
+    // period of the latest pitch), and its energy, both summed over the frame's samples; the
+    // period in decimated samples (0: no pitch, nothing summed).
+    std::vector<float> period_change_, period_energy_;
+    std::vector<uint16_t> period_lag_track_; // the period used, decimated samples (0: none)
+    uint32_t period_lag_ = 0;
+    double change_sum_[3] = {0, 0, 0}, energy_sum_ = 0;
 
     std::vector<float> ring_; // decimated signal, the last window's worth, in time order after the write
     std::size_t ring_pos_ = 0;
