@@ -71,7 +71,7 @@ constexpr int key_ms = 150;
 
 // A re-pluck the sampler plays by cutting the ringing note: the level falls abruptly and holds.
 constexpr int cut_steady_ms = 30; // the level holds within cut_steady_db for this long,
-constexpr float cut_steady_db = 3.0f;
+constexpr float cut_steady_db = 4.5f;
 constexpr int cut_fall_ms = 60; // falls by cut_fall_db within this time,
 constexpr float cut_fall_db = 8.0f;
 constexpr float cut_most_db = 30.0f; // to a level at most this far under (no note's release into a rest)
@@ -85,6 +85,7 @@ constexpr int cut_after_start_ms = 80; // a fall this soon after a start is that
 constexpr int dip_ms = 60;          // the level is back up within this long after the fall begins,
 constexpr int dip_least_ms = 10;    // after staying down at least this long (a shorter one is a flicker),
 constexpr float dip_rise_db = 8.0f; // risen this far over the lowest of the dip,
+constexpr int dip_leap_ms = 3;      // a new voice leaping out of the dip does so within this long
 constexpr float dip_over_db = 3.0f; // to no more than this over the level before (louder: an attack)
 
 // A re-pluck at the key already sounding: the string's vibration starts afresh, so the waveform stops
@@ -279,28 +280,35 @@ std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_o
 
 // Where the level falls abruptly from a steady level to a new one that holds, over the gate: a
 // sampler cutting a ringing note for a quieter one at the same key. The note begins where the
-// fall begins; `settled` is where the new level holds.
+// fall begins (`voice`); `settled` is where the new level holds.
 struct Cut {
     int64_t begin, settled;
-    bool dip; // a synth's: fallen far under both notes for a moment
+    bool dip;      // a synth's: fallen far under both notes for a moment
+    int64_t voice; // where the new note begins
 };
 // Where the level, fallen from `steady` at `begin`, is back up out of a short dip: dip_rise_db
 // over its lowest within dip_ms of the fall, over the gate and not much over the level before.
-// -1 if it is not.
-int64_t dip_end(const std::vector<float>& level, int64_t begin, int64_t fallen, float steady, float gate) {
+// The new voice began with the fall when it climbs out of the dip slowly (fading in under the
+// released one); when it leaps out (dip_rise_db within dip_leap_ms) it began there, after the old
+// voice had died away. nullopt if the level does not come back so.
+struct DipEnd {
+    int64_t end, voice;
+};
+std::optional<DipEnd> dip_end(const std::vector<float>& level, int64_t begin, int64_t fallen, float steady,
+                              float gate) {
     const int64_t last = std::min(int64_t(level.size()) - 1, begin + dip_ms);
     int64_t lowest = fallen;
     for (int64_t j = fallen; j <= last; ++j) {
         if (level[j] < level[lowest]) lowest = j;
-        if (level[j] >= level[lowest] + dip_rise_db) {
-            if (level[j] < gate || j - fallen < dip_least_ms) return -1;
-            const int64_t stop = std::min(int64_t(level.size()), j + cut_hold_ms);
-            for (int64_t h = j; h < stop; ++h)
-                if (level[h] > steady + dip_over_db) return -1;
-            return j;
-        }
+        if (level[j] < level[lowest] + dip_rise_db || level[j] < gate) continue;
+        if (j - fallen < dip_least_ms) return std::nullopt;
+        const int64_t stop = std::min(int64_t(level.size()), j + cut_hold_ms);
+        for (int64_t h = j; h < stop; ++h)
+            if (level[h] > steady + dip_over_db) return std::nullopt;
+        const int64_t leap = std::min(int64_t(level.size()) - 1, lowest + dip_leap_ms);
+        return DipEnd{j, level[leap] >= level[lowest] + dip_rise_db ? lowest + 1 : begin};
     }
-    return -1;
+    return std::nullopt;
 }
 
 std::vector<Cut> find_cuts(const std::vector<float>& level, float gate, SlidingExtremes& windows) {
@@ -327,11 +335,14 @@ std::vector<Cut> find_cuts(const std::vector<float>& level, float gate, SlidingE
         bool holds = settled < k + cut_settle_ms && level[settled] >= std::max(gate, steady - cut_most_db);
         for (int64_t j = settled; holds && j <= settled + cut_hold_ms; ++j)
             holds = level[j] <= level[settled] + cut_rise_db;
+        int64_t voice = begin;
         if (!holds) {
-            settled = dip_end(level, begin, fallen, steady, gate);
-            if (settled < 0) continue;
+            const auto dip = dip_end(level, begin, fallen, steady, gate);
+            if (!dip) continue;
+            settled = dip->end;
+            voice = dip->voice;
         }
-        out.push_back({begin, settled + cut_hold_ms, !holds});
+        out.push_back({begin, settled + cut_hold_ms, !holds, voice});
         k = settled + cut_hold_ms;
     }
     return out;
@@ -814,9 +825,9 @@ std::vector<FoundNote> NoteFinder::finish() const {
             // settled is a note that ended, unless the level dipped and the start is an attack too
             // quiet to stand out alone: then it is the new voice's rise, and the note begins at the dip.
             if (next == starts.end() || next->frame > c.settled) {
-                cuts.push_back({c.begin, !c.dip});
+                cuts.push_back({c.voice, !c.dip});
             } else if (c.dip && next->attack && next->frame > c.begin && !stands_out(next->frame)) {
-                next->frame = c.begin;
+                next->frame = c.voice;
                 next->attack = false;
             }
         }
