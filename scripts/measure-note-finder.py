@@ -80,7 +80,13 @@ def write_midi(path, events, bpm, ppq=960):
         f.write(b"MTrk" + struct.pack(">I", len(track)) + track)
 
 
-def make_line(seed, seconds):
+# How often each way a note begins is chosen: rest, same key, change, octave, ghost, slide. The
+# "busy" lines are heavy with what is hardest to find: ghost notes (after a note or another ghost at
+# the same key), same-key repeats and slides.
+LINE_WEIGHTS = {"plain": [2, 2, 4, 1, 1, 1], "busy": [1, 3, 2, 1, 4, 2]}
+
+
+def make_line(seed, seconds, lines="plain"):
     """Returns (midi events, true notes [(seconds, key, velocity or None, case)], bpm, program).
     The case is how the note begins: after rest, same key, legato change, octave jump, ghost note
     or slide end."""
@@ -101,7 +107,7 @@ def make_line(seed, seconds):
     held = None  # the sounding MIDI key
     last_kind = "rest"
     while t < seconds - 1.0:
-        kind = rng.choices(["rest", "same", "change", "octave", "ghost", "slide"], [2, 2, 4, 1, 1, 1])[0]
+        kind = rng.choices(["rest", "same", "change", "octave", "ghost", "slide"], LINE_WEIGHTS[lines])[0]
         if kind == "slide" and (last_kind == "slide" or held is None):
             kind = "change"  # a slide starts from a held, unbent note
         last_kind = kind
@@ -472,6 +478,8 @@ def main():
     ap.add_argument("--first-seed", type=int, default=1000,
                     help="seed of the first clip; 1000.. are the tuning clips, 2000.. are held back")
     ap.add_argument("--seconds", type=float, default=20.0)
+    ap.add_argument("--lines", choices=sorted(LINE_WEIGHTS), default="plain",
+                    help="how the bass lines are written: plain, or busy with ghost notes, repeats and slides")
     ap.add_argument("--keep", help="keep the clips and renders in this folder (and reuse them: clips and "
                                    "renders of the true notes and the real-time path are made once)")
     ap.add_argument("--starts-only", action="store_true", help="note starts only: no levelled renders")
@@ -499,12 +507,12 @@ def main():
     causes = {name: [] for name in BREAKDOWN}
     for clip in range(args.clips):
         seed = args.first_seed + clip
-        events, notes, bpm, program = make_line(seed, args.seconds)
+        events, notes, bpm, program = make_line(seed, args.seconds, args.lines)
         # Where each note begins in the audio: its note-on plus the soundfont's own delay (a
         # slide's note begins where the glide arrives).
         truth = [(t + (onset_delay(program, k, v, folder, args.start) if v else 0.0), k, case)
                  for t, k, v, case in notes]
-        base = os.path.join(folder, f"seed{seed}")
+        base = os.path.join(folder, f"seed{seed}" + ("" if args.lines == "plain" else f"-{args.lines}"))
         made = lambda name: args.keep and os.path.exists(base + name)
         if not made(".wav"):
             write_midi(base + "-truth.mid", events, bpm)

@@ -209,6 +209,47 @@ TEST(NoteFinder, FindsGhostNotesWhereASynthReplaysTheKey) {
     }
 }
 
+// A sampler replaying the key that is ringing: the old voice released (40 dB in 20 ms) as the new
+// one starts at a new phase of the same waveform, at the same level. Neither the level nor the
+// spectrum changes; only the waveform stops repeating itself from one period to the next. Three
+// ghost notes so, 29 dB under the loud notes around them, then a re-pluck at the loud level: each
+// is a note where its voice begins.
+TEST(NoteFinder, FindsReplaysOfTheRingingKeyAtTheSameLevel) {
+    const uint32_t rate = 48000;
+    std::vector<float> signal(std::size_t(2.4 * rate), 0.0f);
+    const auto voice = [&](double start, double stop, int key, double db, double phase) {
+        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0), amp = 0.4 * std::pow(10.0, db / 20.0);
+        const double release = 0.02;
+        for (auto i = std::size_t(start * rate); i < std::size_t((stop + release) * rate); ++i) {
+            const double t = double(i) / rate - start;
+            const double in = std::min(1.0, t / 0.002);
+            const double out = t > stop - start ? std::pow(10.0, -40.0 / 20.0 * (t - (stop - start)) / release) : 1.0;
+            double v = 0.0;
+            for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * (hz * h * t + phase * h)) / h;
+            signal[i] += float(amp * in * out * v);
+        }
+    };
+    const std::vector<std::pair<double, int>> truth = {{0.3, 40},  {0.7, 36},  {0.82, 36}, {0.94, 36},
+                                                       {1.06, 36}, {1.45, 36}, {1.9, 40}};
+    voice(0.3, 0.6, 40, 0.0, 0.0);
+    voice(0.7, 0.82, 36, -29.0, 0.0);
+    voice(0.82, 0.94, 36, -29.0, 0.3);
+    voice(0.94, 1.06, 36, -29.0, 0.55);
+    voice(1.06, 1.45, 36, -3.0, 0.2);
+    voice(1.45, 1.75, 36, -3.0, 0.7);
+    voice(1.9, 2.2, 40, 0.0, 0.0);
+    std::mt19937 rng(7);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    for (float& v : signal) v += 1e-4f * gauss(rng);
+
+    const std::vector<FoundNote> found = find_notes(signal, rate);
+    ASSERT_EQ(found.size(), truth.size());
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        EXPECT_NEAR(double(found[i].start_frame) / rate, truth[i].first, 0.02) << "note " << i;
+        EXPECT_EQ(found[i].key, truth[i].second) << "note " << i;
+    }
+}
+
 TEST(NoteFinder, FindsNothingInAnEmptySignal) { EXPECT_TRUE(find_notes({}, 48000).empty()); }
 
 } // namespace

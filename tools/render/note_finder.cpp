@@ -71,7 +71,7 @@ constexpr int key_ms = 150;
 
 // A re-pluck the sampler plays by cutting the ringing note: the level falls abruptly and holds.
 constexpr int cut_steady_ms = 30; // the level holds within cut_steady_db for this long,
-constexpr float cut_steady_db = 3.0f;
+constexpr float cut_steady_db = 4.5f;
 constexpr int cut_fall_ms = 60; // falls by cut_fall_db within this time,
 constexpr float cut_fall_db = 8.0f;
 constexpr float cut_most_db = 30.0f; // to a level at most this far under (no note's release into a rest)
@@ -85,7 +85,23 @@ constexpr int cut_after_start_ms = 80; // a fall this soon after a start is that
 constexpr int dip_ms = 60;          // the level is back up within this long after the fall begins,
 constexpr int dip_least_ms = 10;    // after staying down at least this long (a shorter one is a flicker),
 constexpr float dip_rise_db = 8.0f; // risen this far over the lowest of the dip,
+constexpr int dip_leap_ms = 3;      // a new voice leaping out of the dip does so within this long
 constexpr float dip_over_db = 3.0f; // to no more than this over the level before (louder: an attack)
+
+// A re-pluck at the key already sounding: the string's vibration starts afresh, so the waveform stops
+// repeating itself from one period to the next, though the level and spectrum hardly change.
+constexpr float restart_steady = 0.06f;      // change over a period, relative to the energy: a ringing note
+constexpr int restart_steady_ms = 20;        // held for this long before
+constexpr float restart_break = 0.12f;       // a fresh vibration
+constexpr int restart_rise_ms = 12;          // reached within this time
+constexpr int restart_holds_ms = 40;         // the level over this long after
+constexpr float restart_fade_db = 6.0f;      // comes back to within this of the level at the restart
+constexpr int restart_repeats_ms = 60;       // within this long it repeats itself again:
+constexpr float restart_again = 0.06f;       // changes no more than this over a period,
+constexpr float restart_same_period = 0.03f; // at the period before (within this fraction) or an octave away
+constexpr int restart_confirms_ms = 15;      // an attack this close to a restart is a new pluck
+constexpr int restart_apart_ms = 30;         // another start this close before is the same note,
+constexpr int restart_lead_ms = 50;          // and one this close after is a note whose finger noise this is
 
 constexpr double tiny_power = 1e-12; // -120 dB: the floor of every level
 
@@ -222,10 +238,11 @@ std::vector<Attack> merge_attacks(std::vector<Attack> all) {
 // the attack it hears (the new sound enters the window's leading half first); where a level rises
 // close by it is placed at the rise, else `flux_lead_ms` after itself. A weaker peak within
 // `follow_ms` after an attack is the same note developing (a synth's filter opening, a sample's
-// second transient).
+// second transient), unless the level has died away in between and rises out of that quiet again:
+// a note released and a new one begun.
 template <class FrameOf>
 std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_of, const std::vector<Attack>& rises,
-                                 double frames_per_ms, int64_t frames_1ms) {
+                                 const std::vector<float>& whole, double frames_per_ms, int64_t frames_1ms) {
     const auto n = int64_t(flux.size());
     std::vector<double> prefix(flux.size() + 1, 0.0);
     for (int64_t h = 0; h < n; ++h) prefix[h + 1] = prefix[h] + double(flux[h]);
@@ -249,7 +266,13 @@ std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_o
             a.frame = rise->frame;
             a.backed = true;
         }
-        if (!out.empty() && a.frame - out.back().frame < follow_ms && a.strength < out.back().strength) continue;
+        if (!out.empty() && a.frame - out.back().frame < follow_ms && a.strength < out.back().strength) {
+            float quiet = 120.0f, peak = -120.0f;
+            for (int64_t k = out.back().frame; k < a.frame; ++k) quiet = std::min(quiet, whole[k]);
+            for (int64_t k = a.frame; k < std::min(frames_1ms, a.frame + out_of_quiet_ms); ++k)
+                peak = std::max(peak, whole[k]);
+            if (peak - quiet < out_of_quiet_db) continue;
+        }
         out.push_back(a);
     }
     return out;
@@ -257,28 +280,35 @@ std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_o
 
 // Where the level falls abruptly from a steady level to a new one that holds, over the gate: a
 // sampler cutting a ringing note for a quieter one at the same key. The note begins where the
-// fall begins; `settled` is where the new level holds.
+// fall begins (`voice`); `settled` is where the new level holds.
 struct Cut {
     int64_t begin, settled;
-    bool dip; // a synth's: fallen far under both notes for a moment
+    bool dip;      // a synth's: fallen far under both notes for a moment
+    int64_t voice; // where the new note begins
 };
 // Where the level, fallen from `steady` at `begin`, is back up out of a short dip: dip_rise_db
 // over its lowest within dip_ms of the fall, over the gate and not much over the level before.
-// -1 if it is not.
-int64_t dip_end(const std::vector<float>& level, int64_t begin, int64_t fallen, float steady, float gate) {
+// The new voice began with the fall when it climbs out of the dip slowly (fading in under the
+// released one); when it leaps out (dip_rise_db within dip_leap_ms) it began there, after the old
+// voice had died away. nullopt if the level does not come back so.
+struct DipEnd {
+    int64_t end, voice;
+};
+std::optional<DipEnd> dip_end(const std::vector<float>& level, int64_t begin, int64_t fallen, float steady,
+                              float gate) {
     const int64_t last = std::min(int64_t(level.size()) - 1, begin + dip_ms);
     int64_t lowest = fallen;
     for (int64_t j = fallen; j <= last; ++j) {
         if (level[j] < level[lowest]) lowest = j;
-        if (level[j] >= level[lowest] + dip_rise_db) {
-            if (level[j] < gate || j - fallen < dip_least_ms) return -1;
-            const int64_t stop = std::min(int64_t(level.size()), j + cut_hold_ms);
-            for (int64_t h = j; h < stop; ++h)
-                if (level[h] > steady + dip_over_db) return -1;
-            return j;
-        }
+        if (level[j] < level[lowest] + dip_rise_db || level[j] < gate) continue;
+        if (j - fallen < dip_least_ms) return std::nullopt;
+        const int64_t stop = std::min(int64_t(level.size()), j + cut_hold_ms);
+        for (int64_t h = j; h < stop; ++h)
+            if (level[h] > steady + dip_over_db) return std::nullopt;
+        const int64_t leap = std::min(int64_t(level.size()) - 1, lowest + dip_leap_ms);
+        return DipEnd{j, level[leap] >= level[lowest] + dip_rise_db ? lowest + 1 : begin};
     }
-    return -1;
+    return std::nullopt;
 }
 
 std::vector<Cut> find_cuts(const std::vector<float>& level, float gate, SlidingExtremes& windows) {
@@ -305,12 +335,54 @@ std::vector<Cut> find_cuts(const std::vector<float>& level, float gate, SlidingE
         bool holds = settled < k + cut_settle_ms && level[settled] >= std::max(gate, steady - cut_most_db);
         for (int64_t j = settled; holds && j <= settled + cut_hold_ms; ++j)
             holds = level[j] <= level[settled] + cut_rise_db;
+        int64_t voice = begin;
         if (!holds) {
-            settled = dip_end(level, begin, fallen, steady, gate);
-            if (settled < 0) continue;
+            const auto dip = dip_end(level, begin, fallen, steady, gate);
+            if (!dip) continue;
+            settled = dip->end;
+            voice = dip->voice;
         }
-        out.push_back({begin, settled + cut_hold_ms, !holds});
+        out.push_back({begin, settled + cut_hold_ms, !holds, voice});
         k = settled + cut_hold_ms;
+    }
+    return out;
+}
+
+// Frames where a sounding note's vibration starts afresh: the change over a period, steady for
+// restart_steady_ms, jumps to restart_break within restart_rise_ms, over the gate. Each is placed
+// where the change first leaves its steady level.
+std::vector<int64_t> find_restarts(const std::vector<float>& change, const std::vector<uint16_t>& lag,
+                                   const std::vector<float>& whole, float gate) {
+    std::vector<int64_t> out;
+    const auto n = int64_t(change.size());
+    for (int64_t k = restart_steady_ms + restart_rise_ms; k + restart_holds_ms < n; ++k) {
+        if (change[k] < restart_break || whole[k] < gate) continue;
+        // Steady over the same period before: a pitch estimate jumping to another period is no restart.
+        bool steady = true;
+        for (int64_t j = k - restart_rise_ms - restart_steady_ms; steady && j < k - restart_rise_ms; ++j)
+            steady = change[j] >= 0.0f && change[j] <= restart_steady && lag[j] == lag[k];
+        if (!steady) continue;
+        int64_t begin = k - restart_rise_ms;
+        while (change[begin] <= restart_steady) ++begin;
+        // A new vibration brings energy; a note dying away into its release changes too, but fades.
+        float after = -120.0f;
+        for (int64_t j = begin + restart_holds_ms / 4; j <= begin + restart_holds_ms; ++j)
+            after = std::max(after, whole[j]);
+        if (after < whole[begin] - restart_fade_db) continue;
+        // The new vibration repeats itself again soon, at the same key (or an octave up, which the
+        // period before still fits, or down); a fading or gliding one keeps changing.
+        const auto same_period = [&](int64_t j) {
+            const float ratio = float(lag[j]) / float(lag[k]);
+            for (const float octave : {1.0f, 0.5f, 2.0f})
+                if (std::fabs(ratio - octave) <= restart_same_period * octave) return true;
+            return false;
+        };
+        bool repeats = false;
+        for (int64_t j = k + 1; !repeats && j <= begin + restart_repeats_ms && j < n; ++j)
+            repeats = change[j] >= 0.0f && change[j] < restart_again && same_period(j);
+        if (!repeats) continue;
+        out.push_back(begin);
+        k += restart_steady_ms;
     }
     return out;
 }
@@ -541,6 +613,17 @@ void NoteFinder::add_decimated(float low) {
     ring_pos_ = ring_pos_ + 1 == ring_.size() ? 0 : ring_pos_ + 1;
     ++decimated_count_;
     if (const auto flux = spectrum_->add(low)) flux_.push_back(*flux);
+    // The change from one period to the next, at the period's nearest whole lag and its two
+    // neighbours (the best of them is kept per frame): the decimated rate resolves a period only
+    // to a sample.
+    if (period_lag_ != 0) {
+        const std::size_t n = ring_.size(), newest = (ring_pos_ + n - 1) % n;
+        for (uint32_t j = 0; j < 3; ++j) {
+            const float earlier = ring_[(newest + n - (period_lag_ - 1 + j)) % n];
+            change_sum_[j] += double(low - earlier) * double(low - earlier);
+            if (j == 1) energy_sum_ += double(low) * double(low) + double(earlier) * double(earlier);
+        }
+    }
 }
 
 void NoteFinder::end_frame() {
@@ -552,6 +635,10 @@ void NoteFinder::end_frame() {
         body_.push_back(body_.empty() ? 0.0f : body_.back());
         whole_.push_back(whole_.empty() ? 0.0f : whole_.back());
     }
+    period_change_.push_back(float(std::min({change_sum_[0], change_sum_[1], change_sum_[2]})));
+    period_energy_.push_back(float(energy_sum_));
+    period_lag_track_.push_back(uint16_t(period_lag_));
+    change_sum_[0] = change_sum_[1] = change_sum_[2] = energy_sum_ = 0.0;
     pluck_sum_ = body_sum_ = whole_sum_ = 0.0;
     in_frame_ = decimated_in_frame_ = 0;
     if (pluck_.size() % hop_ms_ == 0) estimate_pitch_now();
@@ -572,6 +659,7 @@ void NoteFinder::estimate_pitch_now() {
     const bool under_gate = centre < whole_.size() && to_db(sum / double(centre + 1 - first)) < gate_min_db - 1.0f;
     if (decimated_count_ < n || under_gate) {
         pitch_.push_back(-1.0f);
+        period_lag_ = 0;
         return;
     }
     // The ring in time order: from the oldest sample at the write position on.
@@ -579,6 +667,9 @@ void NoteFinder::estimate_pitch_now() {
     std::copy(ring_.begin(), ring_.begin() + std::ptrdiff_t(ring_pos_), window_.end() - std::ptrdiff_t(ring_pos_));
     const auto est = dsp::estimate_pitch(window_, lag_table_, float(analysis_rate_), pitch_min_hz, pitch_max_hz);
     pitch_.push_back(est ? dsp::note_from_hz(est->frequency_hz) : -1.0f);
+    period_lag_ = est ? std::clamp<uint32_t>(uint32_t(std::lround(analysis_rate_ / double(est->frequency_hz))), 2,
+                                             uint32_t(n) - 2)
+                      : 0;
 }
 
 std::vector<FoundNote> NoteFinder::finish() const {
@@ -589,6 +680,18 @@ std::vector<FoundNote> NoteFinder::finish() const {
     const std::vector<float> body = trailing_levels(body_, body_window_ms);
     const std::vector<float> whole = trailing_levels(whole_, whole_window_ms);
 
+    // The change over a period, relative to the energy, over the last period (-1: no pitch).
+    std::vector<float> period_change(whole.size(), -1.0f);
+    for (std::size_t k = 0; k < period_change.size(); ++k) {
+        if (period_lag_track_[k] == 0) continue;
+        const std::size_t period_ms = (period_lag_track_[k] * decimation_ + ms_frame_ - 1) / ms_frame_;
+        double change = 0.0, energy = 0.0;
+        for (std::size_t j = k >= period_ms ? k - period_ms : 0; j <= k; ++j) {
+            change += double(period_change_[j]);
+            energy += double(period_energy_[j]);
+        }
+        if (energy > 0.0) period_change[k] = float(change / energy);
+    }
     const Range whole_range = level_range(whole);
     if (whole_range.loud - whole_range.floor < steady_range_db) return notes; // silence, noise, hum: no dynamics
     const float gate =
@@ -629,7 +732,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
         for (int64_t k = s; k < std::min(frames_1ms, s + gate_check_ms); ++k) peak = std::max(peak, whole[k]);
         return peak - quiet >= out_of_quiet_db;
     };
-    std::vector<Attack> attacks = flux_attacks(flux_, flux_frame, rises, rate_ / 1000.0 / ms_frame_, frames_1ms);
+    std::vector<Attack> attacks = flux_attacks(flux_, flux_frame, rises, whole, rate_ / 1000.0 / ms_frame_, frames_1ms);
     const std::vector<Attack> weak = merge_attacks(std::move(weak_all));
 
     // Hop h's pitch in 1 ms frames. Under the gate YIN finds pitches in noise: they are dropped.
@@ -706,6 +809,12 @@ std::vector<FoundNote> NoteFinder::finish() const {
             early_peak = std::max(early_peak, whole[k]);
         return early_peak >= local_loud[s] - local_under_loud_db || out_of_quiet(s);
     };
+    // A ringing note's vibration starting afresh; an attack there is a new pluck, however quiet.
+    const std::vector<int64_t> restarts = find_restarts(period_change, period_lag_track_, whole, gate);
+    const auto restarted = [&](int64_t s) {
+        const auto it = std::lower_bound(restarts.begin(), restarts.end(), s - restart_confirms_ms);
+        return it != restarts.end() && *it <= s + restart_confirms_ms;
+    };
     // Cuts far enough from every other start are notes of their own.
     {
         std::vector<Start> cuts;
@@ -716,13 +825,25 @@ std::vector<FoundNote> NoteFinder::finish() const {
             // settled is a note that ended, unless the level dipped and the start is an attack too
             // quiet to stand out alone: then it is the new voice's rise, and the note begins at the dip.
             if (next == starts.end() || next->frame > c.settled) {
-                cuts.push_back({c.begin, !c.dip});
+                cuts.push_back({c.voice, !c.dip});
             } else if (c.dip && next->attack && next->frame > c.begin && !stands_out(next->frame)) {
-                next->frame = c.begin;
+                next->frame = c.voice;
                 next->attack = false;
             }
         }
         starts.insert(starts.end(), cuts.begin(), cuts.end());
+        std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
+    }
+
+    // Restarts of a ringing note that no other start explains.
+    {
+        std::vector<Start> unexplained;
+        auto next = starts.begin();
+        for (const int64_t r : restarts) {
+            while (next != starts.end() && next->frame < r - restart_apart_ms) ++next;
+            if (next == starts.end() || next->frame > r + restart_lead_ms) unexplained.push_back({r, false});
+        }
+        starts.insert(starts.end(), unexplained.begin(), unexplained.end());
         std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
     }
 
@@ -738,7 +859,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
             peak = std::max(peak, whole[k]);
             if (k < s + gate_check_ms) early_peak = peak;
         }
-        if (early_peak < gate || (from_attack && !stands_out(s))) continue;
+        if (early_peak < gate || (from_attack && !stands_out(s) && !restarted(s))) continue;
         while (hop < pitch.size() && hop_frame(hop) < s) ++hop;
         int pitched = 0;
         for (std::size_t h = hop; h < pitch.size() && hop_frame(h) < stop; ++h) pitched += pitch[h] >= 0.0f;

@@ -13,7 +13,11 @@
 //     neighbours over the 11..27 ms before (so the flicker of a low note's period and vibrato add
 //     nothing), averaged over the bins; levels floored 60 dB under a slow peak follower;
 //   - a pitch track every 5 ms: YIN (the tracker's own estimate) on the decimated signal,
-//     35..420 Hz, over a window two longest periods long.
+//     35..420 Hz, over a window two longest periods long;
+//   - the change over a period in 1 ms frames: the energy of the decimated signal minus itself one
+//     period earlier (the period of the latest pitch estimate, at its nearest whole lag or either
+//     neighbour, the least of the three), beside the energy of both. A ringing note repeats itself
+//     period after period; a new pluck starts the vibration afresh.
 // When the file is complete:
 //   1. Noise floor and loud level of the whole band are its 5th and 97th percentiles; a file whose
 //      level stays within 10 dB has no notes. A note must reach the gate: 12 dB over the floor, at
@@ -25,7 +29,9 @@
 //      body 5 dB or whole 3 dB over the highest level of the 30 ms before, within the band's window
 //      plus 5 ms; placed a quarter of the way up in dB, then back down the rise for up to 40 ms),
 //      else 6 ms after the peak. A weaker peak within 70 ms after an attack is that note developing
-//      (a filter opening, a second transient of a sample) and no attack. An attack must reach
+//      (a filter opening, a second transient of a sample) and no attack, unless the level died away
+//      in between: over its first 30 ms it rises 20 dB over the lowest level since the attack (a
+//      note released and a new one begun). An attack must reach
 //      within 28 dB of the loudest level of the 1.5 s around it, so the flux of a decaying tail or
 //      of string noise in a quiet passage gives no note, unless its level rises out of quiet: over
 //      its first 30 ms, 20 dB over the lowest level of the 30 ms before it (a ghost note after a
@@ -42,7 +48,8 @@
 //      flux attacks not placed at a rise of the level are the glide and are dropped.
 //   4. Cuts: a re-pluck or ghost note at the key still ringing that a sampler plays by releasing
 //      the ringing note. The level falls and then holds, with hardly a new transient or change
-//      of spectrum. The whole-band level holds within 3 dB for 30 ms, falls 8 dB within 60 ms to
+//      of spectrum. The whole-band level holds within 4.5 dB (a low note's level flickers with its
+//      period) for 30 ms, falls 8 dB within 60 ms to
 //      at most 30 dB under (and over the gate), and settles within 110 ms: 20 ms in which it
 //      falls no more than 1 dB and rises no more than 3 dB (a rise is a new attack). The note
 //      begins where the level has fallen 1 dB under the steady level. A cut within 80 ms after
@@ -52,17 +59,29 @@
 //      dips under both. A fall as above that, instead of holding, rises 8 dB out of its lowest
 //      after at least 10 ms and within 60 ms of the fall's beginning, over the gate and at most
 //      3 dB over the level before (louder is an attack), is such a dip. The note begins where the
-//      fall does; it need not reach within 28 dB of the loudest around it (its voice is the
+//      fall does (the new voice fading in under the released one), or, where the level leaps out of
+//      the dip (8 dB within 3 ms of its lowest), there: a new voice begun after the old one died
+//      away. It need not reach within 28 dB of the loudest around it (its voice is the
 //      ringing note's), and an attack in the dip too quiet to stand out alone is its new voice's
 //      rise found late: the note begins at the dip instead.
-//   5. Every start must lead to a note over the gate within 30 ms, with a pitch: at least two
+//   5. Restarts: a re-pluck at the key still ringing, as a sampler replays it at about the same
+//      level, changes neither level nor spectrum much, but the waveform stops repeating itself. The
+//      change over the last period relative to the energy holds at most 0.06 for 20 ms at one
+//      period, then reaches 0.12 within 12 ms, over the gate; over the 10..40 ms after, the level
+//      comes back to within 6 dB of where it was (a note fading into its release changes too, but
+//      fades); and within 60 ms the waveform repeats itself again (at most 0.06) at the same period,
+//      or half or twice it, within 3% (a slide or a new key keeps changing). A restart begins where
+//      the change first leaves 0.06. An attack within 15 ms of one is a note, even too quiet to
+//      stand out from its neighbours; a restart with no other start from 30 ms before to 50 ms
+//      after it (a start just after is the attack whose finger noise this was) is a note itself.
+//   6. Every start must lead to a note over the gate within 30 ms, with a pitch: at least two
 //      pitched hops in its first 100 ms (hops under the gate have no pitch). Starts closer than
 //      40 ms to the one before are dropped.
-//   6. A note ends at the next start, or where its whole-band level has fallen 30 dB under its peak
+//   7. A note ends at the next start, or where its whole-band level has fallen 30 dB under its peak
 //      or under the gate. Its key is the median pitch of its first 150 ms; its level the peak of the
 //      whole-band level over its first 100 ms, in dB of full-scale mean square.
 //
-// Memory: about 16 bytes per millisecond of input (about 60 MB for an hour), about three times that
+// Memory: about 26 bytes per millisecond of input (about 95 MB for an hour), about three times that
 // while finish() runs; nothing of the signal itself is kept.
 
 #include <cstddef>
@@ -123,6 +142,13 @@ private:
     // window's centre.
     std::vector<float> pitch_;
     std::vector<uint64_t> pitch_centre_;
+    // Per 1 ms frame: how far the decimated signal departs from itself one period earlier (the
+    // period of the latest pitch), and its energy, both summed over the frame's samples; the
+    // period in decimated samples (0: no pitch, nothing summed).
+    std::vector<float> period_change_, period_energy_;
+    std::vector<uint16_t> period_lag_track_; // the period used, decimated samples (0: none)
+    uint32_t period_lag_ = 0;
+    double change_sum_[3] = {0, 0, 0}, energy_sum_ = 0;
 
     std::vector<float> ring_; // decimated signal, the last window's worth, in time order after the write
     std::size_t ring_pos_ = 0;
