@@ -73,8 +73,9 @@ TEST_F(ReportTruth, ADcOffsetInTheWrittenFileIsNoLoudness) {
         const auto& p = parts[1][i];
         if (p.below_gate) continue;
         // An offset that begins or ends with the file is a step there, for the engine too.
-        if (p.start_frame >= 24000 && p.start_frame + 4800 <= int64_t(clean.frames()))
+        if (p.start_frame >= 24000 && p.start_frame + 4800 <= int64_t(clean.frames())) {
             EXPECT_NEAR(p.loudness_out, parts[0][i].loudness_out, 0.1) << "part at " << p.start_frame;
+        }
         EXPECT_NEAR(double(p.loudness_out), double(p.loudness_in) + double(p.gain_db), 0.1)
             << "part at " << p.start_frame;
     }

@@ -37,7 +37,7 @@ struct RenderOptions {
     // Measure each part's loudness in the written file ("out", and the spread after levelling);
     // when false they stay NaN.
     bool measure_output = true;
-    OutputRules rules;                     // for every output
+    OutputRules rules; // for every output
 };
 
 // Every file the run writes, with the option that names it, for the same-file checks.
