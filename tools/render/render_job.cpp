@@ -289,7 +289,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         for (Lane& lane : lanes)
             for (uint32_t c = 0; c < ch; ++c) {
                 float* dst = lane.channels[c].data();
-                for (uint64_t i = 0; i < got; ++i) dst[i] = in_chunk[(offset + i) * ch + c];
+                std::copy_n(in_chunk + c * chunk_frames + offset, got, dst);
                 std::fill(dst + got, dst + frames, 0.0f);
             }
 
@@ -327,11 +327,8 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         for (uint64_t i = first - position, end = write_behind ? last - position : i; i < end;) {
             const uint64_t n = std::min(end - i, chunk_frames - out_chunk_frames);
             if (!out_chunk) out_chunk = write_behind->buffer();
-            for (uint32_t c = 0; c < ch; ++c) {
-                const float* src = written.channels[c].data() + i;
-                float* dst = out_chunk + out_chunk_frames * ch + c;
-                for (uint64_t k = 0; k < n; ++k) dst[k * ch] = src[k];
-            }
+            for (uint32_t c = 0; c < ch; ++c)
+                std::copy_n(written.channels[c].data() + i, n, out_chunk + c * chunk_frames + out_chunk_frames);
             out_chunk_frames += n;
             i += n;
             if (out_chunk_frames == chunk_frames) {
