@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "core/level_math.h"
@@ -189,8 +190,11 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
             frame_counter_ = first_frame + i;
             if (begin_part(lead_in[i])) weighed_to = std::min(weighed_to, i);
         }
-        uint32_t end = i + 1;
-        while (end < frames && !boundary[end]) ++end;
+        // The next part start (memchr scans many bools at a time).
+        static_assert(sizeof(bool) == 1 && static_cast<unsigned char>(true) == 1);
+        const void* next_start = std::memchr(boundary + i + 1, true, frames - i - 1);
+        const uint32_t end =
+            next_start ? static_cast<uint32_t>(static_cast<const bool*>(next_start) - boundary) : frames;
         const uint64_t unmeasured = meter_.active() ? lengths_.measure - meter_.measured() : 0;
         const auto weigh_n = static_cast<uint32_t>(std::min<uint64_t>(end - i, unmeasured));
         // Without a part start the part's frames in this run were all weighed ahead; after one,
