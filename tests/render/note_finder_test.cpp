@@ -250,6 +250,41 @@ TEST(NoteFinder, FindsReplaysOfTheRingingKeyAtTheSameLevel) {
     }
 }
 
+// Slides on a synth whose pitch keeps wandering a little (a slow vibrato of ±0.11 semitone, as a
+// chorus or a fretless player's finger gives): each glide of 60 ms arrives at its note, and the note
+// begins there (within 10 ms), not where the wandering pitch happens to come close to its mean.
+TEST(NoteFinder, PlacesSlideEndsWhereAWanderingPitchArrives) {
+    const uint32_t rate = 48000;
+    std::vector<float> signal(std::size_t(2.6 * rate), 0.0f);
+    // Plucked at 0.3 s on key 40; glides arrive at 0.9 s (key 45) and 1.5 s (key 43); released at 2.2 s.
+    const std::vector<std::pair<double, double>> arrivals = {{0.3, 40.0}, {0.9, 45.0}, {1.5, 43.0}};
+    double phase = 0.0;
+    for (std::size_t i = std::size_t(0.3 * rate); i < std::size_t(2.2 * rate); ++i) {
+        const double t = double(i) / rate;
+        double key = arrivals[0].second;
+        for (std::size_t a = 1; a < arrivals.size(); ++a) {
+            const double glide = std::clamp((t - (arrivals[a].first - 0.06)) / 0.06, 0.0, 1.0);
+            key += glide * (arrivals[a].second - arrivals[a - 1].second);
+        }
+        key += 0.11 * std::cos(2.0 * std::numbers::pi * 5.0 * t); // at its widest where each glide arrives
+        phase += 440.0 * std::pow(2.0, (key - 69.0) / 12.0) / rate;
+        const double envelope = std::min(1.0, (t - 0.3) / 0.002) * std::min(1.0, (2.2 - t) / 0.01);
+        double v = 0.0;
+        for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * phase * h) / h;
+        signal[i] = float(0.3 * envelope * v);
+    }
+    std::mt19937 rng(8);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    for (float& v : signal) v += 1e-4f * gauss(rng);
+
+    const std::vector<FoundNote> found = find_notes(signal, rate);
+    ASSERT_EQ(found.size(), arrivals.size());
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        EXPECT_NEAR(double(found[i].start_frame) / rate, arrivals[i].first, 0.01) << "note " << i;
+        EXPECT_EQ(found[i].key, int(arrivals[i].second)) << "note " << i;
+    }
+}
+
 TEST(NoteFinder, FindsNothingInAnEmptySignal) { EXPECT_TRUE(find_notes({}, 48000).empty()); }
 
 } // namespace

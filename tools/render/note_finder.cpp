@@ -54,7 +54,7 @@ constexpr int glide_min_hops = 2;                // hops on the way that make a 
 constexpr std::size_t glide_max_silent_hops = 8; // or unpitched hops between the runs
 constexpr int glide_flux_before_ms = 20, glide_flux_after_ms = 8;
 constexpr int change_max_gap_ms = 200;  // a slide between the runs may take this long
-constexpr float arrived_within = 0.07f; // semitones from the new run's mean
+constexpr float arrived_within = 0.12f; // semitones from the new run's mean (a chorus or vibrato keeps it wandering)
 constexpr std::size_t arrive_max_hops = 8;
 constexpr int attack_covers_ms = 35, attack_covers_before_ms = 100;
 

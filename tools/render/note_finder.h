@@ -40,7 +40,9 @@
 //   3. Legato changes: the pitch track, median-smoothed over three hops, is cut into runs that stay
 //      within half a semitone for at least 30 ms (a run under 60 ms whose pitch drifts by 0.4
 //      semitone is part of a slide, not a note). A run at another note after a run before it starts
-//      a note where the new run has settled (the end of a slide, a hammer-on or pull-off), unless an
+//      a note where the new run has settled: the first of two hops within 0.12 semitone of its mean,
+//      at most 8 hops in (the end of a slide, a hammer-on or pull-off; a chorus or vibrato keeps the
+//      pitch wandering by a tenth of a semitone), unless an
 //      attack lies from 100 ms before to 35 ms after it (a plucked note's pitch settles late); a
 //      weaker rise (2 dB) within 35 ms before to 15 ms after places it instead. A change by 12 or 24
 //      semitones (±0.6) is YIN's octave error and starts nothing. Between the runs of a slide (two
