@@ -6,7 +6,8 @@
 #     multiple of real time of each, with current / baseline as a ratio;
 #   - runs the CLAP block benchmark on this tree's plug-in and the baseline's in alternating
 #     rounds (median, p99.9 and largest 64-frame block);
-#   - compares this tree's plug-in output with the reference's sample for sample.
+#   - compares this tree's plug-in output with the reference's sample for sample, with parts at
+#     notes and on the grid.
 #
 #   scripts/bench-vs-baseline.sh [baseline-commit [reference-commit]]   (default ba8c187, main)
 # STAVEL_BENCH_REPETITIONS (default 3) rounds of the benchmarks, STAVEL_CLAP_ROUNDS (default 5).
@@ -77,5 +78,8 @@ echo "== CLAP blocks: this tree (current) against the baseline"
 "$top/build/bench/clap/clap_block_bench" "$(clap_of "$top/build")" "$(clap_of "$tmp/base-build")" \
   --rounds "${STAVEL_CLAP_ROUNDS:-5}"
 echo "== CLAP output: this tree (current) against the reference $(git -C "$top" rev-parse --short "$reference")"
-"$top/build/bench/clap/clap_block_bench" "$(clap_of "$top/build")" "$(clap_of "$tmp/reference-build")" --rounds 1 |
-  grep '^output:'
+for parts in "" --grid; do
+  printf '%s ' "${parts:-notes}"
+  "$top/build/bench/clap/clap_block_bench" "$(clap_of "$top/build")" "$(clap_of "$tmp/reference-build")" --rounds 1 \
+    $parts | grep '^output:'
+done
