@@ -130,7 +130,9 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     alignas(16) double grid_position[max_run_frames];
     bool new_note[max_run_frames];
     bool boundary[max_run_frames];
-    StereoFrame measure[max_run_frames], output[max_run_frames], lead_in[max_run_frames];
+    StereoFrame measure[max_run_frames], lead_in[max_run_frames];
+    // Filled by the delay line; zeroed first only because the compiler cannot tell (64 x 8 bytes).
+    StereoFrame output[max_run_frames] = {};
 
     // 1. Cleaned input; the tracker hears the mono sum, halves before the sum so two huge
     //    samples cannot overflow.
