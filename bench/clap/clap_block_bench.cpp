@@ -1,9 +1,9 @@
 // Cost of each 64-frame block through the plug-in's CLAP process call, as a host's audio thread
 // sees it: 10 s of a stereo 48 kHz bass line (a new note every 250 ms), parts at notes found in
-// the audio. Prints, per plug-in, the median, p99.9 and largest block time and the throughput
-// as a multiple of real time.
+// the audio (or, with --grid, on the grid's eighths at 120 bpm). Prints, per plug-in, the median,
+// p99.9 and largest block time and the throughput as a multiple of real time.
 //
-//   clap_block_bench [plugin.clap [baseline.clap]] [--rounds N] [--worst N]
+//   clap_block_bench [plugin.clap [baseline.clap]] [--rounds N] [--worst N] [--grid]
 //
 // --worst N lists each plug-in's N costliest blocks (least of rounds) with the time of their
 // first frame, to find what makes them costly.
@@ -66,12 +66,13 @@ bool set_text(const PluginHandle& handle, const char* id, const char* text, Inpu
 }
 
 // One pass over the clip in 64-frame blocks on a fresh instance; block times appended.
-bool run_round(Subject& s, const Stereo& input, bool keep_output) {
+bool run_round(Subject& s, const Stereo& input, bool keep_output, bool grid) {
     Host host;
     PluginHandle handle(s.module->entry(), host, plugin_id);
     if (!handle || !handle.activate(rate, 1, block_frames) || !handle.start_processing()) return false;
     InputEventList first_events;
-    if (!set_text(handle, "segment", "Notes", first_events) || !set_text(handle, "source", "Audio", first_events))
+    if (!set_text(handle, "segment", grid ? "Grid" : "Notes", first_events) ||
+        !set_text(handle, "source", "Audio", first_events) || (grid && !set_text(handle, "grid", "1/8", first_events)))
         return false;
     const InputEventList no_events;
     OutputEventList sink;
@@ -126,14 +127,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     int rounds = 5;
     int worst = 0;
+    bool grid = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--worst") == 0 && i + 1 < argc) worst = std::max(0, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--grid") == 0) grid = true;
         else paths.emplace_back(argv[i]);
     }
     if (paths.empty()) paths.emplace_back(STAVEL_CLAP_PATH);
     if (paths.size() > 2) {
-        std::fprintf(stderr, "usage: clap_block_bench [plugin.clap [baseline.clap]] [--rounds N]\n");
+        std::fprintf(stderr,
+                     "usage: clap_block_bench [plugin.clap [baseline.clap]] [--rounds N] [--worst N] [--grid]\n");
         return 2;
     }
 
@@ -150,15 +154,15 @@ int main(int argc, char** argv) {
     const Stereo input = stavel::bench::bass_riff(seconds, rate);
     for (int r = 0; r < rounds; ++r) {
         for (Subject& s : subjects) {
-            if (!run_round(s, input, r == 0)) {
+            if (!run_round(s, input, r == 0, grid)) {
                 std::fprintf(stderr, "%s: could not set up or drive the plug-in\n", s.path.c_str());
                 return 1;
             }
         }
     }
 
-    std::printf("%d rounds of %.0f s stereo at %.0f Hz in %u-frame blocks, notes from audio\n", rounds, seconds, rate,
-                block_frames);
+    std::printf("%d rounds of %.0f s stereo at %.0f Hz in %u-frame blocks, parts %s\n", rounds, seconds, rate,
+                block_frames, grid ? "on the grid" : "at notes from audio");
     std::printf("%-10s %-16s %10s %10s %10s %10s %12s\n", "plug-in", "blocks", "median us", "p99.9 us", "max us",
                 "max/med", "x_realtime");
     const char* names[] = {"current", "baseline"};

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "render_fixture.h"
 #include "run_tool.h"
@@ -60,6 +63,28 @@ TEST_F(CommandConventions, HelpListsEverySettingTheExitStatusesAndTheOverwriteRu
                              "from     Measure from  20 to 300 Hz", "bypass   Bypass        On, Off",
                              "0 done, 1 a file", "2 a usage", "130/143/129", "-n is given", "symlink is followed"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
+TEST_F(CommandConventions, AQuietRunStillMeasuresTheFileItsReportShows) {
+    // -q prints no summary, so the written file is measured only for the report that asks for it.
+    write_clip(path("in.wav"), make_clip(switch_up_notes(0.5, 3, 4), 2.0, 48000, 2));
+    const ToolRun r = run_tool(
+        {"-q", "--set", "segment=Notes", "--report-csv", path("parts.csv"), path("in.wav"), path("out.wav")}, folder_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream csv(read_text(path("parts.csv")));
+    std::string line;
+    std::getline(csv, line); // header
+    std::size_t measured = 0;
+    while (std::getline(csv, line)) {
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 7u) << line;
+        if (cells[3].empty()) continue; // a silent part
+        EXPECT_FALSE(cells[5].empty()) << line;
+        ++measured;
+    }
+    EXPECT_GE(measured, 3u);
 }
 
 } // namespace

@@ -55,6 +55,32 @@ TEST_F(ReportTruth, OutIsMeasuredOnTheWrittenFileTrimIncluded) {
     }
 }
 
+TEST_F(ReportTruth, ADcOffsetInTheWrittenFileIsNoLoudness) {
+    // The same notes with and without an offset of 0.02 (-34 dBFS), in grid parts so that both
+    // runs cut the same parts: the engine hears the notes alone either way, and so must the
+    // measurement of the written file, which carries the offset times each part's gain.
+    const Clip clean = make_clip(switch_up_notes(0.5, 8, 11), 4.5, 48000, 2);
+    Clip offset = clean;
+    for (float& x : offset.interleaved) x += 0.02f;
+    std::vector<stavel::render::PartRow> parts[2];
+    for (const int with_dc : {0, 1}) {
+        write_clip(path("in.wav"), with_dc ? offset : clean);
+        parts[with_dc] = stavel::render::render_file(options({{"grid", "1/8"}})).parts;
+    }
+    ASSERT_GE(parts[0].size(), 8u);
+    ASSERT_EQ(parts[1].size(), parts[0].size());
+    for (std::size_t i = 0; i < parts[0].size(); ++i) {
+        const auto& p = parts[1][i];
+        if (p.below_gate) continue;
+        // An offset that begins or ends with the file is a step there, for the engine too.
+        if (p.start_frame >= 24000 && p.start_frame + 4800 <= int64_t(clean.frames())) {
+            EXPECT_NEAR(p.loudness_out, parts[0][i].loudness_out, 0.1) << "part at " << p.start_frame;
+        }
+        EXPECT_NEAR(double(p.loudness_out), double(p.loudness_in) + double(p.gain_db), 0.1)
+            << "part at " << p.start_frame;
+    }
+}
+
 TEST_F(ReportTruth, ABypassedRunIsTheInputWithNoGains) {
     const Clip in = make_clip(switch_up_notes(0.5, 6, 8), 3.5, 44100, 2);
     write_clip(path("in.wav"), in);

@@ -192,6 +192,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (cl.help || cl.version) return cl;
     const bool standard_input = std::count(files.begin(), files.end(), std::string("-")) > 0;
     choose_parts(cl.render, realtime, standard_input);
+    // The written file's loudness shows in the summary line, the reports and the chart; a quiet
+    // run without them shows it nowhere.
+    cl.render.measure_output = !cl.quiet || cl.render.report_csv || cl.render.report_json || cl.render.chart_svg;
     if (cl.output_dir) {
         if (files.empty()) throw UsageError("-o DIR levels the input files given after it: give at least one");
         const std::pair<const char*, bool> one_file_options[] = {{"--report-csv", bool(cl.render.report_csv)},

@@ -11,6 +11,21 @@ namespace {
 // Chunks in flight each way: enough to ride over a slow disk moment, small next to the file.
 constexpr std::size_t ring_slots = 4;
 
+// Frame-interleaved samples to one channel after another (`stride` floats apart), and back.
+void deinterleave(const float* in, float* out, uint64_t frames, uint32_t channels, uint64_t stride) {
+    for (uint32_t c = 0; c < channels; ++c) {
+        float* dst = out + c * stride;
+        for (uint64_t i = 0; i < frames; ++i) dst[i] = in[i * channels + c];
+    }
+}
+
+void interleave(const float* in, float* out, uint64_t frames, uint32_t channels, uint64_t stride) {
+    for (uint32_t c = 0; c < channels; ++c) {
+        const float* src = in + c * stride;
+        for (uint64_t i = 0; i < frames; ++i) out[i * channels + c] = src[i];
+    }
+}
+
 } // namespace
 
 ChunkRing::ChunkRing(std::size_t slots, std::size_t floats_per_slot)
@@ -78,10 +93,19 @@ ReadAhead::ReadAhead(AudioReader& reader, uint64_t chunk_frames, uint64_t total_
     : ring_(ring_slots, std::size_t(chunk_frames * reader.channels())) {
     worker_ = std::thread([this, &reader, chunk_frames, total_frames] {
         try {
+            const uint32_t channels = reader.channels();
+            std::vector<float> interleaved(channels > 1 ? std::size_t(chunk_frames * channels) : 0);
             for (uint64_t done = 0; done < total_frames;) {
                 float* slot = ring_.wait_empty();
                 if (!slot) return;
-                const uint64_t got = reader.read(slot, std::min(chunk_frames, total_frames - done));
+                const uint64_t wanted = std::min(chunk_frames, total_frames - done);
+                uint64_t got = 0;
+                if (channels == 1) {
+                    got = reader.read(slot, wanted);
+                } else {
+                    got = reader.read(interleaved.data(), wanted);
+                    deinterleave(interleaved.data(), slot, got, channels, chunk_frames);
+                }
                 if (got == 0) break; // the file ends early: the render loop sees a short count
                 ring_.push(got);
                 done += got;
@@ -113,11 +137,17 @@ const float* ReadAhead::next(uint64_t& frames) {
 
 WriteBehind::WriteBehind(AudioWriter& writer, uint64_t chunk_frames, uint32_t channels)
     : ring_(ring_slots, std::size_t(chunk_frames * channels)) {
-    worker_ = std::thread([this, &writer] {
+    worker_ = std::thread([this, &writer, chunk_frames, channels] {
         try {
+            std::vector<float> interleaved(channels > 1 ? std::size_t(chunk_frames * channels) : 0);
             uint64_t frames = 0;
             while (const float* chunk = ring_.wait_full(frames)) {
-                writer.write(chunk, frames);
+                if (channels == 1) {
+                    writer.write(chunk, frames);
+                } else {
+                    interleave(chunk, interleaved.data(), frames, channels, chunk_frames);
+                    writer.write(interleaved.data(), frames);
+                }
                 ring_.pop();
             }
         } catch (...) {

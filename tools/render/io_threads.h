@@ -1,7 +1,8 @@
 #pragma once
 // File reading and writing on threads of their own, overlapped with the engine: ReadAhead keeps a
 // few chunks of the input decoded ahead of the render loop, WriteBehind encodes and writes filled
-// chunks behind it. Chunks go round a fixed set of buffers (nothing allocates after construction);
+// chunks behind it. Chunks are planar (channel c from c x chunk_frames on): the files' interleaving
+// is undone and redone on the I/O threads, and the render loop only copies whole channels. Chunks go round a fixed set of buffers (nothing allocates after construction);
 // the handover is a mutex and condition variable, as this is a tool, not an audio thread.
 // An error on an I/O thread comes back to the render loop as the same exception on its next call.
 // Each object has one render-loop thread; destruction stops and joins its worker.
@@ -54,7 +55,7 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The next chunk, interleaved; `frames` 0 at the end of the file. Valid until the next call.
+    // The next chunk, planar; `frames` 0 at the end of the file. Valid until the next call.
     // Rethrows a read error.
     const float* next(uint64_t& frames);
 
@@ -71,7 +72,7 @@ public:
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
-    // The chunk to fill (chunk_frames frames, interleaved); rethrows a write error.
+    // The chunk to fill (chunk_frames frames, planar); rethrows a write error.
     float* buffer();
     // Hands the filled chunk (its first `frames` frames) to the writer thread.
     void submit(uint64_t frames);

@@ -1,12 +1,16 @@
 #include "output_meter.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "core/level_math.h"
 
 namespace stavel::render {
 
-OutputMeter::OutputMeter(float sample_rate_hz, uint32_t channels, float measure_from_hz, const EngineLengths& lengths)
-    : channels_(channels), measure_frames_(lengths.measure), block_frames_(lengths.block), k_weighting_(sample_rate_hz),
-      meter_(lengths.measure, lengths.block) {
+OutputMeter::OutputMeter(float sample_rate_hz, uint32_t channels, float measure_from_hz, const EngineLengths& lengths,
+                         float trim_linear, bool bypassed)
+    : channels_(channels), measure_frames_(lengths.measure), block_frames_(lengths.block), trim_linear_(trim_linear),
+      bypassed_(bypassed), k_weighting_(sample_rate_hz), meter_(lengths.measure, lengths.block) {
     highpass_.design(measure_from_hz, sample_rate_hz);
 }
 
@@ -15,6 +19,22 @@ double OutputMeter::weighted_energy(float left, float right) {
     double energy = double(w[0]) * double(w[0]);
     if (channels_ == 2) energy += double(w[1]) * double(w[1]);
     return energy;
+}
+
+namespace {
+
+// A level under -100 dBFS is no offset: it weighs nothing at any gate, and what a note leaks into
+// the level, still decaying in the silence after it, would otherwise be measured there as a step.
+constexpr float no_offset_below = 1e-5f;
+
+} // namespace
+
+void OutputMeter::start(const PartRow& part) {
+    meter_.start(frame_);
+    const float gain = bypassed_ ? 1.0f : db_to_linear(part.gain_db) * trim_linear_;
+    StereoFrame level{part.lead_in[0] * gain, part.lead_in[1] * gain};
+    if (std::fabs(level[0]) < no_offset_below && std::fabs(level[1]) < no_offset_below) level = {0.0f, 0.0f};
+    k_weighting_.settle(highpass_.settle(level));
 }
 
 void OutputMeter::close(std::vector<PartRow>& parts) { parts[measuring_].loudness_out = meter_.close(); }
@@ -31,13 +51,11 @@ void OutputMeter::add(const std::vector<std::vector<float>>& channels, uint64_t 
         while (next_part_ < parts.size() && parts[next_part_].start_frame <= int64_t(frame_)) {
             if (meter_.active()) close(parts);
             measuring_ = next_part_++;
-            meter_.start(frame_);
-            highpass_.clear();
-            k_weighting_.clear();
+            start(parts[measuring_]);
         }
         uint64_t n = frames - i;
         if (next_part_ < parts.size()) n = std::min(n, uint64_t(parts[next_part_].start_frame - int64_t(frame_)));
-        // Between parts nothing is measured, and the next part starts its filters from rest.
+        // Between parts nothing is measured: a part start settles every filter state.
         if (meter_.active()) {
             n = std::min({n, measure_frames_ - meter_.measured(), stretch});
             for (uint64_t k = 0; k < n; ++k) tap[k] = {left[i + k], right ? right[i + k] : 0.0f};

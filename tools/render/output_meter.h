@@ -1,7 +1,10 @@
 #pragma once
 // The loudness of the written file at each part start, measured as the engine measures its
-// input: the same "Measure from" high-pass and BS.1770 K-weighting, cleared at the part's start,
-// over its first 100 ms in 10 ms blocks, cut short where the next part begins. So a part's
+// input: the same "Measure from" high-pass and BS.1770 K-weighting, over its first 100 ms in 10 ms
+// blocks, cut short where the next part begins. The filters start at rest on the DC level the
+// part carries into the file, the input's level under the engine's part start times the gain
+// the part is written with, so a DC offset adds no loudness here either. (The written file's
+// own level before the part would not do: the 5 ms gain ramp into the part moves it.) So a part's
 // "out" is what the file holds (output trim, bypass and clipping included), not its target.
 // Runs on the thread that produces the output; allocates nothing after construction.
 
@@ -17,7 +20,9 @@ namespace stavel::render {
 
 class OutputMeter {
 public:
-    OutputMeter(float sample_rate_hz, uint32_t channels, float measure_from_hz, const EngineLengths& lengths);
+    // `trim_linear`: the output trim; `bypassed`: the file is the delayed input, no gain applied.
+    OutputMeter(float sample_rate_hz, uint32_t channels, float measure_from_hz, const EngineLengths& lengths,
+                float trim_linear, bool bypassed);
 
     // The next `frames` frames of the written file, from channel buffers at `offset`. `parts`
     // holds every part that starts at or before the last of these frames (the engine closes a
@@ -28,11 +33,14 @@ public:
     void finish(std::vector<PartRow>& parts);
 
 private:
+    void start(const PartRow& part);
     void close(std::vector<PartRow>& parts);
     double weighted_energy(float left, float right);
 
     uint32_t channels_;
     uint64_t measure_frames_, block_frames_;
+    float trim_linear_;
+    bool bypassed_;
     MeasureHighpass highpass_;
     KWeighting k_weighting_;
     PartMeter meter_;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "chart_svg.h"
+#include "core/level_math.h"
 #include "core/leveller.h"
 #include "detected_notes.h"
 #include "interrupt.h"
@@ -231,8 +232,10 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     // One block never holds two part closes (closes lie at least 10 ms apart), so reading the
     // engine's last closed part after every block sees every part.
     const auto block = uint32_t(std::min<uint64_t>(engine.lengths().block, max_block));
-    OutputMeter meter(float(result.sample_rate), result.channels, float(built_in.plain_value("from")),
-                      engine.lengths());
+    std::optional<OutputMeter> meter;
+    if (options.measure_output)
+        meter.emplace(float(result.sample_rate), result.channels, float(built_in.plain_value("from")), engine.lengths(),
+                      db_to_linear(float(output_db)), result.bypassed);
 
     std::vector<Lane> lanes;
     lanes.push_back({&built_in, {}, built_in.latency_samples()});
@@ -286,7 +289,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         for (Lane& lane : lanes)
             for (uint32_t c = 0; c < ch; ++c) {
                 float* dst = lane.channels[c].data();
-                for (uint64_t i = 0; i < got; ++i) dst[i] = in_chunk[(offset + i) * ch + c];
+                std::copy_n(in_chunk + c * chunk_frames + offset, got, dst);
                 std::fill(dst + got, dst + frames, 0.0f);
             }
 
@@ -306,7 +309,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
             // A part that began in the lookahead's silence before the file (the grid's first line
             // with a playing transport) and stayed under the gate changed nothing: not the file's.
             if (start >= 0 || !part.below_gate)
-                result.parts.push_back({start, part.loudness_in, part.gain_db, part.below_gate});
+                result.parts.push_back({start, part.loudness_in, part.gain_db, part.below_gate, part.lead_in});
             seen_parts = closed;
         }
 
@@ -320,15 +323,12 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         // first frame is dropped.
         const uint64_t first = std::max<uint64_t>(position, written.latency);
         const uint64_t last = std::max(first, std::min<uint64_t>(position + frames, written.latency + input_frames));
-        meter.add(written.channels, first - position, last - first, result.parts);
+        if (meter) meter->add(written.channels, first - position, last - first, result.parts);
         for (uint64_t i = first - position, end = write_behind ? last - position : i; i < end;) {
             const uint64_t n = std::min(end - i, chunk_frames - out_chunk_frames);
             if (!out_chunk) out_chunk = write_behind->buffer();
-            for (uint32_t c = 0; c < ch; ++c) {
-                const float* src = written.channels[c].data() + i;
-                float* dst = out_chunk + out_chunk_frames * ch + c;
-                for (uint64_t k = 0; k < n; ++k) dst[k * ch] = src[k];
-            }
+            for (uint32_t c = 0; c < ch; ++c)
+                std::copy_n(written.channels[c].data() + i, n, out_chunk + c * chunk_frames + out_chunk_frames);
             out_chunk_frames += n;
             i += n;
             if (out_chunk_frames == chunk_frames) {
@@ -346,7 +346,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         if (out_chunk_frames) write_behind->submit(out_chunk_frames);
         write_behind->finish();
     }
-    meter.finish(result.parts);
+    if (meter) meter->finish(result.parts);
     reader.close();
     const uint64_t announced = std::max(reader.announced_frames().value_or(0), result.frames);
     if (input_frames < announced)

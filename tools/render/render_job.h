@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "core/stereo_frame.h"
 #include "output_file.h"
 #include "plugin_session.h"
 
@@ -33,7 +34,10 @@ struct RenderOptions {
     // Find the notes of the whole file first and level at them through the plug-in's MIDI note path.
     bool detect = false;
     std::optional<std::string> write_midi; // the notes found, as a Standard MIDI File
-    OutputRules rules;                     // for every output
+    // Measure each part's loudness in the written file ("out", and the spread after levelling);
+    // when false they stay NaN.
+    bool measure_output = true;
+    OutputRules rules; // for every output
 };
 
 // Every file the run writes, with the option that names it, for the same-file checks.
@@ -47,6 +51,7 @@ struct PartRow {
     float loudness_in = 0.0f; // LUFS over the part's first 100 ms
     float gain_db = 0.0f;     // gain given; for a part below the gate, the kept previous gain
     bool below_gate = false;
+    StereoFrame lead_in{}; // the DC level of the input the part's measurement started on
     // LUFS of the written file over the same frames, measured the same way (NaN until measured).
     float loudness_out = std::numeric_limits<float>::quiet_NaN();
 };

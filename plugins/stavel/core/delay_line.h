@@ -54,12 +54,19 @@ public:
         };
         copy_out(write_ + 1 == size ? 0 : write_ + 1, output);
         copy_out(measure_read_, measure);
-        size_t write = write_;
-        for (uint32_t i = 0; i < n; ++i) {
-            frames_[write] = {left[i], right ? right[i] : 0.0f};
-            if (++write == size) write = 0;
+        // Written in at most two stretches, split where the ring wraps.
+        const size_t first = std::min<size_t>(n, size - write_);
+        StereoFrame* to = frames_.data() + write_;
+        for (uint32_t part = 0, i = 0; part < 2; ++part, to = frames_.data()) {
+            const uint32_t end = part == 0 ? static_cast<uint32_t>(first) : n;
+            if (right) {
+                for (uint32_t k = 0; i + k < end; ++k) to[k] = {left[i + k], right[i + k]};
+            } else {
+                for (uint32_t k = 0; i + k < end; ++k) to[k] = {left[i + k], 0.0f};
+            }
+            i = end;
         }
-        write_ = write;
+        write_ = (write_ + n) % size;
         measure_read_ = (measure_read_ + n) % size;
     }
 

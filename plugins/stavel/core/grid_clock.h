@@ -3,6 +3,7 @@
 // runs free at the last valid tempo otherwise. The position is that of the measurement tap, one
 // tracker span behind the input. Audio thread only; no allocation.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -34,25 +35,53 @@ public:
     // clock to the measurement tap's beat (position - span in beats) and marks host transport.
     void set_transport(bool has_tempo, double tempo_bpm, bool has_position, double position_beats);
 
-    // Once per frame in both segment modes: true when the frame lies in another grid line than
-    // the previous frame.
-    bool advance() {
-        const int64_t line = floor_to_int64_saturating(position_beats_ * lines_per_beat_);
-        position_beats_ += beats_per_frame_;
-        const bool crossed = line != last_line_;
-        last_line_ = line;
-        return crossed;
+    // The clock runs once per frame in both segment modes, in two steps so that the position's
+    // recursion can run in a loop of the caller's beside others: `Positions` gives each frame's
+    // position, then `cross_lines` tells on which frames the grid line changed (parts from the
+    // grid), or `keep_line` keeps the last frame's line (parts from notes).
+    class Positions {
+    public:
+        explicit Positions(GridClock& clock)
+            : clock_(clock), position_(clock.position_beats_), step_(clock.beats_per_frame_) {}
+        ~Positions() { clock_.position_beats_ = position_; }
+        Positions(const Positions&) = delete;
+        Positions& operator=(const Positions&) = delete;
+
+        // The position of the next frame, then one frame's step.
+        double next() {
+            const double at = position_;
+            position_ += step_;
+            return at;
+        }
+
+    private:
+        GridClock& clock_;
+        double position_, step_;
+    };
+
+    // crossed[i]: frame i lies in another grid line than the frame before it. Within a run the
+    // positions never fall (the step is not negative) and neither do their lines: when the first and last
+    // frames share a line, so do all between, and the frames need no floor of their own.
+    void cross_lines(const double* position, uint32_t n, bool* crossed) {
+        const int64_t first = floor_to_int64_saturating(position[0] * lines_per_beat_);
+        const int64_t last_of_run = floor_to_int64_saturating(position[n - 1] * lines_per_beat_);
+        if (first == last_of_run) {
+            crossed[0] = first != last_line_;
+            std::fill(crossed + 1, crossed + n, false);
+            last_line_ = first;
+            return;
+        }
+        int64_t last = last_line_;
+        for (uint32_t i = 0; i < n; ++i) {
+            const int64_t line = floor_to_int64_saturating(position[i] * lines_per_beat_);
+            crossed[i] = line != last;
+            last = line;
+        }
+        last_line_ = last;
     }
 
-    // `n` advance calls whose answers are not needed (parts from notes): only the position runs
-    // frame by frame; the line is taken on the last frame, where it is kept for the next one.
-    void advance_unheard(uint32_t n) {
-        if (n == 0) return;
-        double position = position_beats_;
-        for (uint32_t i = 1; i < n; ++i) position += beats_per_frame_;
-        last_line_ = floor_to_int64_saturating(position * lines_per_beat_);
-        position_beats_ = position + beats_per_frame_;
-    }
+    // The line of the last frame of a run whose crossings are not needed.
+    void keep_line(double last_position) { last_line_ = floor_to_int64_saturating(last_position * lines_per_beat_); }
 
     // The grid division in force from the next frame on.
     void set_grid(Grid grid) { lines_per_beat_ = lines_per_beat(grid); }

@@ -1,6 +1,8 @@
 #include "core/leveller.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "core/level_math.h"
@@ -30,11 +32,35 @@ EngineLengths lengths_for(float sample_rate_hz, uint64_t span) {
 
 } // namespace
 
+void Leveller::warm_up(float sample_rate_hz, uint32_t channels) {
+    // A throwaway engine hears one note from its start until its gain reaches the output: the
+    // onset analysis, a part's start and close, the gain decision and ramp and the hop analyses
+    // all run once, so that the first real note after activation finds their code and branch
+    // history warm instead of costing the audio thread a block several times the usual one.
+    Leveller engine(sample_rate_hz, channels, dsp::PitchTracker::create(sample_rate_hz, engine_tracker_config()));
+    Settings settings;
+    settings.segment = Segment::Notes;
+    settings.source = Source::Audio;
+    engine.apply_settings(settings);
+    engine.reset();
+    const uint64_t frames = engine.latency_samples() + engine.lengths_.block;
+    const double step = 2.0 * 3.14159265358979 * 55.0 / static_cast<double>(sample_rate_hz);
+    alignas(16) float left[max_run_frames], right[max_run_frames];
+    for (uint64_t done = 0; done < frames; done += max_run_frames) {
+        for (uint32_t i = 0; i < max_run_frames; ++i) {
+            const double phase = step * static_cast<double>(done + i);
+            left[i] = right[i] = static_cast<float>(0.3 * std::sin(phase) + 0.15 * std::sin(2.0 * phase));
+        }
+        engine.process_block(left, right, max_run_frames);
+    }
+}
+
 LevellerOrError Leveller::create(float sample_rate_hz, uint32_t channels) {
     if (!(sample_rate_hz >= min_sample_rate_hz && sample_rate_hz <= max_sample_rate_hz)) {
         return EngineError::UnsupportedSampleRate;
     }
     if (channels != 1 && channels != 2) { return EngineError::UnsupportedChannelCount; }
+    warm_up(sample_rate_hz, channels);
     dsp::PitchTracker tracker = dsp::PitchTracker::create(sample_rate_hz, engine_tracker_config());
     return LevellerOrError{std::in_place_index<0>, Leveller(sample_rate_hz, channels, std::move(tracker))};
 }
@@ -101,6 +127,7 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     alignas(16) float mono[max_run_frames];
     alignas(16) float part_gain[max_run_frames];
     alignas(16) double energy[max_run_frames];
+    alignas(16) double grid_position[max_run_frames];
     bool new_note[max_run_frames];
     bool boundary[max_run_frames];
     StereoFrame measure[max_run_frames], output[max_run_frames], lead_in[max_run_frames];
@@ -122,38 +149,57 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     // 2. Delay line: the measurement tap is one span late, the output tap span + M + O late.
     delay_.push_block(in_left, in_right, frames, measure, output);
 
-    // The tracker's pre-filter and the DC level of the measurement tap in one loop (their
-    // recursions overlap), lead_in[i] being the level a part starting on frame i settles on;
-    // then the tracker's other steps.
-    {
+    // The tracker's pre-filter, the DC level of the measurement tap and the grid clock's position
+    // in one loop (their recursions overlap), lead_in[i] being the level a part starting on frame
+    // i settles on; then the tracker's other steps. While a part is measured, its filters run in
+    // the same loop ahead of knowing where the next part starts (step 4): over the frames the
+    // part still needs, which are right unless a part starts among them.
+    const uint32_t weighed_ahead =
+        meter_.active() ? static_cast<uint32_t>(std::min<uint64_t>(frames, lengths_.measure - meter_.measured())) : 0;
+    const auto filter_run = [&]<bool Highpass>() {
         DcLevelRun dc(dc_);
-        tracker_.filter_run(mono, frames, [&](uint32_t i) { dc.add(measure[i], lead_in[i]); });
-    }
+        GridClock::Positions clock(clock_);
+        WeighRun<Highpass> weigh(highpass_, k_weighting_);
+        tracker_.filter_run(mono, frames, [&](uint32_t i) {
+            dc.add(measure[i], lead_in[i]);
+            grid_position[i] = clock.next();
+            if (i < weighed_ahead) energy[i] = weigh.weigh(measure[i]);
+        });
+    };
+    if (highpass_.passes_through()) filter_run.template operator()<false>();
+    else filter_run.template operator()<true>();
     tracker_.finish_run(frames, new_note);
 
     // 3. Part boundaries. The grid clock runs in both segment modes.
     if (settings_.segment == Segment::Grid) {
-        for (uint32_t i = 0; i < frames; ++i) boundary[i] = clock_.advance();
+        clock_.cross_lines(grid_position, frames, boundary);
     } else {
-        clock_.advance_unheard(frames);
+        clock_.keep_line(grid_position[frames - 1]);
         std::copy(new_note, new_note + frames, boundary);
     }
 
     // 4. Measurement, in stretches between part starts: the filters run while a part is
     //    measured (a part start settles them on the DC level, so what they would hear between
-    //    parts is never read), and the energy counts.
+    //    parts is never read), and the energy counts. The energies weighed ahead hold up to the
+    //    first part that starts; from there on the filters run again, from its settled states.
     const uint64_t first_frame = frame_counter_;
+    uint32_t weighed_to = weighed_ahead; // energy[0 .. weighed_to) is right
     uint32_t i = 0;
     while (i < frames) {
         if (boundary[i]) {
             frame_counter_ = first_frame + i;
-            begin_part(lead_in[i]);
+            if (begin_part(lead_in[i])) weighed_to = std::min(weighed_to, i);
         }
-        uint32_t end = i + 1;
-        while (end < frames && !boundary[end]) ++end;
+        // The next part start (memchr scans many bools at a time).
+        static_assert(sizeof(bool) == 1 && static_cast<unsigned char>(true) == 1);
+        const void* next_start = std::memchr(boundary + i + 1, true, frames - i - 1);
+        const uint32_t end =
+            next_start ? static_cast<uint32_t>(static_cast<const bool*>(next_start) - boundary) : frames;
         const uint64_t unmeasured = meter_.active() ? lengths_.measure - meter_.measured() : 0;
-        weigh_stretch(highpass_, k_weighting_, measure + i, energy + i,
-                      static_cast<uint32_t>(std::min<uint64_t>(end - i, unmeasured)));
+        const auto weigh_n = static_cast<uint32_t>(std::min<uint64_t>(end - i, unmeasured));
+        // Without a part start the part's frames in this run were all weighed ahead; after one,
+        // none was.
+        if (i + weigh_n > weighed_to) weigh_stretch(highpass_, k_weighting_, measure + i, energy + i, weigh_n);
         while (i < end && meter_.active()) {
             i += meter_.add_run(energy + i, end - i);
             if (meter_.full()) close_part();
@@ -171,17 +217,19 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     clean_output_block(out, left, stereo ? right : nullptr, frames);
 }
 
-void Leveller::begin_part(StereoFrame lead_in) {
+bool Leveller::begin_part(StereoFrame lead_in) {
     if (meter_.active()) {
         // Parts start at least B samples apart: a closer start is refused and the running part
         // goes on; otherwise the running part closes with what it has measured.
-        if (meter_.measured() < lengths_.block) return;
+        if (meter_.measured() < lengths_.block) return false;
         close_part();
     }
     meter_.start(frame_counter_);
+    part_lead_in_ = lead_in;
     // The filters start at rest on the DC level that leads into the part rather than at zero: a
     // DC offset is then no step and adds no loudness. After silence this is zeroing them.
     k_weighting_.settle(highpass_.settle(lead_in));
+    return true;
 }
 
 void Leveller::close_part() {
@@ -189,7 +237,7 @@ void Leveller::close_part() {
     const float loudness = meter_.close();
     const GainDecision d = gain_.decide(loudness, settings_, start_frame);
     stats_.on_part_closed(loudness, d.gain_db, d.below_gate);
-    last_closed_part_ = {start_frame, loudness, d.gain_db, d.below_gate};
+    last_closed_part_ = {start_frame, loudness, d.gain_db, d.below_gate, part_lead_in_};
     ++closed_part_count_;
 }
 

@@ -98,6 +98,8 @@ public:
 
 private:
     Leveller(float sample_rate_hz, uint32_t channels, dsp::PitchTracker tracker);
+    // Runs the paths a first note takes once, on an engine of its own (this one is untouched).
+    static void warm_up(float sample_rate_hz, uint32_t channels);
 
     // Frames are processed in runs of at most this many, with their working arrays on the stack.
     static constexpr uint32_t max_run_frames = 64;
@@ -105,7 +107,8 @@ private:
     void process_run(float* left, float* right, uint32_t frames);
 
     // `lead_in`: the DC level of the measurement tap before the part, on which its filters start.
-    void begin_part(StereoFrame lead_in);
+    // False when the start is refused (too close to the running part's).
+    bool begin_part(StereoFrame lead_in);
     void close_part();
 
     float sample_rate_hz_;
@@ -123,6 +126,7 @@ private:
     GridClock clock_;
     PartStats stats_;
 
+    StereoFrame part_lead_in_{}; // of the part being measured
     uint64_t closed_part_count_ = 0;
     PartReport last_closed_part_{};
     uint64_t frame_counter_ = 0; // frames since create or reset; part start frames count in it

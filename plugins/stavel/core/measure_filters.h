@@ -23,6 +23,8 @@ namespace stavel {
 class MeasureHighpass;
 class KWeighting;
 class DcLevelRun;
+template <bool Highpass>
+class WeighRun;
 
 // The DC level of the measurement tap: two one-pole low-passes in cascade with 50 ms time
 // constants each, in doubles. A part's filters start at rest on it, so a DC offset adds no
@@ -70,8 +72,12 @@ public:
 
     StereoFrame process(StereoFrame x);
 
+    // Designed at 20 Hz: the signal passes unchanged.
+    bool passes_through() const { return pass_through_; }
+
 private:
-    friend void weigh_stretch(MeasureHighpass&, KWeighting&, const StereoFrame*, double*, uint32_t);
+    template <bool>
+    friend class WeighRun;
 
     // With the pass-through coefficients a stage returns its input and leaves its states as they
     // are (2 x ic - ic == ic), so that case skips the arithmetic.
@@ -107,7 +113,8 @@ public:
     };
 
 private:
-    friend void weigh_stretch(MeasureHighpass&, KWeighting&, const StereoFrame*, double*, uint32_t);
+    template <bool>
+    friend class WeighRun;
     Coefficients shelf_;
     Coefficients highpass_;
     double shelf_dc_gain_; // (b0 + b1 + b2) / (1 + a1 + a2), 1 up to rounding
@@ -139,6 +146,34 @@ private:
     DcLevel& dc_;
 #if STAVEL_MEASURE_SSE2
     __m128d k_, first_, second_;
+#endif
+};
+
+// Both measurement filters over consecutive frames of the measurement tap, with their states in
+// registers, for a loop of the caller's that runs other recursions beside them; the states are
+// stored back when the run ends. `Highpass` false: the high-pass passes the signal through
+// (`MeasureHighpass::passes_through`) and is skipped. Each `weigh` gives what `weigh_stretch`
+// gives for that frame.
+template <bool Highpass>
+class WeighRun {
+public:
+    WeighRun(MeasureHighpass& highpass, KWeighting& k_weighting);
+    ~WeighRun();
+    WeighRun(const WeighRun&) = delete;
+    WeighRun& operator=(const WeighRun&) = delete;
+
+    // The frame's energy: the squared weighted samples of both channels, widened from single
+    // precision, summed.
+    double weigh(const StereoFrame& tap);
+
+private:
+    MeasureHighpass& hp_;
+    KWeighting& kw_;
+#if STAVEL_MEASURE_SSE2
+    __m128 a1_, a2_, a3_, m0_, m1_, m2_;
+    __m128 ic1_[2], ic2_[2];
+    KWeighting::Broadcast c0_, c1_;
+    __m128d z1a_, z2a_, z1b_, z2b_;
 #endif
 };
 
@@ -231,56 +266,53 @@ inline void DcLevelRun::add(const StereoFrame& tap, StereoFrame& level_before) {
     }
 }
 
-inline void weigh_stretch(MeasureHighpass& hp, KWeighting& kw, const StereoFrame* tap, double* energy, uint32_t n) {
-    // One loop per high-pass mode, so the frames do not test it.
-    const auto run = [&]<bool Highpass>() {
-        const __m128 a1 = hp.wa1_, a2 = hp.wa2_, a3 = hp.wa3_, m0 = hp.wm0_, m1 = hp.wm1_, m2 = hp.wm2_;
+template <bool Highpass>
+inline WeighRun<Highpass>::WeighRun(MeasureHighpass& hp, KWeighting& kw)
+    : hp_(hp), kw_(kw), a1_(hp.wa1_), a2_(hp.wa2_), a3_(hp.wa3_), m0_(hp.wm0_), m1_(hp.wm1_),
+      m2_(hp.wm2_), ic1_{hp.ic1_[0], hp.ic1_[1]}, ic2_{hp.ic2_[0], hp.ic2_[1]}, c0_(kw.wide_[0]), c1_(kw.wide_[1]),
+      z1a_(kw.z1_[0]), z2a_(kw.z2_[0]), z1b_(kw.z1_[1]), z2b_(kw.z2_[1]) {}
+
+template <bool Highpass>
+inline WeighRun<Highpass>::~WeighRun() {
+    for (int s = 0; s < 2; ++s) {
+        hp_.ic1_[s] = ic1_[s];
+        hp_.ic2_[s] = ic2_[s];
+    }
+    kw_.z1_[0] = z1a_;
+    kw_.z2_[0] = z2a_;
+    kw_.z1_[1] = z1b_;
+    kw_.z2_[1] = z2b_;
+}
+
+template <bool Highpass>
+inline double WeighRun<Highpass>::weigh(const StereoFrame& tap) {
+    // High-pass, two state-variable stages in singles.
+    __m128 x = load_frame(tap);
+    if constexpr (Highpass) {
         const __m128 two = _mm_set1_ps(2.0f);
-        __m128 ic1[2] = {hp.ic1_[0], hp.ic1_[1]}, ic2[2] = {hp.ic2_[0], hp.ic2_[1]};
-
-        const KWeighting::Broadcast c0 = kw.wide_[0], c1 = kw.wide_[1];
-        __m128d z1a = kw.z1_[0], z2a = kw.z2_[0], z1b = kw.z1_[1], z2b = kw.z2_[1];
-
-        for (uint32_t i = 0; i < n; ++i) {
-            // High-pass, two state-variable stages in singles.
-            __m128 x = load_frame(tap[i]);
-            if constexpr (Highpass) {
-                for (int s = 0; s < 2; ++s) {
-                    const __m128 v3 = _mm_sub_ps(x, ic2[s]);
-                    const __m128 v1 = _mm_add_ps(_mm_mul_ps(a1, ic1[s]), _mm_mul_ps(a2, v3));
-                    const __m128 v2 = _mm_add_ps(_mm_add_ps(ic2[s], _mm_mul_ps(a2, ic1[s])), _mm_mul_ps(a3, v3));
-                    ic1[s] = _mm_sub_ps(_mm_mul_ps(two, v1), ic1[s]);
-                    ic2[s] = _mm_sub_ps(_mm_mul_ps(two, v2), ic2[s]);
-                    x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, x), _mm_mul_ps(m1, v1)), _mm_mul_ps(m2, v2));
-                }
-            }
-
-            // K-weighting, two biquads in doubles.
-            const __m128d u = _mm_cvtps_pd(x);
-            const __m128d y = _mm_add_pd(_mm_mul_pd(c0.b0, u), z1a);
-            z1a = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c0.b1, u), _mm_mul_pd(c0.a1, y)), z2a);
-            z2a = _mm_sub_pd(_mm_mul_pd(c0.b2, u), _mm_mul_pd(c0.a2, y));
-            const __m128d w = _mm_add_pd(_mm_mul_pd(c1.b0, y), z1b);
-            z1b = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c1.b1, y), _mm_mul_pd(c1.a1, w)), z2b);
-            z2b = _mm_sub_pd(_mm_mul_pd(c1.b2, y), _mm_mul_pd(c1.a2, w));
-
-            // The weighted samples in single precision, squared in double, left + right.
-            const __m128d rounded = _mm_cvtps_pd(_mm_cvtpd_ps(w));
-            const __m128d squares = _mm_mul_pd(rounded, rounded);
-            _mm_store_sd(energy + i, _mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
-        }
-
         for (int s = 0; s < 2; ++s) {
-            hp.ic1_[s] = ic1[s];
-            hp.ic2_[s] = ic2[s];
+            const __m128 v3 = _mm_sub_ps(x, ic2_[s]);
+            const __m128 v1 = _mm_add_ps(_mm_mul_ps(a1_, ic1_[s]), _mm_mul_ps(a2_, v3));
+            const __m128 v2 = _mm_add_ps(_mm_add_ps(ic2_[s], _mm_mul_ps(a2_, ic1_[s])), _mm_mul_ps(a3_, v3));
+            ic1_[s] = _mm_sub_ps(_mm_mul_ps(two, v1), ic1_[s]);
+            ic2_[s] = _mm_sub_ps(_mm_mul_ps(two, v2), ic2_[s]);
+            x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m0_, x), _mm_mul_ps(m1_, v1)), _mm_mul_ps(m2_, v2));
         }
-        kw.z1_[0] = z1a;
-        kw.z2_[0] = z2a;
-        kw.z1_[1] = z1b;
-        kw.z2_[1] = z2b;
-    };
-    if (hp.pass_through_) run.template operator()<false>();
-    else run.template operator()<true>();
+    }
+
+    // K-weighting, two biquads in doubles.
+    const __m128d u = _mm_cvtps_pd(x);
+    const __m128d y = _mm_add_pd(_mm_mul_pd(c0_.b0, u), z1a_);
+    z1a_ = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c0_.b1, u), _mm_mul_pd(c0_.a1, y)), z2a_);
+    z2a_ = _mm_sub_pd(_mm_mul_pd(c0_.b2, u), _mm_mul_pd(c0_.a2, y));
+    const __m128d w = _mm_add_pd(_mm_mul_pd(c1_.b0, y), z1b_);
+    z1b_ = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c1_.b1, y), _mm_mul_pd(c1_.a1, w)), z2b_);
+    z2b_ = _mm_sub_pd(_mm_mul_pd(c1_.b2, y), _mm_mul_pd(c1_.a2, w));
+
+    // The weighted samples in single precision, squared in double, left + right.
+    const __m128d rounded = _mm_cvtps_pd(_mm_cvtpd_ps(w));
+    const __m128d squares = _mm_mul_pd(rounded, rounded);
+    return _mm_cvtsd_f64(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
 }
 
 #else
@@ -337,15 +369,30 @@ inline void DcLevelRun::add(const StereoFrame& tap, StereoFrame& level_before) {
     dc_.add(tap);
 }
 
-inline void weigh_stretch(MeasureHighpass& highpass, KWeighting& k_weighting, const StereoFrame* tap, double* energy,
-                          uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) {
-        const StereoFrame w = k_weighting.process(highpass.process(tap[i]));
-        energy[i] = static_cast<double>(w[0]) * static_cast<double>(w[0]) +
-                    static_cast<double>(w[1]) * static_cast<double>(w[1]);
-    }
+template <bool Highpass>
+inline WeighRun<Highpass>::WeighRun(MeasureHighpass& hp, KWeighting& kw) : hp_(hp), kw_(kw) {}
+
+template <bool Highpass>
+inline WeighRun<Highpass>::~WeighRun() = default;
+
+template <bool Highpass>
+inline double WeighRun<Highpass>::weigh(const StereoFrame& tap) {
+    const StereoFrame w = kw_.process(hp_.process(tap));
+    return static_cast<double>(w[0]) * static_cast<double>(w[0]) +
+           static_cast<double>(w[1]) * static_cast<double>(w[1]);
 }
 
 #endif
+
+inline void weigh_stretch(MeasureHighpass& highpass, KWeighting& k_weighting, const StereoFrame* tap, double* energy,
+                          uint32_t n) {
+    // One loop per high-pass mode, so the frames do not test it.
+    const auto run = [&]<bool Highpass>() {
+        WeighRun<Highpass> weigh(highpass, k_weighting);
+        for (uint32_t i = 0; i < n; ++i) energy[i] = weigh.weigh(tap[i]);
+    };
+    if (highpass.passes_through()) run.template operator()<false>();
+    else run.template operator()<true>();
+}
 
 } // namespace stavel

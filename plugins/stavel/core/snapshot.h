@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/stereo_frame.h"
+
 namespace stavel {
 
 // One levelled part. Its loudness after levelling is loudness_in + gain_db.
@@ -24,6 +26,7 @@ struct PartReport {
     float loudness_in = 0.0f;
     float gain_db = 0.0f;
     bool below_gate = false;
+    StereoFrame lead_in{}; // the DC level its measurement filters started on, per channel
 };
 
 struct Snapshot {
