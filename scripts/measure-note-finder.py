@@ -5,9 +5,11 @@ soundfont, beside levelling at the true notes and the plug-in's own real-time pa
 usage: scripts/measure-note-finder.py [--render build/tools/render/stavel-render] [--clips 12]
                                       [--first-seed 1000] [--seconds 20] [--target -22]
                                       [--keep FOLDER] [--starts-only] [--start attack|first sound]
+                                      [--lines plain|busy] [--breakdown] [--measure rms|lufs] [--gate DB]
 
-Clips from seed 1000 on are the ones the finder was tuned on; clips from seed 2000 on were held
-back (measure them with --first-seed 2000) and are reported apart.
+Clips from seed 1000 on (36 of them) and busy lines from seed 1100 on (--lines busy, 24 of them) are
+the ones the finder was tuned on; clips from seed 2000 on were held back (measure them with
+--first-seed 2000) and are reported apart.
 
 Needs the Debian packages fluidsynth and fluid-soundfont-gm (apt-get install fluidsynth
 fluid-soundfont-gm); they are for this measurement only, not for building or testing.
@@ -16,6 +18,8 @@ Each clip is a bass line of our own, written as a MIDI file: 90-140 BPM, eighths
 legato (each note-off on the next note-on), same-key repeats, octave jumps, rests, ghost notes 15-20
 dB under the rest, velocities varying about ±6 dB, and slides (a pitch bend gliding over 60 ms; the
 note at the end of the slide begins where the glide arrives). Programs cycle through the GM basses.
+The busy lines (--lines busy) choose ghost notes, same-key repeats and slides far more often, so
+ghosts follow notes and other ghosts at the same key: what is hardest to find.
 Three renders of each clip: `--detect`, `--midi` with the true notes, and `--realtime`.
 
 True note starts are where each note begins in the audio: the note-on plus the delay with which the

@@ -617,9 +617,11 @@ void NoteFinder::add_decimated(float low) {
     // neighbours (the best of them is kept per frame): the decimated rate resolves a period only
     // to a sample.
     if (period_lag_ != 0) {
-        const std::size_t n = ring_.size(), newest = (ring_pos_ + n - 1) % n;
-        for (uint32_t j = 0; j < 3; ++j) {
-            const float earlier = ring_[(newest + n - (period_lag_ - 1 + j)) % n];
+        const std::size_t n = ring_.size(), newest = ring_pos_ == 0 ? n - 1 : ring_pos_ - 1;
+        const std::size_t lag = period_lag_ - 1; // the shortest of the three
+        std::size_t at = newest >= lag ? newest - lag : newest + n - lag;
+        for (uint32_t j = 0; j < 3; ++j, at = at == 0 ? n - 1 : at - 1) {
+            const float earlier = ring_[at];
             change_sum_[j] += double(low - earlier) * double(low - earlier);
             if (j == 1) energy_sum_ += double(low) * double(low) + double(earlier) * double(earlier);
         }
