@@ -396,7 +396,9 @@ def onset_delay(program, key, velocity, folder, definition):
     if bucket not in _onset_delays:
         cache = os.path.join(folder, f"probe-{program}-{key}-{bucket[2]}.txt")
         if not os.path.exists(cache):
-            mid, wav = os.path.join(folder, "probe.mid"), os.path.join(folder, "probe.wav")
+            # Named for this process: two measurements sharing a --keep folder must not render over
+            # each other's probe (a torn probe gives wrong true starts, cached for good).
+            mid, wav = (os.path.join(folder, f"probe-{os.getpid()}.{ext}") for ext in ("mid", "wav"))
             write_midi(mid, [(0.0, bytes([0xC0, program])), (0.1, bytes([0x90, key, bucket[2]])),
                              (0.5, bytes([0x80, key, 0]))], 120.0)
             run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", str(RATE), "-O", "s16", "-T", "wav", "-F", wav,
@@ -407,8 +409,11 @@ def onset_delay(program, key, velocity, folder, definition):
             for k in range(int(0.1 * RATE) // ms, int(0.45 * RATE) // ms):
                 chunk = samples[k * ms * channels:(k + 1) * ms * channels]
                 levels.append(10 * math.log10(sum(v * v for v in chunk) / max(len(chunk), 1) / 32768.0 ** 2 + 1e-20))
-            with open(cache, "w") as f:
+            with open(cache + f".{os.getpid()}", "w") as f:
                 f.write(" ".join(f"{v:.2f}" for v in levels))
+            os.replace(cache + f".{os.getpid()}", cache)  # whole or not at all, for any reader
+            for path in (mid, wav):
+                os.remove(path)
         with open(cache) as f:
             _onset_delays[bucket] = [float(v) for v in f.read().split()]
     levels = _onset_delays[bucket]
