@@ -234,9 +234,15 @@ class Tally:
         self.programs = {}  # program -> [notes, found, matched]
         self.offsets = []   # found - true, ms, of the matched starts
         self.extras = {}    # where an unmatched found start lies after the last true start before it
+        self.by_case = {}   # case -> offsets (ms) of its matched starts
+        self.by_program = {}  # program -> offsets (ms) of its matched starts
+        self.costs = {}     # offset bucket -> per-note level errors (dB) of --detect against the true notes
 
     def add(self, program, truth, found):
+        """Returns, per true note, its found start minus its true start (s), the nearest within
+        100 ms if none matched, or None."""
         starts = [t for t, _, _ in truth]
+        per_note = []
         taken, used = match_onsets(starts, found)
         matched = sum(i is not None for i in taken)
         self.matched += matched
@@ -252,8 +258,12 @@ class Tally:
             if i is not None:
                 c[1] += 1
                 self.offsets.append(1000 * (found[i] - t))
+                self.by_case.setdefault(case, []).append(1000 * (found[i] - t))
+                self.by_program.setdefault(program, []).append(1000 * (found[i] - t))
+                per_note.append(found[i] - t)
                 continue
             near = [f - t for f in found if abs(f - t) <= 0.1]
+            per_note.append(min(near, key=abs) if near else None)
             if not near:
                 c[4] += 1
             elif min(near, key=abs) > 0:
@@ -274,6 +284,30 @@ class Tally:
             else:
                 key = "100-200 ms after a true start"
             self.extras[key] = self.extras.get(key, 0) + 1
+        return per_note
+
+    COST_BUCKETS = [(-100, -20), (-20, -10), (-10, -5), (-5, -2), (-2, 2), (2, 5), (5, 10), (10, 20), (20, 100)]
+
+    def add_costs(self, offsets, detect_levels, truth_levels):
+        """Per true note, how far its level in the --detect render lies from its level levelled at
+        the true notes (each clip's mean difference taken out), filed by where its start was found."""
+        pairs = [(o, d - t) for o, d, t in zip(offsets, detect_levels, truth_levels) if d is not None and t is not None]
+        if not pairs:
+            return
+        mean = sum(e for _, e in pairs) / len(pairs)
+        for o, e in pairs:
+            if o is None:
+                bucket = "none near"
+            else:
+                ms = 1000 * o
+                bucket = next(((lo, hi) for lo, hi in self.COST_BUCKETS if lo <= ms < hi), "none near")
+            self.costs.setdefault(bucket, []).append(e - mean)
+
+    @staticmethod
+    def spread_line(values):
+        o = sorted(values)
+        n = len(o)
+        return f"{n:4d}  median {o[n // 2]:+5.1f}  10%..90% {o[n // 10]:+5.1f}..{o[n * 9 // 10]:+5.1f} ms"
 
     def f_measure(self):
         precision = self.matched / max(self.n_found, 1)
@@ -294,6 +328,21 @@ class Tally:
         print("  by GM program: notes, found, precision, recall")
         for program, (n, nf, m) in sorted(self.programs.items()):
             print(f"    {program:2d}  {n:4d} {nf:4d}  {m / max(nf, 1):.3f}  {m / max(n, 1):.3f}")
+        print("  matched starts, found minus true, by case:")
+        for case, values in sorted(self.by_case.items()):
+            print(f"    {case:14s} {self.spread_line(values)}")
+        print("  matched starts, found minus true, by GM program:")
+        for program, values in sorted(self.by_program.items()):
+            print(f"    {program:2d}  {self.spread_line(values)}")
+        if self.costs:
+            print("  per-note level error of --detect against the true notes, by where the start was found:")
+            print("    found minus true    notes  rms error dB  mean dB")
+            order = [b for b in self.COST_BUCKETS if b in self.costs] + [b for b in ("none near",) if b in self.costs]
+            for b in order:
+                e = self.costs[b]
+                name = b if isinstance(b, str) else f"{b[0]:+d}..{b[1]:+d} ms"
+                rms = math.sqrt(sum(x * x for x in e) / len(e))
+                print(f"    {name:18s} {len(e):6d}  {rms:8.2f}     {sum(e) / len(e):+6.2f}")
         print("  found starts matching no true start:")
         for key, count in sorted(self.extras.items()):
             print(f"    {count:4d}  {key}")
@@ -544,7 +593,7 @@ def main():
         found_keyed = read_smf_note_ons(base + "-found.mid")
         found = [t for t, _ in found_keyed]
         before = tally.matched
-        tally.add(program, truth, found)
+        per_note = tally.add(program, truth, found)
         line = (f"seed {seed}: program {program:2d}, {bpm:5.1f} BPM, {len(truth):3d} notes, found {len(found):3d}, "
                 f"matched {tally.matched - before:3d}")
         if not args.starts_only:
@@ -558,6 +607,8 @@ def main():
                    "realtime": note_spread_db(base + "-realtime.wav", truth, m, keep)}
             for k, v in row.items():
                 spreads[k].append(v)
+            tally.add_costs(per_note, note_levels_db(base + "-detect.wav", truth, m),
+                            note_levels_db(base + f"-truth-{args.start}.wav", truth, m))
             line += "; spread dB: " + ", ".join(f"{k} {v:.2f}" for k, v in row.items())
         print(line, flush=True)
         if args.breakdown and not args.starts_only:

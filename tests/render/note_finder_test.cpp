@@ -285,6 +285,42 @@ TEST(NoteFinder, PlacesSlideEndsWhereAWanderingPitchArrives) {
     }
 }
 
+// Legato changes where the new note fades in over the old one's release (a soft attack, as on a
+// fretless or a synth bass): for a few hops the pitch track reads neither note, and settles on the
+// new one only once the old has died away. Each note begins where its voice begins, not where its
+// pitch has settled some 35 ms later.
+TEST(NoteFinder, PlacesLegatoChangesOverAReleaseWhereTheNewVoiceBegins) {
+    const uint32_t rate = 48000;
+    std::vector<float> signal(std::size_t(2.6 * rate), 0.0f);
+    // Voices on keys 40, 45 and 40 again, each released with a 120 ms decay as the next fades in over 60 ms.
+    const std::vector<std::pair<double, double>> starts = {{0.3, 40.0}, {0.9, 45.0}, {1.5, 40.0}};
+    const double end_s = 2.2;
+    for (std::size_t v = 0; v < starts.size(); ++v) {
+        const double begin = starts[v].first, release = v + 1 < starts.size() ? starts[v + 1].first : end_s;
+        const double hz = 440.0 * std::pow(2.0, (starts[v].second - 69.0) / 12.0);
+        const double fade_in_s = v == 0 ? 0.002 : 0.06;
+        for (std::size_t i = std::size_t(begin * rate); i < signal.size(); ++i) {
+            const double t = double(i) / rate;
+            const double fade_in = std::min(1.0, (t - begin) / fade_in_s);
+            const double fade_out = t < release ? 1.0 : std::exp(-(t - release) / 0.12 * 4.6);
+            if (fade_out < 1e-4) break;
+            double s = 0.0;
+            for (int h = 1; h <= 6; ++h) s += std::sin(2.0 * std::numbers::pi * hz * h * (t - begin)) / h;
+            signal[i] += float(0.3 * fade_in * fade_out * s);
+        }
+    }
+    std::mt19937 rng(9);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    for (float& v : signal) v += 1e-4f * gauss(rng);
+
+    const std::vector<FoundNote> found = find_notes(signal, rate);
+    ASSERT_EQ(found.size(), starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_NEAR(double(found[i].start_frame) / rate, starts[i].first, 0.02) << "note " << i;
+        EXPECT_EQ(found[i].key, int(starts[i].second)) << "note " << i;
+    }
+}
+
 TEST(NoteFinder, FindsNothingInAnEmptySignal) { EXPECT_TRUE(find_notes({}, 48000).empty()); }
 
 } // namespace

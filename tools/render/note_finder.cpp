@@ -51,6 +51,7 @@ constexpr int glide_run_hops = 12;               // a run shorter than 60 ms
 constexpr float glide_run_drift = 0.4f;          // whose pitch moves this far (semitones) is part of a slide
 constexpr float on_the_way = 0.3f;               // semitones clear of both notes: a hop of the glide
 constexpr int glide_min_hops = 2;                // hops on the way that make a change a slide
+constexpr int slide_min_hops = 6;                // a slide glides for at least this long (30 ms)
 constexpr std::size_t glide_max_silent_hops = 8; // or unpitched hops between the runs
 constexpr int glide_flux_before_ms = 20, glide_flux_after_ms = 8;
 constexpr int change_max_gap_ms = 200;  // a slide between the runs may take this long
@@ -781,20 +782,31 @@ std::vector<FoundNote> NoteFinder::finish() const {
         // rise of the level is the slide, whose note begins where it arrives. A slide shows as
         // hops on the way from one note to the other, or as a stretch YIN cannot follow.
         int on_the_way_hops = 0;
+        bool track_unbroken = true; // every hop between the two runs reads a pitch on the way
         for (std::size_t h = before.last + 1; h < arrive; ++h) {
             const float p = gated_pitch[h];
-            on_the_way_hops += p >= 0.0f && std::fabs(p - before.mean) > on_the_way &&
-                               std::fabs(p - after.mean) > on_the_way && (p - before.mean) * (p - after.mean) < 0.0f;
+            const bool way = p >= 0.0f && std::fabs(p - before.mean) > on_the_way &&
+                             std::fabs(p - after.mean) > on_the_way && (p - before.mean) * (p - after.mean) < 0.0f;
+            on_the_way_hops += way;
+            if (h < after.first && !way) track_unbroken = false;
         }
-        if (on_the_way_hops >= glide_min_hops || after.first - before.last > glide_max_silent_hops)
+        const bool unpitched_way = after.first - before.last > glide_max_silent_hops;
+        if (on_the_way_hops >= glide_min_hops || unpitched_way)
             for (Attack& a : attacks)
                 if (!a.backed && a.frame >= hop_frame(before.last) - glide_flux_before_ms &&
                     a.frame <= t - glide_flux_after_ms)
                     a.dropped = true;
         // The pitch of a plucked note settles some time after its attack.
         if (near(attacks, t, t - attack_covers_before_ms, t + attack_covers_ms)) continue;
-        const Attack* w = near(weak, t, t - attack_covers_ms, t + 15);
-        starts.push_back({w ? w->frame : t, false});
+        // A slide's note begins where the pitch arrives: it glides for a while, or runs unbroken
+        // from one note into the other. Without a glide (a hammer-on, a pull-off, or a new note
+        // fading in over the old one's release, which YIN reads for a few hops as neither note)
+        // the new voice began about where the old note's pitch was last read.
+        const bool slides =
+            on_the_way_hops >= slide_min_hops || unpitched_way || (on_the_way_hops > 0 && track_unbroken);
+        const int64_t begun = slides ? t : std::min(t, hop_frame(before.last) + int64_t(hop_ms_ / 2));
+        const Attack* w = near(weak, begun, begun - attack_covers_ms, begun + 15);
+        starts.push_back({w ? w->frame : begun, false});
     }
     for (const Attack& a : attacks)
         if (!a.dropped) starts.push_back({a.frame, true});

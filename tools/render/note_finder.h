@@ -40,11 +40,16 @@
 //   3. Legato changes: the pitch track, median-smoothed over three hops, is cut into runs that stay
 //      within half a semitone for at least 30 ms (a run under 60 ms whose pitch drifts by 0.4
 //      semitone is part of a slide, not a note). A run at another note after a run before it starts
-//      a note where the new run has settled: the first of two hops within 0.12 semitone of its mean,
-//      at most 8 hops in (the end of a slide, a hammer-on or pull-off; a chorus or vibrato keeps the
-//      pitch wandering by a tenth of a semitone), unless an
-//      attack lies from 100 ms before to 35 ms after it (a plucked note's pitch settles late); a
-//      weaker rise (2 dB) within 35 ms before to 15 ms after places it instead. A change by 12 or 24
+//      a note, unless an attack lies from 100 ms before to 35 ms after where the new run has
+//      settled (a plucked note's pitch settles late): the first of two hops within 0.12 semitone of
+//      its mean, at most 8 hops in (a chorus or vibrato keeps the pitch wandering by a tenth of a
+//      semitone). The end of a slide begins there: the pitch on the way between the notes (0.3
+//      semitone clear of both) for 6 hops, more than 8 hops without a pitch between the runs, or a
+//      track that passes from the old run into the new one only through pitches on the way. Any
+//      other change (a hammer-on or pull-off, or a new note fading in over the old one's release,
+//      which YIN reads for a few hops as neither note and settles on only once the old has died
+//      away) begins half a hop after the last hop of the old run, at most where the new run has
+//      settled. A weaker rise (2 dB) within 35 ms before to 15 ms after that place places it instead. A change by 12 or 24
 //      semitones (±0.6) is YIN's octave error and starts nothing. Between the runs of a slide (two
 //      hops or more on the way from one note to the other, or more than 8 hops without a pitch)
 //      flux attacks not placed at a rise of the level are the glide and are dropped.
