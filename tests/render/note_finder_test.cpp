@@ -139,6 +139,24 @@ TEST(NoteFinder, FindsNothingInSilenceNoiseOrHum) {
     for (const auto& [name, signal] : signals) EXPECT_TRUE(find_notes(signal, rate).empty()) << name;
 }
 
+// A faint noise floor under a hand-built signal, as every recording has.
+void add_noise_floor(std::vector<float>& signal, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    for (float& v : signal) v += 1e-4f * gauss(rng);
+}
+
+// Exactly the notes played: each found within `tolerance_s` of its start (seconds) and on its key.
+template <typename Key>
+void expect_notes_at(const std::vector<FoundNote>& found, const std::vector<std::pair<double, Key>>& played,
+                     uint32_t rate, double tolerance_s) {
+    ASSERT_EQ(found.size(), played.size());
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        EXPECT_NEAR(double(found[i].start_frame) / rate, played[i].first, tolerance_s) << "note " << i;
+        EXPECT_EQ(found[i].key, int(played[i].second)) << "note " << i;
+    }
+}
+
 // A ghost note alone after a rest, 29 dB under the notes around it: further under its neighbours
 // than a decaying tail's flux may be, but rising out of quiet, so a note; the tails of the loud
 // notes before and after it give none.
@@ -160,16 +178,10 @@ TEST(NoteFinder, FindsAGhostNoteAfterARestFarUnderItsNeighbours) {
     for (const auto& [start, key] : truth)
         note(start, start == 1.5 ? 0.25 : 0.4, 440.0 * std::pow(2.0, (key - 69) / 12.0),
              start == 1.5 ? loud * std::pow(10.0, -29.0 / 20.0) : loud);
-    std::mt19937 rng(5);
-    std::normal_distribution<float> gauss(0.0f, 1.0f);
-    for (float& v : signal) v += 1e-4f * gauss(rng);
+    add_noise_floor(signal, 5);
 
     const std::vector<FoundNote> found = find_notes(signal, rate);
-    ASSERT_EQ(found.size(), truth.size());
-    for (std::size_t i = 0; i < truth.size(); ++i) {
-        EXPECT_NEAR(double(found[i].start_frame) / rate, truth[i].first, 0.02) << "note " << i;
-        EXPECT_EQ(found[i].key, truth[i].second) << "note " << i;
-    }
+    expect_notes_at(found, truth, rate, 0.02);
 }
 
 // A synth replaying a held note's key: the old voice is released (40 dB in 15 ms) as the new one
@@ -196,17 +208,11 @@ TEST(NoteFinder, FindsGhostNotesWhereASynthReplaysTheKey) {
     voice(1.3, 1.416, 36, -29.0, 0.04);
     voice(1.416, 1.7, 36, -29.0, 0.04);
     voice(2.0, 2.4, 40, 0.0, 0.002);
-    std::mt19937 rng(6);
-    std::normal_distribution<float> gauss(0.0f, 1.0f);
-    for (float& v : signal) v += 1e-4f * gauss(rng);
+    add_noise_floor(signal, 6);
 
     const std::vector<std::pair<double, int>> truth = {{0.3, 40}, {0.8, 36}, {1.3, 36}, {1.416, 36}, {2.0, 40}};
     const std::vector<FoundNote> found = find_notes(signal, rate);
-    ASSERT_EQ(found.size(), truth.size());
-    for (std::size_t i = 0; i < truth.size(); ++i) {
-        EXPECT_NEAR(double(found[i].start_frame) / rate, truth[i].first, 0.02) << "note " << i;
-        EXPECT_EQ(found[i].key, truth[i].second) << "note " << i;
-    }
+    expect_notes_at(found, truth, rate, 0.02);
 }
 
 // A sampler replaying the key that is ringing: the old voice released (40 dB in 20 ms) as the new
@@ -238,16 +244,10 @@ TEST(NoteFinder, FindsReplaysOfTheRingingKeyAtTheSameLevel) {
     voice(1.06, 1.45, 36, -3.0, 0.2);
     voice(1.45, 1.75, 36, -3.0, 0.7);
     voice(1.9, 2.2, 40, 0.0, 0.0);
-    std::mt19937 rng(7);
-    std::normal_distribution<float> gauss(0.0f, 1.0f);
-    for (float& v : signal) v += 1e-4f * gauss(rng);
+    add_noise_floor(signal, 7);
 
     const std::vector<FoundNote> found = find_notes(signal, rate);
-    ASSERT_EQ(found.size(), truth.size());
-    for (std::size_t i = 0; i < truth.size(); ++i) {
-        EXPECT_NEAR(double(found[i].start_frame) / rate, truth[i].first, 0.02) << "note " << i;
-        EXPECT_EQ(found[i].key, truth[i].second) << "note " << i;
-    }
+    expect_notes_at(found, truth, rate, 0.02);
 }
 
 // Slides on a synth whose pitch keeps wandering a little (a slow vibrato of ±0.11 semitone, as a
@@ -273,16 +273,10 @@ TEST(NoteFinder, PlacesSlideEndsWhereAWanderingPitchArrives) {
         for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * phase * h) / h;
         signal[i] = float(0.3 * envelope * v);
     }
-    std::mt19937 rng(8);
-    std::normal_distribution<float> gauss(0.0f, 1.0f);
-    for (float& v : signal) v += 1e-4f * gauss(rng);
+    add_noise_floor(signal, 8);
 
     const std::vector<FoundNote> found = find_notes(signal, rate);
-    ASSERT_EQ(found.size(), arrivals.size());
-    for (std::size_t i = 0; i < arrivals.size(); ++i) {
-        EXPECT_NEAR(double(found[i].start_frame) / rate, arrivals[i].first, 0.01) << "note " << i;
-        EXPECT_EQ(found[i].key, int(arrivals[i].second)) << "note " << i;
-    }
+    expect_notes_at(found, arrivals, rate, 0.01);
 }
 
 // Legato changes where the new note fades in over the old one's release (a soft attack, as on a
@@ -309,16 +303,10 @@ TEST(NoteFinder, PlacesLegatoChangesOverAReleaseWhereTheNewVoiceBegins) {
             signal[i] += float(0.3 * fade_in * fade_out * s);
         }
     }
-    std::mt19937 rng(9);
-    std::normal_distribution<float> gauss(0.0f, 1.0f);
-    for (float& v : signal) v += 1e-4f * gauss(rng);
+    add_noise_floor(signal, 9);
 
     const std::vector<FoundNote> found = find_notes(signal, rate);
-    ASSERT_EQ(found.size(), starts.size());
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        EXPECT_NEAR(double(found[i].start_frame) / rate, starts[i].first, 0.02) << "note " << i;
-        EXPECT_EQ(found[i].key, int(starts[i].second)) << "note " << i;
-    }
+    expect_notes_at(found, starts, rate, 0.02);
 }
 
 TEST(NoteFinder, FindsNothingInAnEmptySignal) { EXPECT_TRUE(find_notes({}, 48000).empty()); }
