@@ -77,7 +77,8 @@ TEST(DifferenceSums, AWindowAfterResetIsSummedAfresh) {
         std::vector<float> x(2 * shape.window, 0.0f);
         const std::size_t samples = x.size() / shape.hop * shape.hop; // ends on a hop
         for (std::size_t n = 0; n < samples; ++n) {
-            x[n] = (pass == 0 ? 1.0f : 0.3f) * std::sin(0.05f * static_cast<float>(n) + 2.0f * pass);
+            x[n] =
+                (pass == 0 ? 1.0f : 0.3f) * std::sin(0.05f * static_cast<float>(n) + 2.0f * static_cast<float>(pass));
             sums.push(x[n]);
         }
         sums.hop_window_difference(1, shape.lags, d.data() + 1);

@@ -218,7 +218,8 @@ OutputFile::OutputFile(const std::string& destination, const OutputRules& rules)
     }
 
     const fs::path target = target_;
-    std::string name = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX.partial")).string();
+    std::string name =
+        (target.parent_path() / (std::string(".") + target.filename().string() + ".XXXXXX.partial")).string();
     fd_ = ::mkostemps(name.data(), int(sizeof ".partial" - 1), O_CLOEXEC);
     if (fd_ < 0) {
         const int error = errno;

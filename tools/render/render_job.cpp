@@ -351,7 +351,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     const uint64_t announced = std::max(reader.announced_frames().value_or(0), result.frames);
     if (input_frames < announced)
         result.warnings.push_back(
-            "'" + reader_name(options.input) + "' is cut short or damaged: its header announces " +
+            std::string("'") + reader_name(options.input) + "' is cut short or damaged: its header announces " +
             std::to_string(announced) + " frames (" + format_clock(double(announced) / result.sample_rate) +
             ") but it holds " + std::to_string(input_frames) + " (" +
             format_clock(double(input_frames) / result.sample_rate) + "); the levelled file holds those");
