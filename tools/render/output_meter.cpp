@@ -14,13 +14,6 @@ OutputMeter::OutputMeter(float sample_rate_hz, uint32_t channels, float measure_
     highpass_.design(measure_from_hz, sample_rate_hz);
 }
 
-double OutputMeter::weighted_energy(float left, float right) {
-    const StereoFrame w = k_weighting_.process(highpass_.process({left, channels_ == 2 ? right : 0.0f}));
-    double energy = double(w[0]) * double(w[0]);
-    if (channels_ == 2) energy += double(w[1]) * double(w[1]);
-    return energy;
-}
-
 namespace {
 
 // A level under -100 dBFS is no offset: it weighs nothing at any gate, and what a note leaks into
@@ -39,13 +32,18 @@ void OutputMeter::start(const PartRow& part) {
 
 void OutputMeter::close(std::vector<PartRow>& parts) { parts[measuring_].loudness_out = meter_.close(); }
 
+void OutputMeter::measure(const StereoFrame* tap, uint32_t n, std::vector<PartRow>& parts) {
+    double energy[stretch];
+    weigh_stretch(highpass_, k_weighting_, tap, energy, n);
+    meter_.add_run(energy, n);
+    if (meter_.full()) close(parts);
+}
+
 void OutputMeter::add(const std::vector<std::vector<float>>& channels, uint64_t offset, uint64_t frames,
                       std::vector<PartRow>& parts) {
     const float* left = channels[0].data() + offset;
     const float* right = channels_ == 2 ? channels[1].data() + offset : nullptr;
-    constexpr uint64_t stretch = 256;
     StereoFrame tap[stretch];
-    double energy[stretch];
     for (uint64_t i = 0; i < frames;) {
         // A part that began before the file starts measuring on its first frame.
         while (next_part_ < parts.size() && parts[next_part_].start_frame <= int64_t(frame_)) {
@@ -59,9 +57,7 @@ void OutputMeter::add(const std::vector<std::vector<float>>& channels, uint64_t 
         if (meter_.active()) {
             n = std::min({n, measure_frames_ - meter_.measured(), stretch});
             for (uint64_t k = 0; k < n; ++k) tap[k] = {left[i + k], right ? right[i + k] : 0.0f};
-            weigh_stretch(highpass_, k_weighting_, tap, energy, uint32_t(n));
-            meter_.add_run(energy, uint32_t(n));
-            if (meter_.full()) close(parts);
+            measure(tap, uint32_t(n), parts);
         }
         i += n;
         frame_ += n;
@@ -69,8 +65,9 @@ void OutputMeter::add(const std::vector<std::vector<float>>& channels, uint64_t 
 }
 
 void OutputMeter::finish(std::vector<PartRow>& parts) {
+    const StereoFrame silence[stretch] = {};
     while (meter_.active())
-        if (meter_.add(weighted_energy(0.0f, 0.0f))) close(parts);
+        measure(silence, uint32_t(std::min<uint64_t>(measure_frames_ - meter_.measured(), stretch)), parts);
 }
 
 } // namespace stavel::render

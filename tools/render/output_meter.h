@@ -35,7 +35,11 @@ public:
 private:
     void start(const PartRow& part);
     void close(std::vector<PartRow>& parts);
-    double weighted_energy(float left, float right);
+    // `n` frames (at most `stretch`, at most what the part still needs) into the part measured,
+    // closing it when it is full.
+    void measure(const StereoFrame* tap, uint32_t n, std::vector<PartRow>& parts);
+
+    static constexpr uint64_t stretch = 256; // frames weighed at a time
 
     uint32_t channels_;
     uint64_t measure_frames_, block_frames_;
