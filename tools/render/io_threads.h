@@ -2,8 +2,9 @@
 // File reading and writing on threads of their own, overlapped with the engine: ReadAhead keeps a
 // few chunks of the input decoded ahead of the render loop, WriteBehind encodes and writes filled
 // chunks behind it. Chunks are planar (channel c from c x chunk_frames on): the files' interleaving
-// is undone and redone on the I/O threads, and the render loop only copies whole channels. Chunks go round a fixed set of buffers (nothing allocates after construction);
-// the handover is a mutex and condition variable, as this is a tool, not an audio thread.
+// is undone and redone on the I/O threads, and the render loop only copies whole channels. Chunks
+// go round a fixed set of buffers (nothing allocates after construction); the handover is a mutex
+// and condition variable, as this is a tool, not an audio thread.
 // An error on an I/O thread comes back to the render loop as the same exception on its next call.
 // Each object has one render-loop thread; destruction stops and joins its worker.
 

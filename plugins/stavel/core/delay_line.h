@@ -55,17 +55,16 @@ public:
         copy_out(write_ + 1 == size ? 0 : write_ + 1, output);
         copy_out(measure_read_, measure);
         // Written in at most two stretches, split where the ring wraps.
-        const size_t first = std::min<size_t>(n, size - write_);
-        StereoFrame* to = frames_.data() + write_;
-        for (uint32_t part = 0, i = 0; part < 2; ++part, to = frames_.data()) {
-            const uint32_t end = part == 0 ? static_cast<uint32_t>(first) : n;
+        const auto copy_in = [&](uint32_t from, uint32_t count, StereoFrame* to) {
             if (right) {
-                for (uint32_t k = 0; i + k < end; ++k) to[k] = {left[i + k], right[i + k]};
+                for (uint32_t k = 0; k < count; ++k) to[k] = {left[from + k], right[from + k]};
             } else {
-                for (uint32_t k = 0; i + k < end; ++k) to[k] = {left[i + k], 0.0f};
+                for (uint32_t k = 0; k < count; ++k) to[k] = {left[from + k], 0.0f};
             }
-            i = end;
-        }
+        };
+        const auto first = static_cast<uint32_t>(std::min<size_t>(n, size - write_));
+        copy_in(0, first, frames_.data() + write_);
+        copy_in(first, n - first, frames_.data());
         write_ = (write_ + n) % size;
         measure_read_ = (measure_read_ + n) % size;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <utility>
 
 #include "core/level_math.h"
@@ -44,7 +45,7 @@ void Leveller::warm_up(float sample_rate_hz, uint32_t channels) {
     engine.apply_settings(settings);
     engine.reset();
     const uint64_t frames = engine.latency_samples() + engine.lengths_.block;
-    const double step = 2.0 * 3.14159265358979 * 55.0 / static_cast<double>(sample_rate_hz);
+    const double step = 2.0 * std::numbers::pi * 55.0 / static_cast<double>(sample_rate_hz);
     alignas(16) float left[max_run_frames], right[max_run_frames];
     for (uint64_t done = 0; done < frames; done += max_run_frames) {
         for (uint32_t i = 0; i < max_run_frames; ++i) {
