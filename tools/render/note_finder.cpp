@@ -751,6 +751,9 @@ std::vector<FoundNote> NoteFinder::finish() const {
         int64_t frame;
         bool attack; // must stand out from its neighbours' level: from the flux or a cut, not a pitch change or dip
     };
+    const auto in_time_order = [](std::vector<Start>& s) {
+        std::sort(s.begin(), s.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
+    };
     std::vector<Start> starts;
     const std::vector<PitchRun> runs = pitch_runs(pitch);
     const auto near = [](const std::vector<Attack>& list, int64_t t, int64_t lo, int64_t hi) -> const Attack* {
@@ -810,7 +813,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
     }
     for (const Attack& a : attacks)
         if (!a.dropped) starts.push_back({a.frame, true});
-    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
+    in_time_order(starts);
     // The loudest level within a few seconds: a note in a quiet passage must stand out from its
     // neighbours' level, not only from the file's.
     std::vector<float> local_loud;
@@ -846,7 +849,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
             }
         }
         starts.insert(starts.end(), cuts.begin(), cuts.end());
-        std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
+        in_time_order(starts);
     }
 
     // Restarts of a ringing note that no other start explains.
@@ -858,7 +861,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
             if (next == starts.end() || next->frame > r + restart_lead_ms) unexplained.push_back({r, false});
         }
         starts.insert(starts.end(), unexplained.begin(), unexplained.end());
-        std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
+        in_time_order(starts);
     }
 
     // Keep the starts that lead to a pitched note over the gate.
