@@ -58,9 +58,10 @@ public:
     // samples through the pre-filter and the onset gate and calls beside(i) for each sample i in
     // the same loop, so that the recursions overlap (a run may be filtered in consecutive pieces
     // with different companions, starting at 0); `finish_run` then takes the remaining steps for
-    // the run's samples.
+    // the run's samples. `Lowpass` runs the pre-filter's sections: `CascadeRun` beside other
+    // recursions, `SerialCascadeRun` alone (see dsp/cascade_run.h).
     static constexpr uint32_t max_filter_run = 64;
-    template <class Beside>
+    template <class Lowpass, class Beside>
     void filter_run(const float* x, uint32_t from, uint32_t to, Beside&& beside);
     void finish_run(uint32_t n, bool* new_note);
 
@@ -126,12 +127,12 @@ private:
     uint32_t run_changes_ = 0;
 };
 
-template <class Beside>
+template <class Lowpass, class Beside>
 inline void PitchTracker::filter_run(const float* x, uint32_t from, uint32_t to, Beside&& beside) {
     if (from >= to) return;
     // The filter and gate states in registers over the run; the gate listens only to audio.
     const auto run = [&]<bool Gate>() {
-        CascadeRun lowpass(section1_, section2_);
+        Lowpass lowpass(section1_, section2_);
         OnsetGate gate = gate_;
         uint32_t changes = from == 0 ? 0 : run_changes_;
         const auto filtered = [&](uint32_t i, float y) {
