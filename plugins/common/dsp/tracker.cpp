@@ -131,7 +131,7 @@ bool PitchTracker::process(float x) {
 void PitchTracker::process_block(const float* x, uint32_t count, bool* new_note) {
     while (count > 0) {
         const uint32_t n = count < max_filter_run ? count : max_filter_run;
-        filter_run(x, n, [](uint32_t) {});
+        filter_run(x, 0, n, [](uint32_t) {});
         finish_run(n, new_note);
         x += n;
         new_note += n;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dsp/biquad.h"
+#include "dsp/cascade_run.h"
 #include "dsp/difference_sums.h"
 #include "dsp/note_states.h"
 #include "dsp/onset_gate.h"
@@ -53,12 +54,14 @@ public:
     void process_block(const float* x, uint32_t count, bool* new_note);
 
     // `process_block` in two halves, for a caller with a recursion of its own to run beside the
-    // pre-filter's: `filter_run` takes up to `max_filter_run` samples through the pre-filter and
-    // the onset gate and calls beside(i) for each sample i in the same loop, so that the two
-    // recursions overlap; `finish_run` then takes the remaining steps for those samples.
+    // pre-filter's: `filter_run` takes samples from..to-1 of a run of up to `max_filter_run`
+    // samples through the pre-filter and the onset gate and calls beside(i) for each sample i in
+    // the same loop, so that the recursions overlap (a run may be filtered in consecutive pieces
+    // with different companions, starting at 0); `finish_run` then takes the remaining steps for
+    // the run's samples.
     static constexpr uint32_t max_filter_run = 64;
     template <class Beside>
-    void filter_run(const float* x, uint32_t n, Beside&& beside);
+    void filter_run(const float* x, uint32_t from, uint32_t to, Beside&& beside);
     void finish_run(uint32_t n, bool* new_note);
 
     // Derived quantities, exposed for tests and diagnostics.
@@ -124,14 +127,14 @@ private:
 };
 
 template <class Beside>
-inline void PitchTracker::filter_run(const float* x, uint32_t n, Beside&& beside) {
+inline void PitchTracker::filter_run(const float* x, uint32_t from, uint32_t to, Beside&& beside) {
+    if (from >= to) return;
     // The filter and gate states in registers over the run; the gate listens only to audio.
     const auto run = [&]<bool Gate>() {
-        Biquad s1 = section1_, s2 = section2_;
+        CascadeRun lowpass(section1_, section2_);
         OnsetGate gate = gate_;
-        uint32_t changes = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-            const float y = s2.process(s1.process(x[i]));
+        uint32_t changes = from == 0 ? 0 : run_changes_;
+        const auto filtered = [&](uint32_t i, float y) {
             run_filtered_[i] = y;
             if constexpr (Gate) {
                 const OnsetGate::Change change = gate.process(y);
@@ -141,9 +144,10 @@ inline void PitchTracker::filter_run(const float* x, uint32_t n, Beside&& beside
                 }
             }
             beside(i);
-        }
-        section1_ = s1;
-        section2_ = s2;
+        };
+        lowpass.start(x[from]);
+        for (uint32_t i = from + 1; i < to; ++i) filtered(i - 1, lowpass.step(x[i]));
+        filtered(to - 1, lowpass.finish());
         gate_ = gate;
         run_changes_ = changes;
     };

@@ -132,8 +132,7 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     bool new_note[max_run_frames];
     bool boundary[max_run_frames];
     StereoFrame measure[max_run_frames], lead_in[max_run_frames];
-    // Filled by the delay line; zeroed first only because the compiler cannot tell (64 x 8 bytes).
-    StereoFrame output[max_run_frames] = {};
+    StereoFrame* output = run_output_taps_;
 
     // 1. Cleaned input; the tracker hears the mono sum, halves before the sum so two huge
     //    samples cannot overflow.
@@ -156,21 +155,26 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     // in one loop (their recursions overlap), lead_in[i] being the level a part starting on frame
     // i settles on; then the tracker's other steps. While a part is measured, its filters run in
     // the same loop ahead of knowing where the next part starts (step 4): over the frames the
-    // part still needs, which are right unless a part starts among them.
+    // part still needs, which are right unless a part starts among them. The frames after those
+    // run in a loop of their own without the filters, so that neither loop tests each frame and
+    // each keeps its recursions' states in registers.
     const uint32_t weighed_ahead =
         meter_.active() ? static_cast<uint32_t>(std::min<uint64_t>(frames, lengths_.measure - meter_.measured())) : 0;
-    const auto filter_run = [&]<bool Highpass>() {
+    const auto filter_frames = [&]<bool Weigh, bool Highpass>(uint32_t from, uint32_t to) {
         DcLevelRun dc(dc_);
         GridClock::Positions clock(clock_);
         WeighRun<Highpass> weigh(highpass_, k_weighting_);
-        tracker_.filter_run(mono, frames, [&](uint32_t i) {
+        tracker_.filter_run(mono, from, to, [&](uint32_t i) {
             dc.add(measure[i], lead_in[i]);
             grid_position[i] = clock.next();
-            if (i < weighed_ahead) energy[i] = weigh.weigh(measure[i]);
+            if constexpr (Weigh) energy[i] = weigh.weigh(measure[i]);
         });
     };
-    if (highpass_.passes_through()) filter_run.template operator()<false>();
-    else filter_run.template operator()<true>();
+    if (weighed_ahead > 0) {
+        if (highpass_.passes_through()) filter_frames.template operator()<true, false>(0, weighed_ahead);
+        else filter_frames.template operator()<true, true>(0, weighed_ahead);
+    }
+    if (weighed_ahead < frames) filter_frames.template operator()<false, false>(weighed_ahead, frames);
     tracker_.finish_run(frames, new_note);
 
     // 3. Part boundaries. The grid clock runs in both segment modes.

@@ -126,6 +126,10 @@ private:
     GridClock clock_;
     PartStats stats_;
 
+    // A run's output taps. A member rather than on the stack: the compiler cannot tell that the
+    // delay line fills it before the output stage reads it, and zeroing it for every run costs.
+    StereoFrame run_output_taps_[max_run_frames] = {};
+
     StereoFrame part_lead_in_{}; // of the part being measured
     uint64_t closed_part_count_ = 0;
     PartReport last_closed_part_{};
