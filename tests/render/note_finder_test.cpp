@@ -250,6 +250,39 @@ TEST(NoteFinder, FindsReplaysOfTheRingingKeyAtTheSameLevel) {
     expect_notes_at(found, truth, rate, 0.02);
 }
 
+// A sampler cutting a low ringing note for a ghost note at its key: the waveform carries on, only
+// its level drops (within 5 ms, to 26 dB under where the note began) and holds. The notes' periods
+// (20-24 ms) are longer than the whole band's level window, and their harmonics peak once a period,
+// so that level flickers by 6 dB before the cut; each ghost is still a note where the level falls.
+TEST(NoteFinder, FindsGhostNotesWhereASamplerCutsALowRingingNote) {
+    const uint32_t rate = 48000;
+    std::vector<float> signal(std::size_t(3.4 * rate), 0.0f);
+    const auto note = [&](double start, double cut, double stop, int key) { // plucked: 20 dB a second
+        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0), ghost_db = -26.0;
+        for (auto i = std::size_t(start * rate); i < std::size_t((stop + 0.01) * rate); ++i) {
+            const double t = double(i) / rate - start, since_cut = t - (cut - start);
+            double db = -20.0 * t;
+            if (since_cut > 0.0)
+                db =
+                    ghost_db - 20.0 * since_cut + std::max(0.0, db - ghost_db) * std::max(0.0, 1.0 - since_cut / 0.005);
+            if (t > stop - start) db -= 4000.0 * (t - (stop - start)); // released: 40 dB in 10 ms
+            double v = 0.0;
+            for (int h = 1; h <= 8; ++h) v += std::cos(2.0 * std::numbers::pi * hz * h * t) / h;
+            signal[i] += float(0.3 * std::min(1.0, t / 0.002) * std::pow(10.0, db / 20.0) * v);
+        }
+    };
+    note(0.3, 0.75, 0.9, 28);
+    note(1.1, 1.6, 1.75, 31);
+    note(1.95, 2.45, 2.6, 30);
+    note(2.8, 3.2, 3.2, 35);
+    add_noise_floor(signal, 8);
+
+    const std::vector<std::pair<double, int>> truth = {{0.3, 28},  {0.75, 28}, {1.1, 31}, {1.6, 31},
+                                                       {1.95, 30}, {2.45, 30}, {2.8, 35}};
+    const std::vector<FoundNote> found = find_notes(signal, rate);
+    expect_notes_at(found, truth, rate, 0.02);
+}
+
 // Slides on a synth whose pitch keeps wandering a little (a slow vibrato of ±0.11 semitone, as a
 // chorus or a fretless player's finger gives): each glide of 60 ms arrives at its note, and the note
 // begins there (within 10 ms), not where the wandering pitch happens to come close to its mean.

@@ -71,6 +71,7 @@ constexpr float release_db = 30.0f; // a note ends this far under its peak
 constexpr int key_ms = 150;
 
 // A re-pluck the sampler plays by cutting the ringing note: the level falls abruptly and holds.
+constexpr int cut_window_ms = 32; // its level: over a longer period than the lowest note's (35 Hz: 29 ms)
 constexpr int cut_steady_ms = 30; // the level holds within cut_steady_db for this long,
 constexpr float cut_steady_db = 4.5f;
 constexpr int cut_fall_ms = 60; // falls by cut_fall_db within this time,
@@ -347,6 +348,20 @@ std::vector<Cut> find_cuts(const std::vector<float>& level, float gate, SlidingE
         k = settled + cut_hold_ms;
     }
     return out;
+}
+
+// The cuts of the whole band's level, which resolves a synth's dip, and of its level over a longer
+// window, which holds steady over a low note's period: those of the second list that lie within
+// cut_settle_ms of none of the first are added, in time order.
+std::vector<Cut> both_cuts(std::vector<Cut> cuts, const std::vector<Cut>& steadier) {
+    const std::size_t first = cuts.size();
+    for (const Cut& c : steadier) {
+        const auto it = std::lower_bound(cuts.begin(), cuts.begin() + std::ptrdiff_t(first), c.begin - cut_settle_ms,
+                                         [](const Cut& a, int64_t f) { return a.begin < f; });
+        if (it == cuts.begin() + std::ptrdiff_t(first) || it->begin > c.begin + cut_settle_ms) cuts.push_back(c);
+    }
+    std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.begin < b.begin; });
+    return cuts;
 }
 
 // Frames where a sounding note's vibration starts afresh: the change over a period, steady for
@@ -836,7 +851,8 @@ std::vector<FoundNote> NoteFinder::finish() const {
     {
         std::vector<Start> cuts;
         auto next = starts.begin();
-        for (const Cut& c : find_cuts(whole, gate, windows)) {
+        for (const Cut& c : both_cuts(find_cuts(whole, gate, windows),
+                                      find_cuts(trailing_levels(whole_, cut_window_ms), gate, windows))) {
             while (next != starts.end() && next->frame < c.begin - cut_after_start_ms) ++next;
             // A start shortly before is a note whose own decay this is; one before the level has
             // settled is a note that ended, unless the level dipped and the start is an attack too

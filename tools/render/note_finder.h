@@ -55,8 +55,11 @@
 //      flux attacks not placed at a rise of the level are the glide and are dropped.
 //   4. Cuts: a re-pluck or ghost note at the key still ringing that a sampler plays by releasing
 //      the ringing note. The level falls and then holds, with hardly a new transient or change
-//      of spectrum. The whole-band level holds within 4.5 dB (a low note's level flickers with its
-//      period) for 30 ms, falls 8 dB within 60 ms to
+//      of spectrum. Cuts are looked for in the whole-band level and again in the same band's mean
+//      square over 32 ms, longer than the lowest note's period (the 16 ms level of a note under
+//      45 Hz flickers by several dB with every period); one found only in the second, 110 ms or
+//      more from every cut of the first, is added. The level holds within 4.5 dB for 30 ms, falls
+//      8 dB within 60 ms to
 //      at most 30 dB under (and over the gate), and settles within 110 ms: 20 ms in which it
 //      falls no more than 1 dB and rises no more than 3 dB (a rise is a new attack). The note
 //      begins where the level has fallen 1 dB under the steady level. A cut within 80 ms after
