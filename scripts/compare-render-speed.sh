@@ -4,6 +4,7 @@
 #   stavel-render                 the levelled file (16-bit WAV, as the input), notes found first
 #     its two passes alone:       finding the notes (--write-midi only), then levelling at them
 #                                 (--midi with the notes found, as the default run does)
+#   stavel-render --realtime      the plug-in's own path: parts where its tracker finds them
 #   ffmpeg -af dynaudnorm         a dynamic loudness normaliser: the pace to match
 #   sox IN OUT                    a plain copy: the cost of reading and writing the file alone
 # ffmpeg and sox are installed here (apt-get) when missing; CI neither needs nor installs them.
@@ -47,6 +48,7 @@ stavel=$(best_seconds "$render" -q "$hour" "$work/stavel.wav")
 finding=$(best_seconds "$render" -q "$hour" --write-midi "$work/notes.mid")
 levelling=$(best_seconds "$render" -q "$hour" "$work/levelled.wav" --midi "$work/notes.mid" --set source=MIDI \
   --set segment=Notes)
+realtime=$(best_seconds "$render" -q "$hour" "$work/realtime.wav" --realtime)
 dynaudnorm=$(best_seconds ffmpeg -nostdin -y -loglevel error -i "$hour" -af dynaudnorm "$work/dynaudnorm.wav")
 copy=$(best_seconds sox "$hour" "$work/copy.wav")
 
@@ -55,5 +57,6 @@ echo "one hour of stereo 48 kHz 16-bit audio, best of $runs, $(nproc) cores:"
 printf '  %-26s %7s s   %5sx dynaudnorm   %5sx sox copy\n' "stavel-render" "$stavel" "$(ratio "$stavel" "$dynaudnorm")" "$(ratio "$stavel" "$copy")"
 printf '  %-26s %7s s   %5sx dynaudnorm   %5sx sox copy\n' "  finding the notes" "$finding" "$(ratio "$finding" "$dynaudnorm")" "$(ratio "$finding" "$copy")"
 printf '  %-26s %7s s   %5sx dynaudnorm   %5sx sox copy\n' "  levelling at them" "$levelling" "$(ratio "$levelling" "$dynaudnorm")" "$(ratio "$levelling" "$copy")"
+printf '  %-26s %7s s   %5sx dynaudnorm   %5sx sox copy\n' "stavel-render --realtime" "$realtime" "$(ratio "$realtime" "$dynaudnorm")" "$(ratio "$realtime" "$copy")"
 printf '  %-26s %7s s   %5sx dynaudnorm   %5sx sox copy\n' "ffmpeg -af dynaudnorm" "$dynaudnorm" "1.00" "$(ratio "$dynaudnorm" "$copy")"
 printf '  %-26s %7s s   %5sx dynaudnorm   %5sx sox copy\n' "sox copy" "$copy" "$(ratio "$copy" "$dynaudnorm")" "1.00"
