@@ -1,6 +1,7 @@
 // The pre-filter's two sections run side by side in one register, the second a sample behind
 // the first; the output and the states must be those of the plain cascade, bit for bit, for runs
-// of any length and with the states carried from one run into the next.
+// of any length and with the states carried from one run into the next; so must the scalar
+// form that runs them one after the other.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,12 @@ namespace {
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(CascadeRun, GivesWhatThePlainCascadeGivesBitForBit) {
+template <class Run>
+class CascadeRuns : public ::testing::Test {};
+using RunKinds = ::testing::Types<CascadeRun, SerialCascadeRun>;
+TYPED_TEST_SUITE(CascadeRuns, RunKinds);
+
+TYPED_TEST(CascadeRuns, GiveWhatThePlainCascadeGivesBitForBit) {
     const BiquadCoefficients c = design_lowpass(1000.0f, 48000.0f);
     Biquad plain1{c}, plain2{c}, run1{c}, run2{c};
     std::mt19937 rng(3);
@@ -27,7 +33,7 @@ TEST(CascadeRun, GivesWhatThePlainCascadeGivesBitForBit) {
         for (float& v : x) v = sample(rng);
         for (uint32_t i = 0; i < n; ++i) expected[i] = plain2.process(plain1.process(x[i]));
         {
-            CascadeRun run(run1, run2);
+            TypeParam run(run1, run2);
             run.start(x[0]);
             for (uint32_t i = 1; i < n; ++i) got[i - 1] = run.step(x[i]);
             got[n - 1] = run.finish();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -212,6 +213,52 @@ TEST(TrackerMidi, ResetDiscardsQueuedEventsAndKeepsTheDelay) {
     h.feed_silence(h.tracker.span() + 1);
     ASSERT_EQ(h.starts.size(), 1u);
     EXPECT_EQ(h.starts[0].sample, queued_at + h.tracker.span());
+}
+
+} // namespace
+} // namespace dsp::test
+
+namespace dsp::test {
+namespace {
+
+// A tracker that follows MIDI notes only skips the audio analysis; its answers, sample by sample
+// and block by block, must be those of a tracker that runs it, whatever the audio.
+TEST(TrackerMidi, FollowingMidiOnlyGivesTheSameAnswers) {
+    for (const bool by_block : {false, true}) {
+        SCOPED_TRACE(by_block ? "process_block" : "process");
+        PitchTracker full = PitchTracker::create(48000.0f, TrackerConfig{});
+        PitchTracker midi_only = PitchTracker::create(48000.0f, TrackerConfig{});
+        midi_only.follow_midi_only();
+        for (PitchTracker* t : {&full, &midi_only}) t->set_settings(-42.0f, Source::Midi);
+        uint64_t starts = 0;
+        for (uint32_t block = 0; block < 300; ++block) {
+            const uint32_t n = 1 + (block * 37) % 150; // 1 to 150 samples
+            for (PitchTracker* t : {&full, &midi_only}) {
+                if (block % 5 == 0) t->note_on(static_cast<uint8_t>(36 + block % 7));
+                if (block % 5 == 3) t->note_off(static_cast<uint8_t>(36 + (block - 3) % 7));
+            }
+            std::vector<float> x(n);
+            for (uint32_t i = 0; i < n; ++i) x[i] = 0.5f * std::sin(0.02f * static_cast<float>(block * 150 + i));
+            std::vector<bool> a(n), b(n);
+            if (by_block) {
+                bool fa[150], fb[150];
+                full.process_block(x.data(), n, fa);
+                midi_only.process_block(x.data(), n, fb);
+                a.assign(fa, fa + n);
+                b.assign(fb, fb + n);
+            } else {
+                for (uint32_t i = 0; i < n; ++i) {
+                    a[i] = full.process(x[i]);
+                    b[i] = midi_only.process(x[i]);
+                }
+            }
+            ASSERT_EQ(a, b) << "block " << block;
+            ASSERT_EQ(full.state(), midi_only.state());
+            ASSERT_EQ(full.note(), midi_only.note());
+            for (const bool s : a) starts += s ? 1 : 0;
+        }
+        EXPECT_GT(starts, 50u);
+    }
 }
 
 } // namespace

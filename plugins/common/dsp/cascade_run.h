@@ -8,6 +8,11 @@
 //
 // Use: start(x[0]), then step(x[i]) for i = 1..n-1, each returning the output of sample i - 1,
 // then finish() for the output of sample n - 1. The states are stored back when the run ends.
+//
+// `SerialCascadeRun` takes the same calls with the sections one after the other in scalar
+// registers. Alone in a loop it is the quicker (the shared register adds a shuffle and a run's
+// first and last samples to each run); beside other recursions, whose operations compete for
+// the same units, the shared register is (it halves the sections' operations).
 
 #include "dsp/biquad.h"
 
@@ -19,6 +24,33 @@
 #endif
 
 namespace dsp {
+
+class SerialCascadeRun {
+public:
+    SerialCascadeRun(Biquad& first, Biquad& second) : first_(first), second_(second), a_(first), b_(second) {}
+    ~SerialCascadeRun() {
+        first_ = a_;
+        second_ = b_;
+    }
+    SerialCascadeRun(const SerialCascadeRun&) = delete;
+    SerialCascadeRun& operator=(const SerialCascadeRun&) = delete;
+
+    void start(float x) { pending_ = a_.process(x); }
+    float step(float x) {
+        const float y = b_.process(pending_);
+        pending_ = a_.process(x);
+        return y;
+    }
+    float finish() { return b_.process(pending_); }
+
+private:
+    Biquad& first_;
+    Biquad& second_;
+    Biquad a_, b_;
+    float pending_ = 0.0f;
+};
+
+#if DSP_CASCADE_SSE2
 
 class CascadeRun {
 public:
@@ -35,31 +67,24 @@ public:
 private:
     Biquad& first_;
     Biquad& second_;
-#if DSP_CASCADE_SSE2
-    // One advance of both lanes on the inputs `x` (lanes 2 and 3 are zero and stay zero).
+    // One advance of both lanes on the inputs `x`. Lanes 2 and 3 carry a filter of their own
+    // that nothing reads (a third section on the second's output), so that forming the inputs
+    // needs no extra operation on the recursion's path.
     __m128 advance(__m128 x, __m128& s1, __m128& s2) const {
         const __m128 y = _mm_add_ps(_mm_mul_ps(b0_, x), s1_);
         s1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b1_, x), s2_), _mm_mul_ps(a1_, y));
         s2 = _mm_sub_ps(_mm_mul_ps(b2_, x), _mm_mul_ps(a2_, y));
         return y;
     }
-    // [x, lane 0 of y, 0, 0]: this sample for the first section, the first section's last
-    // output for the second.
-    static __m128 inputs(__m128 x, __m128 y) {
-        return _mm_castsi128_ps(_mm_move_epi64(_mm_castps_si128(_mm_unpacklo_ps(x, y))));
-    }
+    // [x, lane 0 of y, 0, lane 1 of y]: this sample for the first section, the first section's
+    // last output for the second.
+    static __m128 inputs(__m128 x, __m128 y) { return _mm_unpacklo_ps(x, y); }
     static float lane1(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
 
     __m128 b0_, b1_, b2_, a1_, a2_;
     __m128 s1_, s2_; // lane 0: first section, lane 1: second section
     __m128 y_;       // lane 0: the first section's output waiting for the second
-#else
-    Biquad a_, b_;
-    float pending_ = 0.0f;
-#endif
 };
-
-#if DSP_CASCADE_SSE2
 
 inline CascadeRun::CascadeRun(Biquad& first, Biquad& second)
     : first_(first), second_(second), b0_(_mm_set1_ps(first.c.b0)), b1_(_mm_set1_ps(first.c.b1)),
@@ -98,22 +123,7 @@ inline float CascadeRun::finish() {
 
 #else
 
-inline CascadeRun::CascadeRun(Biquad& first, Biquad& second) : first_(first), second_(second), a_(first), b_(second) {}
-
-inline CascadeRun::~CascadeRun() {
-    first_ = a_;
-    second_ = b_;
-}
-
-inline void CascadeRun::start(float x) { pending_ = a_.process(x); }
-
-inline float CascadeRun::step(float x) {
-    const float y = b_.process(pending_);
-    pending_ = a_.process(x);
-    return y;
-}
-
-inline float CascadeRun::finish() { return b_.process(pending_); }
+using CascadeRun = SerialCascadeRun;
 
 #endif
 

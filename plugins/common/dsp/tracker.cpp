@@ -124,6 +124,11 @@ private:
 } // namespace
 
 bool PitchTracker::process(float x) {
+    if (midi_only()) {
+        const bool started = handle_due_events();
+        ++clock_;
+        return started;
+    }
     const float y = section2_.process(section1_.process(x));
     return after_gate(y, source_ == Source::Audio ? gate_.process(y) : OnsetGate::Change::None);
 }
@@ -131,7 +136,7 @@ bool PitchTracker::process(float x) {
 void PitchTracker::process_block(const float* x, uint32_t count, bool* new_note) {
     while (count > 0) {
         const uint32_t n = count < max_filter_run ? count : max_filter_run;
-        filter_run(x, 0, n, [](uint32_t) {});
+        filter_run<SerialCascadeRun>(x, 0, n, [](uint32_t) {});
         finish_run(n, new_note);
         x += n;
         new_note += n;
@@ -140,6 +145,10 @@ void PitchTracker::process_block(const float* x, uint32_t count, bool* new_note)
 }
 
 void PitchTracker::finish_run(uint32_t n, bool* new_note) {
+    if (midi_only()) {
+        finish_midi_run(n, new_note);
+        return;
+    }
     // The steps after the pre-filter and the gate only on the samples where something happens (a
     // gate change, a decimated sample, a due event). On the others they would only count.
     std::fill(new_note, new_note + n, false);
@@ -192,15 +201,38 @@ inline bool PitchTracker::after_gate(float y, OnsetGate::Change change) {
         }
     }
 
+    if (handle_due_events()) started = true;
+    ++clock_;
+    return started;
+}
+
+bool PitchTracker::handle_due_events() {
     // Events act exactly `span` samples after they were queued, when the window holds what followed.
+    bool started = false;
     while (!events_.empty() && events_.front().time + d_.span <= clock_) {
         const TrackerEvent e = events_.front();
         events_.pop();
         if (handle(e)) started = true;
     }
-
-    ++clock_;
     return started;
+}
+
+void PitchTracker::finish_midi_run(uint32_t n, bool* new_note) {
+    std::fill(new_note, new_note + n, false);
+    uint32_t i = 0;
+    while (i < n) {
+        uint64_t quiet = n - i;
+        if (!events_.empty()) {
+            const uint64_t due = events_.front().time + d_.span;
+            quiet = std::min<uint64_t>(quiet, due > clock_ ? due - clock_ : 0);
+        }
+        clock_ += quiet;
+        i += static_cast<uint32_t>(quiet);
+        if (i == n) break;
+        new_note[i] = handle_due_events();
+        ++clock_;
+        ++i;
+    }
 }
 
 bool PitchTracker::handle(const TrackerEvent& e) {

@@ -42,6 +42,12 @@ public:
     void set_settings(float gate_db, Source source);
     // Clears filters, gate, analysis ring, queues and note state; the sample clock keeps running.
     void reset();
+
+    // For a caller whose notes all come from MIDI and whose source stays Midi (an offline render
+    // with the notes given up front): while the source is Midi, the pre-filter, the onset gate
+    // and the analysis ring, which only audio notes read, stop, and only MIDI events are handled.
+    // The answers stay the same. Should the source become Audio, it would hear them stale.
+    void follow_midi_only() { midi_only_ = true; }
     // Queue a MIDI note at the current sample (numbers above 127 count as 127). Queued whatever
     // the source; they act only while the source is Midi.
     void note_on(uint8_t note);
@@ -58,9 +64,10 @@ public:
     // samples through the pre-filter and the onset gate and calls beside(i) for each sample i in
     // the same loop, so that the recursions overlap (a run may be filtered in consecutive pieces
     // with different companions, starting at 0); `finish_run` then takes the remaining steps for
-    // the run's samples.
+    // the run's samples. `Lowpass` runs the pre-filter's sections: `CascadeRun` beside other
+    // recursions, `SerialCascadeRun` alone (see dsp/cascade_run.h).
     static constexpr uint32_t max_filter_run = 64;
-    template <class Beside>
+    template <class Lowpass, class Beside>
     void filter_run(const float* x, uint32_t from, uint32_t to, Beside&& beside);
     void finish_run(uint32_t n, bool* new_note);
 
@@ -92,6 +99,11 @@ private:
     // gate's change on it.
     bool after_gate(float y, OnsetGate::Change change);
     bool handle(const TrackerEvent& e);
+    // Handles the events due on this sample; true when one started a note.
+    bool handle_due_events();
+    // `finish_run` while only MIDI notes are followed: the due events, nothing else.
+    void finish_midi_run(uint32_t n, bool* new_note);
+    bool midi_only() const { return midi_only_ && source_ == Source::Midi; }
     void queue(EventKind kind, uint8_t value);
 
     TrackerConfig config_;
@@ -100,6 +112,7 @@ private:
     float gate_db_ = -42.0f;
     float silence_power_ = 0.0f; // mean square under which a hop is silent: (gate - 6 dB)^2
     Source source_ = Source::Audio;
+    bool midi_only_ = false;
 
     // Fourth-order low-pass before the gate and the decimation.
     Biquad section1_, section2_;
@@ -126,12 +139,16 @@ private:
     uint32_t run_changes_ = 0;
 };
 
-template <class Beside>
+template <class Lowpass, class Beside>
 inline void PitchTracker::filter_run(const float* x, uint32_t from, uint32_t to, Beside&& beside) {
     if (from >= to) return;
+    if (midi_only()) {
+        for (uint32_t i = from; i < to; ++i) beside(i);
+        return;
+    }
     // The filter and gate states in registers over the run; the gate listens only to audio.
     const auto run = [&]<bool Gate>() {
-        CascadeRun lowpass(section1_, section2_);
+        Lowpass lowpass(section1_, section2_);
         OnsetGate gate = gate_;
         uint32_t changes = from == 0 ? 0 : run_changes_;
         const auto filtered = [&](uint32_t i, float y) {

@@ -164,7 +164,7 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
         DcLevelRun dc(dc_);
         GridClock::Positions clock(clock_);
         WeighRun<Highpass> weigh(highpass_, k_weighting_);
-        tracker_.filter_run(mono, from, to, [&](uint32_t i) {
+        tracker_.filter_run<dsp::CascadeRun>(mono, from, to, [&](uint32_t i) {
             dc.add(measure[i], lead_in[i]);
             grid_position[i] = clock.next();
             if constexpr (Weigh) energy[i] = weigh.weigh(measure[i]);

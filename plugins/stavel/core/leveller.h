@@ -64,6 +64,11 @@ public:
     // in beats (given only while the host plays).
     void set_transport(bool has_tempo, double tempo_bpm, bool has_position, double position_beats);
 
+    // For an offline render whose notes all come from MIDI and whose note source stays MIDI: the
+    // tracker then skips the audio analysis that only notes from audio need. The output stays
+    // the same; should the source become Audio after all, the tracker would hear stale states.
+    void follow_midi_only() { tracker_.follow_midi_only(); }
+
     // MIDI notes for the tracker, at the event's frame, before that frame is processed.
     void note_on(uint8_t note);
     void note_off(uint8_t note);
