@@ -4,6 +4,14 @@
 
 #include "dsp/yin.h"
 
+// GCC and Clang on x86 add the window's rows eight lags to a register where AVX2 is there.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define DSP_SUMS_AVX2 1
+#include <immintrin.h>
+#else
+#define DSP_SUMS_AVX2 0
+#endif
+
 namespace dsp {
 namespace {
 
@@ -22,6 +30,7 @@ DifferenceSums::DifferenceSums(uint32_t window, uint32_t lags, uint32_t hop)
     heads_.resize(chunk_slots_);
     tails_.resize(chunk_slots_);
     wholes_.resize(chunk_slots_);
+    window_rows_.resize(window_chunks_ + 1);
     whole_ready_.assign(chunk_slots_, 0);
     storage_.assign(static_cast<std::size_t>(stride_) * (3 * chunk_slots_ + onset_slots), 0.0f);
     float* row = storage_.data();
@@ -180,24 +189,56 @@ void DifferenceSums::find_window_chunks() {
     }
 }
 
+namespace {
+
+// Sixteen lags from `lag` on of the rows added in order, from zero: sum[i] = ((0 + rows[0][lag +
+// i]) + rows[1][lag + i]) + ..., four lags to a register.
+void add_rows(const float* const* rows, uint32_t row_count, uint32_t lag, float* sum) {
+    for (uint32_t i = 0; i < 16; ++i) sum[i] = 0.0f;
+    for (uint32_t r = 0; r < row_count; ++r) {
+        const float* __restrict row = rows[r] + lag;
+        for (uint32_t i = 0; i < 16; ++i) sum[i] += row[i];
+    }
+}
+
+#if DSP_SUMS_AVX2
+// The same sums eight lags to a register.
+__attribute__((target("avx2"))) void add_rows_avx2(const float* const* rows, uint32_t row_count, uint32_t lag,
+                                                   float* sum) {
+    __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
+    for (uint32_t r = 0; r < row_count; ++r) {
+        a = _mm256_add_ps(a, _mm256_loadu_ps(rows[r] + lag));
+        b = _mm256_add_ps(b, _mm256_loadu_ps(rows[r] + lag + 8));
+    }
+    _mm256_storeu_ps(sum, a);
+    _mm256_storeu_ps(sum + 8, b);
+    _mm256_zeroupper();
+}
+#endif
+
+} // namespace
+
 void DifferenceSums::hop_window_difference(uint32_t first_lag, uint32_t lag_count, float* out) {
     if (window_slots_for_ != count_) find_window_chunks();
-    const uint32_t last_slot = last_slot_;
     // The whole chunks, each as head + tail, then the head of the next chunk; sixteen lags at a
-    // time in a local array, so the additions run four lags to a register.
-    constexpr uint32_t piece = 16;
-    for (uint32_t done = 0; done < lag_count; done += piece) {
-        const uint32_t n = std::min(piece, lag_count - done);
-        const uint32_t lag = first_lag + done;
-        float sum[piece] = {};
-        uint32_t s = first_slot_;
-        for (uint32_t c = 0; c < window_chunks_; ++c) {
-            const float* __restrict whole = wholes_[s] + lag;
-            for (uint32_t i = 0; i < piece; ++i) sum[i] += whole[i];
-            s = s + 1 == chunk_slots_ ? 0 : s + 1;
-        }
-        const float* __restrict last = heads_[last_slot].sums + lag;
-        for (uint32_t i = 0; i < piece; ++i) sum[i] += last[i];
+    // time (the rows hold 16 lags past the last).
+    const float** rows = window_rows_.data();
+    uint32_t s = first_slot_;
+    for (uint32_t c = 0; c < window_chunks_; ++c) {
+        rows[c] = wholes_[s];
+        s = s + 1 == chunk_slots_ ? 0 : s + 1;
+    }
+    rows[window_chunks_] = heads_[last_slot_].sums;
+    const uint32_t row_count = window_chunks_ + 1;
+    for (uint32_t done = 0; done < lag_count; done += 16) {
+        float sum[16];
+#if DSP_SUMS_AVX2
+        if (has_avx2()) add_rows_avx2(rows, row_count, first_lag + done, sum);
+        else add_rows(rows, row_count, first_lag + done, sum);
+#else
+        add_rows(rows, row_count, first_lag + done, sum);
+#endif
+        const uint32_t n = std::min(16u, lag_count - done);
         std::copy(sum, sum + n, out + done);
     }
 }

@@ -101,7 +101,8 @@ private:
 
     uint32_t chunk_slots_;
     std::vector<Run> heads_, tails_;
-    std::vector<float*> wholes_; // per chunk: head + tail, formed once its sums are complete
+    std::vector<float*> wholes_;            // per chunk: head + tail, formed once its sums are complete
+    std::vector<const float*> window_rows_; // the rows a hop window adds: its whole chunks, the next head
     std::vector<uint8_t> whole_ready_;
     static constexpr uint32_t onset_slots = 4;
     Run onsets_[onset_slots];

@@ -1,6 +1,7 @@
 #include "dsp/yin.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "dsp/saturate.h"
@@ -75,6 +76,14 @@ __attribute__((target("avx2"))) std::size_t difference_avx2(const float* x, std:
 #endif
 
 } // namespace
+
+bool has_avx2() {
+#if DSP_YIN_AVX2
+    return cpu_has_avx2;
+#else
+    return false;
+#endif
+}
 
 void yin_difference(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count, float* out) {
 #if DSP_YIN_AVX2
@@ -173,6 +182,26 @@ public:
         return table_[tau];
     }
 
+    // The first lag from `from` up to `to` - 1 whose value is below `threshold` (NaN is not), or
+    // `to`: the lags tested one by one with at(), four at a time, filling the same blocks.
+    std::size_t first_below(std::size_t from, std::size_t to, float threshold) {
+        std::size_t t = from;
+        while (t < to) {
+            while (filled_ < t) fill_block();
+            const std::size_t end = std::min(to, filled_ + 1); // table_[t .. end) is valid
+#if DSP_YIN_SSE2
+            const __m128 limit = _mm_set1_ps(threshold);
+            for (; t + 4 <= end; t += 4) {
+                const int below = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(table_ + t), limit));
+                if (below != 0) return t + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(below)));
+            }
+#endif
+            for (; t < end; ++t)
+                if (table_[t] < threshold) return t;
+        }
+        return to;
+    }
+
 private:
     // A pass of the AVX2 difference kernel.
     static constexpr std::size_t block = 32;
@@ -250,8 +279,7 @@ std::optional<PitchEstimate> estimate(std::span<const float> window, DifferenceS
     NormalisedDifference dn(differences ? *differences : direct, tau_max + 1, lag_table.data());
 
     // First dip under the threshold, then down to the bottom of that dip.
-    std::size_t tau = tau_min;
-    while (tau < tau_max && !(dn.at(tau) < yin_dip_threshold)) ++tau;
+    std::size_t tau = dn.first_below(tau_min, tau_max, yin_dip_threshold);
     if (tau < tau_max) {
         while (tau + 1 < tau_max && dn.at(tau + 1) < dn.at(tau)) ++tau;
     } else {

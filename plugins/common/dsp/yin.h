@@ -50,6 +50,9 @@ void yin_difference(const float* x, std::size_t integration, std::size_t first_l
 void yin_difference_portable(const float* x, std::size_t integration, std::size_t first_lag, std::size_t lag_count,
                              float* out);
 
+// Whether the processor has AVX2 (decided once, when the library loads; false off x86).
+bool has_avx2();
+
 // Sum of x[k]^2 for k < n (in an order of its own choosing).
 float sum_of_squares(const float* x, std::size_t n);
 
