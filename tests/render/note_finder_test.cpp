@@ -285,14 +285,17 @@ TEST(NoteFinder, FindsGhostNotesWhereASamplerCutsALowRingingNote) {
 
 // Slides on a synth whose pitch keeps wandering a little (a slow vibrato of ±0.11 semitone, as a
 // chorus or a fretless player's finger gives): each glide of 60 ms arrives at its note, and the note
-// begins there (within 10 ms), not where the wandering pitch happens to come close to its mean.
+// begins there (within 10 ms), not where the wandering pitch happens to come close to its mean. The
+// last glide falls an octave: a slide, which reads the pitches on the way, not the pitch
+// estimator's octave error.
 TEST(NoteFinder, PlacesSlideEndsWhereAWanderingPitchArrives) {
     const uint32_t rate = 48000;
-    std::vector<float> signal(std::size_t(2.6 * rate), 0.0f);
-    // Plucked at 0.3 s on key 40; glides arrive at 0.9 s (key 45) and 1.5 s (key 43); released at 2.2 s.
-    const std::vector<std::pair<double, double>> arrivals = {{0.3, 40.0}, {0.9, 45.0}, {1.5, 43.0}};
+    std::vector<float> signal(std::size_t(3.0 * rate), 0.0f);
+    // Plucked at 0.3 s on key 40; glides arrive at 0.9 s (key 45), 1.5 s (key 43) and 2.1 s (key 31);
+    // released at 2.6 s.
+    const std::vector<std::pair<double, double>> arrivals = {{0.3, 40.0}, {0.9, 45.0}, {1.5, 43.0}, {2.1, 31.0}};
     double phase = 0.0;
-    for (std::size_t i = std::size_t(0.3 * rate); i < std::size_t(2.2 * rate); ++i) {
+    for (std::size_t i = std::size_t(0.3 * rate); i < std::size_t(2.6 * rate); ++i) {
         const double t = double(i) / rate;
         double key = arrivals[0].second;
         for (std::size_t a = 1; a < arrivals.size(); ++a) {
@@ -301,7 +304,7 @@ TEST(NoteFinder, PlacesSlideEndsWhereAWanderingPitchArrives) {
         }
         key += 0.11 * std::cos(2.0 * std::numbers::pi * 5.0 * t); // at its widest where each glide arrives
         phase += 440.0 * std::pow(2.0, (key - 69.0) / 12.0) / rate;
-        const double envelope = std::min(1.0, (t - 0.3) / 0.002) * std::min(1.0, (2.2 - t) / 0.01);
+        const double envelope = std::min(1.0, (t - 0.3) / 0.002) * std::min(1.0, (2.6 - t) / 0.01);
         double v = 0.0;
         for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * phase * h) / h;
         signal[i] = float(0.3 * envelope * v);
@@ -340,6 +343,67 @@ TEST(NoteFinder, PlacesLegatoChangesOverAReleaseWhereTheNewVoiceBegins) {
 
     const std::vector<FoundNote> found = find_notes(signal, rate);
     expect_notes_at(found, starts, rate, 0.02);
+}
+
+// Notes after rests, each led by 30 ms of pick noise 25 dB under it: loud notes and ghost notes 18
+// dB under them. The noise rises out of silence as a note would, but what follows it within 40 ms
+// is far louder: it is the attack's noise, and the note begins at the attack.
+TEST(NoteFinder, PlacesNotesLedByPickNoiseAtTheirAttacks) {
+    const uint32_t rate = 48000;
+    std::vector<float> signal(std::size_t(3.0 * rate), 0.0f);
+    std::mt19937 rng(4);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    const auto note = [&](double start, double seconds, int key, double db) { // plucked: 20 dB a second
+        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0), amp = 0.3 * std::pow(10.0, db / 20.0);
+        for (auto i = std::size_t((start - 0.03) * rate); i < std::size_t(start * rate); ++i) {
+            const double t = double(i) / rate - (start - 0.03);
+            signal[i] += float(amp * std::pow(10.0, -25.0 / 20.0) * std::min(1.0, t / 0.003) * double(gauss(rng)));
+        }
+        for (auto i = std::size_t(start * rate); i < std::size_t((start + seconds) * rate); ++i) {
+            const double t = double(i) / rate - start;
+            const double envelope = std::min(1.0, t / 0.002) * std::pow(10.0, -t) * std::min(1.0, (seconds - t) / 0.01);
+            double v = 0.0;
+            for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * hz * h * t) / h;
+            signal[i] += float(amp * envelope * v);
+        }
+    };
+    const std::vector<std::pair<double, int>> truth = {{0.3, 40}, {0.8, 43}, {1.2, 38},
+                                                       {1.7, 38}, {2.1, 45}, {2.6, 40}};
+    for (std::size_t i = 0; i < truth.size(); ++i)
+        note(truth[i].first, i % 2 ? 0.2 : 0.3, truth[i].second, i % 2 ? -18.0 : 0.0);
+    add_noise_floor(signal, 10);
+
+    const std::vector<FoundNote> found = find_notes(signal, rate);
+    expect_notes_at(found, truth, rate, 0.02);
+}
+
+// Notes whose pitch jumps by 3 semitones as they are released (20 and 15 dB over 30 ms), as a bend
+// let go on a fading voice does: the spectrum changes as at an attack, but the level falls. The
+// first is followed 27 ms later by a note plucked 10 dB under it, which begins at its pluck, not
+// at the jump; the last fades into silence and gives no note.
+TEST(NoteFinder, StartsNoNoteWhereAReleasedNoteBends) {
+    const uint32_t rate = 48000;
+    std::vector<float> signal(std::size_t(2.0 * rate), 0.0f);
+    const auto note = [&](double start, double stop, double end, int key, double db, double bend, double fade_db) {
+        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        double phase = 0.0;
+        for (auto i = std::size_t(start * rate); i < std::size_t((end + 0.005) * rate); ++i) {
+            const double t = double(i) / rate - start, released = std::max(0.0, t - (stop - start));
+            const double cut = std::max(0.0, t - (end - start)) * 8000.0; // 40 dB in 5 ms
+            const double level = db - 20.0 * t - fade_db * std::min(1.0, released / 0.03) - cut;
+            phase += hz * std::pow(2.0, (released > 0.0 ? bend : 0.0) / 12.0) / rate;
+            double v = 0.0;
+            for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * h * phase) / h;
+            signal[i] += float(0.3 * std::min(1.0, t / 0.002) * std::pow(10.0, level / 20.0) * v);
+        }
+    };
+    note(0.3, 0.9, 0.927, 47, 0.0, -3.0, 20.0);
+    note(0.927, 1.4, 1.43, 43, -10.0, 3.0, 15.0);
+    add_noise_floor(signal, 11);
+
+    const std::vector<std::pair<double, int>> truth = {{0.3, 47}, {0.927, 43}};
+    const std::vector<FoundNote> found = find_notes(signal, rate);
+    expect_notes_at(found, truth, rate, 0.02);
 }
 
 TEST(NoteFinder, FindsNothingInAnEmptySignal) { EXPECT_TRUE(find_notes({}, 48000).empty()); }

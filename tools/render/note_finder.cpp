@@ -54,6 +54,8 @@ constexpr int glide_min_hops = 2;                // hops on the way that make a 
 constexpr int slide_min_hops = 6;                // a slide glides for at least this long (30 ms)
 constexpr std::size_t glide_max_silent_hops = 8; // or unpitched hops between the runs
 constexpr int glide_flux_before_ms = 20, glide_flux_after_ms = 8;
+constexpr int glide_before_ms = 20, glide_after_ms = 5; // a flux peak's attack where the pitch glides
+constexpr float glide_step_min = 0.05f, glide_step_max = 1.5f, glide_span = 0.4f; // semitones
 constexpr int change_max_gap_ms = 200;  // a slide between the runs may take this long
 constexpr float arrived_within = 0.12f; // semitones from the new run's mean (a chorus or vibrato keeps it wandering)
 constexpr std::size_t arrive_max_hops = 8;
@@ -64,8 +66,9 @@ constexpr float steady_range_db = 10.0f; // a file whose level stays within this
 constexpr float gate_over_floor_db = 12.0f, gate_under_loud_db = 30.0f, gate_min_db = -70.0f;
 constexpr float band_under_loud_db = 45.0f;
 constexpr int min_spacing_ms = 40;
-constexpr int check_ms = 100;     // a start must lead to a pitched note in this time
-constexpr int gate_check_ms = 30; // and over the gate in this time
+constexpr float noise_under_db = 20.0f; // finger or pick noise this far under the attack it leads into
+constexpr int check_ms = 100;           // a start must lead to a pitched note in this time
+constexpr int gate_check_ms = 30;       // and over the gate in this time
 constexpr int min_pitched_hops = 2;
 constexpr float release_db = 30.0f; // a note ends this far under its peak
 constexpr int key_ms = 150;
@@ -241,10 +244,12 @@ std::vector<Attack> merge_attacks(std::vector<Attack> all) {
 // close by it is placed at the rise, else `flux_lead_ms` after itself. A weaker peak within
 // `follow_ms` after an attack is the same note developing (a synth's filter opening, a sample's
 // second transient), unless the level has died away in between and rises out of that quiet again:
-// a note released and a new one begun.
-template <class FrameOf>
+// a note released and a new one begun. A peak with no rise close by where the pitch glides is a
+// bend or a slide of the sounding note, no attack: it neither starts a note nor hides one after it.
+template <class FrameOf, class Gliding>
 std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_of, const std::vector<Attack>& rises,
-                                 const std::vector<float>& whole, double frames_per_ms, int64_t frames_1ms) {
+                                 const std::vector<float>& whole, double frames_per_ms, int64_t frames_1ms,
+                                 Gliding gliding) {
     const auto n = int64_t(flux.size());
     std::vector<double> prefix(flux.size() + 1, 0.0);
     for (int64_t h = 0; h < n; ++h) prefix[h + 1] = prefix[h] + double(flux[h]);
@@ -267,6 +272,8 @@ std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_o
         if (rise) {
             a.frame = rise->frame;
             a.backed = true;
+        } else if (gliding(a.frame)) {
+            continue;
         }
         if (!out.empty() && a.frame - out.back().frame < follow_ms && a.strength < out.back().strength) {
             float quiet = 120.0f, peak = -120.0f;
@@ -750,9 +757,6 @@ std::vector<FoundNote> NoteFinder::finish() const {
         for (int64_t k = s; k < std::min(frames_1ms, s + gate_check_ms); ++k) peak = std::max(peak, whole[k]);
         return peak - quiet >= out_of_quiet_db;
     };
-    std::vector<Attack> attacks = flux_attacks(flux_, flux_frame, rises, whole, rate_ / 1000.0 / ms_frame_, frames_1ms);
-    const std::vector<Attack> weak = merge_attacks(std::move(weak_all));
-
     // Hop h's pitch in 1 ms frames. Under the gate YIN finds pitches in noise: they are dropped.
     const auto hop_frame = [&](std::size_t h) { return int64_t(pitch_centre_[h] / ms_frame_); };
     std::vector<float> gated_pitch = pitch_;
@@ -761,10 +765,34 @@ std::vector<FoundNote> NoteFinder::finish() const {
         if (whole[k] < gate) gated_pitch[h] = -1.0f;
     }
     const std::vector<float> pitch = median3(gated_pitch);
+    // Whether the pitch glides through a frame: every hop from glide_before_ms before it to
+    // glide_after_ms after it pitched, each moving the same way by glide_step_min..glide_step_max
+    // semitones (a leap is a new note), glide_span in all.
+    const auto gliding = [&](int64_t f) {
+        auto h = std::size_t(std::lower_bound(pitch_centre_.begin(), pitch_centre_.end(),
+                                              uint64_t(std::max<int64_t>(0, f - glide_before_ms)) * ms_frame_) -
+                             pitch_centre_.begin());
+        int hops = 0;
+        float first = 0.0f, last = 0.0f, way = 0.0f;
+        for (; h < gated_pitch.size() && hop_frame(h) <= f + glide_after_ms; ++h, ++hops) {
+            const float p = gated_pitch[h], step = p - last;
+            if (p < 0.0f) return false;
+            if (hops == 0) first = p;
+            else if (std::fabs(step) < glide_step_min || std::fabs(step) > glide_step_max || step * way < 0.0f)
+                return false;
+            if (hops > 0) way = step;
+            last = p;
+        }
+        return hops >= 3 && std::fabs(last - first) >= glide_span;
+    };
+    std::vector<Attack> attacks =
+        flux_attacks(flux_, flux_frame, rises, whole, rate_ / 1000.0 / ms_frame_, frames_1ms, gliding);
+    const std::vector<Attack> weak = merge_attacks(std::move(weak_all));
 
     struct Start {
         int64_t frame;
         bool attack; // must stand out from its neighbours' level: from the flux or a cut, not a pitch change or dip
+        bool risen = false; // placed at a rise of the level
     };
     const auto in_time_order = [](std::vector<Start>& s) {
         std::sort(s.begin(), s.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
@@ -783,10 +811,8 @@ std::vector<FoundNote> NoteFinder::finish() const {
         const PitchRun &before = runs[r - 1], &after = runs[r];
         const float change = std::fabs(after.mean - before.mean);
         if (change < change_min || std::lround(after.mean) == std::lround(before.mean)) continue;
-        // A pitch track jumping by an octave on one note is the estimator's octave error; a played
-        // octave jump comes with an attack.
-        if (std::fabs(change - 12.0f) < octave_error_tolerance || std::fabs(change - 24.0f) < octave_error_tolerance)
-            continue;
+        const bool octave_apart =
+            std::fabs(change - 12.0f) < octave_error_tolerance || std::fabs(change - 24.0f) < octave_error_tolerance;
         // At the end of a slide the run begins while the pitch is still gliding in: the note
         // begins where it has arrived.
         std::size_t arrive = after.first;
@@ -809,6 +835,9 @@ std::vector<FoundNote> NoteFinder::finish() const {
             if (h < after.first && !way) track_unbroken = false;
         }
         const bool unpitched_way = after.first - before.last > glide_max_silent_hops;
+        // A pitch track jumping by an octave on one note is the estimator's octave error; a played
+        // octave jump comes with an attack. A slide by an octave reads pitches on the way.
+        if (octave_apart && on_the_way_hops < glide_min_hops) continue;
         if (on_the_way_hops >= glide_min_hops || unpitched_way)
             for (Attack& a : attacks)
                 if (!a.backed && a.frame >= hop_frame(before.last) - glide_flux_before_ms &&
@@ -827,7 +856,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
         starts.push_back({w ? w->frame : begun, false});
     }
     for (const Attack& a : attacks)
-        if (!a.dropped) starts.push_back({a.frame, true});
+        if (!a.dropped) starts.push_back({a.frame, true, a.backed});
     in_time_order(starts);
     // The loudest level within a few seconds: a note in a quiet passage must stand out from its
     // neighbours' level, not only from the file's.
@@ -884,8 +913,20 @@ std::vector<FoundNote> NoteFinder::finish() const {
     std::vector<int64_t> kept;
     std::vector<float> levels;
     std::size_t hop = 0;
-    for (const auto [s, from_attack] : starts) {
-        if (!kept.empty() && s - kept.back() < min_spacing_ms) continue;
+    bool kept_risen = false;
+    for (const auto [s, from_attack, risen] : starts) {
+        // Too close to the start before: the same note, unless that start led only to a sound far
+        // under this one's, the finger or pick noise this attack follows, or it was a change of
+        // spectrum with no rise of the level just before one (the sounding note stopped or released
+        // before the next is plucked).
+        bool replaces = false;
+        if (!kept.empty() && s - kept.back() < min_spacing_ms) {
+            float noise = -120.0f, note = -120.0f;
+            for (int64_t k = kept.back(); k < s; ++k) noise = std::max(noise, whole[k]);
+            for (int64_t k = s; k < std::min(frames_1ms, s + gate_check_ms); ++k) note = std::max(note, whole[k]);
+            if (note - noise < noise_under_db && !(risen && !kept_risen)) continue;
+            replaces = true;
+        }
         const int64_t stop = std::min(frames_1ms, s + check_ms);
         float peak = -120.0f, early_peak = -120.0f;
         for (int64_t k = s; k < stop; ++k) {
@@ -897,6 +938,12 @@ std::vector<FoundNote> NoteFinder::finish() const {
         int pitched = 0;
         for (std::size_t h = hop; h < pitch.size() && hop_frame(h) < stop; ++h) pitched += pitch[h] >= 0.0f;
         if (pitched < min_pitched_hops) continue;
+        kept_risen = risen;
+        if (replaces) {
+            kept.back() = s;
+            levels.back() = peak;
+            continue;
+        }
         kept.push_back(s);
         levels.push_back(peak);
     }

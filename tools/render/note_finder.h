@@ -28,7 +28,10 @@
 //      a rise of an envelope within 20 ms before to 12 ms after it (a rise: the pluck band 6 dB,
 //      body 5 dB or whole 3 dB over the highest level of the 30 ms before, within the band's window
 //      plus 5 ms; placed a quarter of the way up in dB, then back down the rise for up to 40 ms),
-//      else 6 ms after the peak. A weaker peak within 70 ms after an attack is that note developing
+//      else 6 ms after the peak; with no rise there, a peak where the pitch glides (every hop from
+//      20 ms before to 5 ms after pitched, each moving the same way by 0.05..1.5 semitones, 0.4 in
+//      all) is a bend or slide of the sounding note and no attack. A weaker peak within 70 ms after
+//      an attack is that note developing
 //      (a filter opening, a second transient of a sample) and no attack, unless the level died away
 //      in between: over its first 30 ms it rises 20 dB over the lowest level since the attack (a
 //      note released and a new one begun). An attack must reach
@@ -50,7 +53,8 @@
 //      which YIN reads for a few hops as neither note and settles on only once the old has died
 //      away) begins half a hop after the last hop of the old run, at most where the new run has
 //      settled. A weaker rise (2 dB) within 35 ms before to 15 ms after that place places it instead. A change by 12 or 24
-//      semitones (±0.6) is YIN's octave error and starts nothing. Between the runs of a slide (two
+//      semitones (±0.6) is YIN's octave error and starts nothing, unless two hops or more read
+//      pitches on the way (a slide by an octave). Between the runs of a slide (two
 //      hops or more on the way from one note to the other, or more than 8 hops without a pitch)
 //      flux attacks not placed at a rise of the level are the glide and are dropped.
 //   4. Cuts: a re-pluck or ghost note at the key still ringing that a sampler plays by releasing
@@ -86,7 +90,10 @@
 //      after it (a start just after is the attack whose finger noise this was) is a note itself.
 //   6. Every start must lead to a note over the gate within 30 ms, with a pitch: at least two
 //      pitched hops in its first 100 ms (hops under the gate have no pitch). Starts closer than
-//      40 ms to the one before are dropped.
+//      40 ms to the one before are dropped, unless the one before led only to a sound 20 dB or more
+//      under this one's first 30 ms (the finger or pick noise of its attack), or was a flux attack
+//      at no rise of the level while this one is at a rise (the sounding note stopped or released
+//      just before the next is plucked): then this one replaces it.
 //   7. A note ends at the next start, or where its whole-band level has fallen 30 dB under its peak
 //      or under the gate. Its key is the median pitch of its first 150 ms; its level the peak of the
 //      whole-band level over its first 100 ms, in dB of full-scale mean square.
