@@ -139,6 +139,16 @@ TEST(NoteFinder, FindsNothingInSilenceNoiseOrHum) {
     for (const auto& [name, signal] : signals) EXPECT_TRUE(find_notes(signal, rate).empty()) << name;
 }
 
+// The frequency of a MIDI key (A4 = 69 = 440 Hz).
+double key_hz(double key) { return 440.0 * std::pow(2.0, (key - 69.0) / 12.0); }
+
+// The hand-built voices' waveform: six harmonics falling as 1/h, `cycles` periods in.
+double six_harmonics(double cycles) {
+    double v = 0.0;
+    for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * h * cycles) / h;
+    return v;
+}
+
 // A faint noise floor under a hand-built signal, as every recording has.
 void add_noise_floor(std::vector<float>& signal, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -168,16 +178,14 @@ TEST(NoteFinder, FindsAGhostNoteAfterARestFarUnderItsNeighbours) {
         for (std::size_t i = 0; i < std::size_t(seconds * rate); ++i) {
             const double t = double(i) / rate;
             const double envelope = std::min(1.0, t / 0.002) * std::pow(10.0, -t) * std::min(1.0, (seconds - t) / 0.01);
-            double v = 0.0;
-            for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * hz * h * t) / h;
+            const double v = six_harmonics(hz * t);
             signal[first + i] += float(amp * envelope * v);
         }
     };
     const double loud = 0.4;
     const std::vector<std::pair<double, int>> truth = {{0.3, 33}, {0.8, 38}, {1.5, 33}, {2.0, 40}, {2.5, 33}};
     for (const auto& [start, key] : truth)
-        note(start, start == 1.5 ? 0.25 : 0.4, 440.0 * std::pow(2.0, (key - 69) / 12.0),
-             start == 1.5 ? loud * std::pow(10.0, -29.0 / 20.0) : loud);
+        note(start, start == 1.5 ? 0.25 : 0.4, key_hz(key), start == 1.5 ? loud * std::pow(10.0, -29.0 / 20.0) : loud);
     add_noise_floor(signal, 5);
 
     const std::vector<FoundNote> found = find_notes(signal, rate);
@@ -192,14 +200,13 @@ TEST(NoteFinder, FindsGhostNotesWhereASynthReplaysTheKey) {
     const uint32_t rate = 48000;
     std::vector<float> signal(std::size_t(2.6 * rate), 0.0f);
     const auto voice = [&](double start, double stop, int key, double db, double fade_in) {
-        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0), amp = 0.4 * std::pow(10.0, db / 20.0);
+        const double hz = key_hz(key), amp = 0.4 * std::pow(10.0, db / 20.0);
         const double release = 0.015;
         for (auto i = std::size_t(start * rate); i < std::size_t((stop + release) * rate); ++i) {
             const double t = double(i) / rate - start;
             const double in = t < fade_in ? std::pow(10.0, -24.0 / 20.0 * (1.0 - t / fade_in)) : 1.0;
             const double out = t > stop - start ? std::pow(10.0, -40.0 / 20.0 * (t - (stop - start)) / release) : 1.0;
-            double v = 0.0;
-            for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * hz * h * t) / h;
+            const double v = six_harmonics(hz * t);
             signal[i] += float(amp * in * out * v);
         }
     };
@@ -224,14 +231,13 @@ TEST(NoteFinder, FindsReplaysOfTheRingingKeyAtTheSameLevel) {
     const uint32_t rate = 48000;
     std::vector<float> signal(std::size_t(2.4 * rate), 0.0f);
     const auto voice = [&](double start, double stop, int key, double db, double phase) {
-        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0), amp = 0.4 * std::pow(10.0, db / 20.0);
+        const double hz = key_hz(key), amp = 0.4 * std::pow(10.0, db / 20.0);
         const double release = 0.02;
         for (auto i = std::size_t(start * rate); i < std::size_t((stop + release) * rate); ++i) {
             const double t = double(i) / rate - start;
             const double in = std::min(1.0, t / 0.002);
             const double out = t > stop - start ? std::pow(10.0, -40.0 / 20.0 * (t - (stop - start)) / release) : 1.0;
-            double v = 0.0;
-            for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * (hz * h * t + phase * h)) / h;
+            const double v = six_harmonics(hz * t + phase);
             signal[i] += float(amp * in * out * v);
         }
     };
@@ -258,7 +264,7 @@ TEST(NoteFinder, FindsGhostNotesWhereASamplerCutsALowRingingNote) {
     const uint32_t rate = 48000;
     std::vector<float> signal(std::size_t(3.4 * rate), 0.0f);
     const auto note = [&](double start, double cut, double stop, int key) { // plucked: 20 dB a second
-        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0), ghost_db = -26.0;
+        const double hz = key_hz(key), ghost_db = -26.0;
         for (auto i = std::size_t(start * rate); i < std::size_t((stop + 0.01) * rate); ++i) {
             const double t = double(i) / rate - start, since_cut = t - (cut - start);
             double db = -20.0 * t;
@@ -303,10 +309,9 @@ TEST(NoteFinder, PlacesSlideEndsWhereAWanderingPitchArrives) {
             key += glide * (arrivals[a].second - arrivals[a - 1].second);
         }
         key += 0.11 * std::cos(2.0 * std::numbers::pi * 5.0 * t); // at its widest where each glide arrives
-        phase += 440.0 * std::pow(2.0, (key - 69.0) / 12.0) / rate;
+        phase += key_hz(key) / rate;
         const double envelope = std::min(1.0, (t - 0.3) / 0.002) * std::min(1.0, (2.6 - t) / 0.01);
-        double v = 0.0;
-        for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * phase * h) / h;
+        const double v = six_harmonics(phase);
         signal[i] = float(0.3 * envelope * v);
     }
     add_noise_floor(signal, 8);
@@ -327,15 +332,14 @@ TEST(NoteFinder, PlacesLegatoChangesOverAReleaseWhereTheNewVoiceBegins) {
     const double end_s = 2.2;
     for (std::size_t v = 0; v < starts.size(); ++v) {
         const double begin = starts[v].first, release = v + 1 < starts.size() ? starts[v + 1].first : end_s;
-        const double hz = 440.0 * std::pow(2.0, (starts[v].second - 69.0) / 12.0);
+        const double hz = key_hz(starts[v].second);
         const double fade_in_s = v == 0 ? 0.002 : 0.06;
         for (std::size_t i = std::size_t(begin * rate); i < signal.size(); ++i) {
             const double t = double(i) / rate;
             const double fade_in = std::min(1.0, (t - begin) / fade_in_s);
             const double fade_out = t < release ? 1.0 : std::exp(-(t - release) / 0.12 * 4.6);
             if (fade_out < 1e-4) break;
-            double s = 0.0;
-            for (int h = 1; h <= 6; ++h) s += std::sin(2.0 * std::numbers::pi * hz * h * (t - begin)) / h;
+            const double s = six_harmonics(hz * (t - begin));
             signal[i] += float(0.3 * fade_in * fade_out * s);
         }
     }
@@ -354,7 +358,7 @@ TEST(NoteFinder, PlacesNotesLedByPickNoiseAtTheirAttacks) {
     std::mt19937 rng(4);
     std::normal_distribution<float> gauss(0.0f, 1.0f);
     const auto note = [&](double start, double seconds, int key, double db) { // plucked: 20 dB a second
-        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0), amp = 0.3 * std::pow(10.0, db / 20.0);
+        const double hz = key_hz(key), amp = 0.3 * std::pow(10.0, db / 20.0);
         for (auto i = std::size_t((start - 0.03) * rate); i < std::size_t(start * rate); ++i) {
             const double t = double(i) / rate - (start - 0.03);
             signal[i] += float(amp * std::pow(10.0, -25.0 / 20.0) * std::min(1.0, t / 0.003) * double(gauss(rng)));
@@ -362,8 +366,7 @@ TEST(NoteFinder, PlacesNotesLedByPickNoiseAtTheirAttacks) {
         for (auto i = std::size_t(start * rate); i < std::size_t((start + seconds) * rate); ++i) {
             const double t = double(i) / rate - start;
             const double envelope = std::min(1.0, t / 0.002) * std::pow(10.0, -t) * std::min(1.0, (seconds - t) / 0.01);
-            double v = 0.0;
-            for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * hz * h * t) / h;
+            const double v = six_harmonics(hz * t);
             signal[i] += float(amp * envelope * v);
         }
     };
@@ -385,15 +388,14 @@ TEST(NoteFinder, StartsNoNoteWhereAReleasedNoteBends) {
     const uint32_t rate = 48000;
     std::vector<float> signal(std::size_t(2.0 * rate), 0.0f);
     const auto note = [&](double start, double stop, double end, int key, double db, double bend, double fade_db) {
-        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        const double hz = key_hz(key);
         double phase = 0.0;
         for (auto i = std::size_t(start * rate); i < std::size_t((end + 0.005) * rate); ++i) {
             const double t = double(i) / rate - start, released = std::max(0.0, t - (stop - start));
             const double cut = std::max(0.0, t - (end - start)) * 8000.0; // 40 dB in 5 ms
             const double level = db - 20.0 * t - fade_db * std::min(1.0, released / 0.03) - cut;
             phase += hz * std::pow(2.0, (released > 0.0 ? bend : 0.0) / 12.0) / rate;
-            double v = 0.0;
-            for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * std::numbers::pi * h * phase) / h;
+            const double v = six_harmonics(phase);
             signal[i] += float(0.3 * std::min(1.0, t / 0.002) * std::pow(10.0, level / 20.0) * v);
         }
     };
