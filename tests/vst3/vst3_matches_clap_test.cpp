@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -66,9 +67,9 @@ std::vector<Note> bass_notes() {
 // A saved state as the plug-in writes it: 8-byte little-endian length, then the document.
 std::vector<uint8_t> state_bytes(const std::string& params_json) {
     const std::string doc = R"({"version":"0.2.0","params":)" + params_json + R"(,"fields":{}})";
-    std::vector<uint8_t> bytes(8);
+    std::vector<uint8_t> bytes(8 + doc.size());
     for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(uint64_t(doc.size()) >> (8 * i));
-    bytes.insert(bytes.end(), doc.begin(), doc.end());
+    std::copy(doc.begin(), doc.end(), bytes.begin() + 8);
     return bytes;
 }
 
