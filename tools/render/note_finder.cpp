@@ -124,6 +124,18 @@ std::vector<float> trailing_levels(const std::vector<float>& power, int window) 
     return out;
 }
 
+// The highest and the lowest of the levels over frames from..to-1 (-120 and 120 dB over none).
+float loudest(const std::vector<float>& level, int64_t from, int64_t to) {
+    float peak = -120.0f;
+    for (int64_t k = from; k < to; ++k) peak = std::max(peak, level[k]);
+    return peak;
+}
+float quietest(const std::vector<float>& level, int64_t from, int64_t to) {
+    float low = 120.0f;
+    for (int64_t k = from; k < to; ++k) low = std::min(low, level[k]);
+    return low;
+}
+
 // The noise floor and the loud level of a track: its floor_percentile and loud_percentile.
 struct Range {
     float floor = -120.0f, loud = -120.0f;
@@ -276,10 +288,8 @@ std::vector<Attack> flux_attacks(const std::vector<float>& flux, FrameOf frame_o
             continue;
         }
         if (!out.empty() && a.frame - out.back().frame < follow_ms && a.strength < out.back().strength) {
-            float quiet = 120.0f, peak = -120.0f;
-            for (int64_t k = out.back().frame; k < a.frame; ++k) quiet = std::min(quiet, whole[k]);
-            for (int64_t k = a.frame; k < std::min(frames_1ms, a.frame + out_of_quiet_ms); ++k)
-                peak = std::max(peak, whole[k]);
+            const float quiet = quietest(whole, out.back().frame, a.frame);
+            const float peak = loudest(whole, a.frame, std::min(frames_1ms, a.frame + out_of_quiet_ms));
             if (peak - quiet < out_of_quiet_db) continue;
         }
         out.push_back(a);
@@ -388,9 +398,7 @@ std::vector<int64_t> find_restarts(const std::vector<float>& change, const std::
         int64_t begin = k - restart_rise_ms;
         while (change[begin] <= restart_steady) ++begin;
         // A new vibration brings energy; a note dying away into its release changes too, but fades.
-        float after = -120.0f;
-        for (int64_t j = begin + restart_holds_ms / 4; j <= begin + restart_holds_ms; ++j)
-            after = std::max(after, whole[j]);
+        const float after = loudest(whole, begin + restart_holds_ms / 4, begin + restart_holds_ms + 1);
         if (after < whole[begin] - restart_fade_db) continue;
         // The new vibration repeats itself again soon, at the same key (or an octave up, which the
         // period before still fits, or down); a fading or gliding one keeps changing.
@@ -752,10 +760,8 @@ std::vector<FoundNote> NoteFinder::finish() const {
     // Whether the level rises out of quiet at a frame: over the 30 ms from it, out_of_quiet_db
     // over the lowest level of the 30 ms before. A note out of a rest, not a tail or a swell.
     const auto out_of_quiet = [&](int64_t s) {
-        float quiet = 120.0f, peak = -120.0f;
-        for (int64_t k = std::max<int64_t>(0, s - out_of_quiet_ms); k < s; ++k) quiet = std::min(quiet, whole[k]);
-        for (int64_t k = s; k < std::min(frames_1ms, s + gate_check_ms); ++k) peak = std::max(peak, whole[k]);
-        return peak - quiet >= out_of_quiet_db;
+        const float quiet = quietest(whole, std::max<int64_t>(0, s - out_of_quiet_ms), s);
+        return loudest(whole, s, std::min(frames_1ms, s + gate_check_ms)) - quiet >= out_of_quiet_db;
     };
     // Hop h's pitch in 1 ms frames. Under the gate YIN finds pitches in noise: they are dropped.
     const auto hop_frame = [&](std::size_t h) { return int64_t(pitch_centre_[h] / ms_frame_); };
@@ -865,9 +871,7 @@ std::vector<FoundNote> NoteFinder::finish() const {
     // Whether an attack at a frame stands out: within local_under_loud_db of that loudest level over
     // its first gate_check_ms, or rising out of quiet.
     const auto stands_out = [&](int64_t s) {
-        float early_peak = -120.0f;
-        for (int64_t k = s; k < std::min(frames_1ms, s + gate_check_ms); ++k)
-            early_peak = std::max(early_peak, whole[k]);
+        const float early_peak = loudest(whole, s, std::min(frames_1ms, s + gate_check_ms));
         return early_peak >= local_loud[s] - local_under_loud_db || out_of_quiet(s);
     };
     // A ringing note's vibration starting afresh; an attack there is a new pluck, however quiet.
@@ -921,9 +925,8 @@ std::vector<FoundNote> NoteFinder::finish() const {
         // before the next is plucked).
         bool replaces = false;
         if (!kept.empty() && s - kept.back() < min_spacing_ms) {
-            float noise = -120.0f, note = -120.0f;
-            for (int64_t k = kept.back(); k < s; ++k) noise = std::max(noise, whole[k]);
-            for (int64_t k = s; k < std::min(frames_1ms, s + gate_check_ms); ++k) note = std::max(note, whole[k]);
+            const float noise = loudest(whole, kept.back(), s);
+            const float note = loudest(whole, s, std::min(frames_1ms, s + gate_check_ms));
             if (note - noise < noise_under_db && !(risen && !kept_risen)) continue;
             replaces = true;
         }
