@@ -123,12 +123,6 @@ TEST(BlockProcessing, BlocksGiveWhatFramesGiveBitForBit) {
     }
 }
 
-} // namespace
-} // namespace stavel::test
-
-namespace stavel::test {
-namespace {
-
 // An offline render whose notes all come from MIDI lets the engine skip the tracker's audio
 // analysis: the output and the parts must stay exactly those of an engine that runs it.
 TEST(BlockProcessing, FollowingMidiOnlyChangesNothing) {

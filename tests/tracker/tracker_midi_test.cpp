@@ -215,12 +215,6 @@ TEST(TrackerMidi, ResetDiscardsQueuedEventsAndKeepsTheDelay) {
     EXPECT_EQ(h.starts[0].sample, queued_at + h.tracker.span());
 }
 
-} // namespace
-} // namespace dsp::test
-
-namespace dsp::test {
-namespace {
-
 // A tracker that follows MIDI notes only skips the audio analysis; its answers, sample by sample
 // and block by block, must be those of a tracker that runs it, whatever the audio.
 TEST(TrackerMidi, FollowingMidiOnlyGivesTheSameAnswers) {
