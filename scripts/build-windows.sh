@@ -20,27 +20,12 @@ jobs=$(nproc)
 
 "$top/scripts/deps.sh"
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-
 # --- Debian's imgui source package --------------------------------------------------------------
 imgui_version=$(dpkg-query -W -f='${source:Version}' libimgui-dev)
 imgui_src=$build/deps/imgui-src
 imgui_root=$imgui_src/imgui-${imgui_version%-*}
 if [ ! -f "$imgui_root/imgui.cpp" ]; then
-  # apt-get source needs a deb-src entry for the release this machine is configured for.
-  if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    echo "Adding a deb-src entry for Debian $codename"
-    $sudo tee /etc/apt/sources.list.d/debian-src.sources >/dev/null <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-    $sudo apt-get update -qq
-  fi
+  "$top/scripts/deb-src.sh" imgui
   rm -rf "$imgui_src"
   mkdir -p "$imgui_src"
   (cd "$imgui_src" && apt-get source -qq "imgui=$imgui_version" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)

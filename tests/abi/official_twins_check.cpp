@@ -1,12 +1,18 @@
 // Compile-only: every struct of our CLAP declarations (plugins/common/clap/abi/) has the size,
-// alignment and field offsets of its twin in the official CLAP headers, and the ids, flags and
-// constants we declare have the official values. A new struct in abi/ gets its lines here.
-// Nothing here runs: the build fails on the first difference.
+// alignment and fields of its twin in the official CLAP headers: each field at the same offset
+// with a twin type (the same scalar type; pointers to twin structs; function pointers whose
+// result and parameters are twins, one by one), and every id, flag and constant we declare has
+// the official value. Nothing here runs: the build fails on the first difference.
+//
+// The official headers are CLAP 1.1.6 (unpacked by scripts/official-headers.sh); our declarations
+// are of CLAP 1.2.2, whose few additions over 1.1.6 are written here as numbers. A new struct in
+// abi/ gets a line in the table of twins and its fields below.
 
 #include <clap/clap.h>
 
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 
 #include "abi/events.h"
 #include "abi/gui.h"
@@ -18,299 +24,401 @@
 #include "abi/state.h"
 #include "abi/types.h"
 
-#define SAME_SIZE(ours, official)                                                                     \
-    static_assert(sizeof(clap::ours) == sizeof(official) && alignof(clap::ours) == alignof(official), \
-                  #ours " differs in size or alignment from " #official)
-#define SAME_OFFSET(ours, official, field) \
-    static_assert(offsetof(clap::ours, field) == offsetof(official, field), #ours "::" #field " moved")
+namespace {
+
+// Which official struct each of ours stands for; a struct without a twin here has none.
+template <class Ours>
+struct OfficialTwin {};
+
+template <class Ours, class Official>
+constexpr bool twin_types();
+
+template <class R1, class... A1, class R2, class... A2>
+constexpr bool twin_signatures(R1 (*)(A1...), R2 (*)(A2...)) {
+    if constexpr (sizeof...(A1) != sizeof...(A2)) {
+        return false;
+    } else {
+        return twin_types<R1, R2>() && (twin_types<A1, A2>() && ...);
+    }
+}
+
+template <class Ours, class Official>
+constexpr bool twin_types() {
+    using A = std::remove_cv_t<Ours>;
+    using B = std::remove_cv_t<Official>;
+    if constexpr (std::is_const_v<Ours> != std::is_const_v<Official>) {
+        return false;
+    } else if constexpr (std::is_array_v<A> || std::is_array_v<B>) {
+        return std::extent_v<A> == std::extent_v<B> && twin_types<std::remove_extent_t<A>, std::remove_extent_t<B>>();
+    } else if constexpr (std::is_pointer_v<A> && std::is_pointer_v<B>) {
+        return twin_types<std::remove_pointer_t<A>, std::remove_pointer_t<B>>();
+    } else if constexpr (std::is_function_v<A> && std::is_function_v<B>) {
+        return twin_signatures(static_cast<A*>(nullptr), static_cast<B*>(nullptr));
+    } else if constexpr (std::is_class_v<A>) {
+        if constexpr (requires { typename OfficialTwin<A>::type; }) {
+            return std::is_same_v<typename OfficialTwin<A>::type, B>;
+        } else {
+            return false;
+        }
+    } else {
+        return std::is_same_v<A, B>;
+    }
+}
+
+} // namespace
+
+#define TWIN(ours, official)          \
+    template <>                       \
+    struct OfficialTwin<clap::ours> { \
+        using type = official;        \
+    }
+// Size and alignment of a struct whose twin has no more and no fewer fields than ours.
+#define SAME_SIZE(ours)                                                               \
+    static_assert(sizeof(clap::ours) == sizeof(OfficialTwin<clap::ours>::type) &&     \
+                      alignof(clap::ours) == alignof(OfficialTwin<clap::ours>::type), \
+                  #ours " differs in size or alignment from its twin")
+#define SAME_FIELD(ours, field)                                                                               \
+    static_assert(offsetof(clap::ours, field) == offsetof(OfficialTwin<clap::ours>::type, field),             \
+                  #ours "::" #field " moved");                                                                \
+    static_assert(twin_types<decltype(clap::ours::field), decltype(OfficialTwin<clap::ours>::type::field)>(), \
+                  #ours "::" #field " has another type")
 #define SAME_VALUE(ours, official)                                                        \
     static_assert(static_cast<long long>(clap::ours) == static_cast<long long>(official), \
                   #ours " differs from " #official)
 #define SAME_TEXT(ours, official) \
     static_assert(std::string_view(clap::ours) == official, #ours " differs from " #official)
 
-SAME_OFFSET(Version, clap_version_t, major);
-SAME_OFFSET(Version, clap_version_t, minor);
-SAME_OFFSET(Version, clap_version_t, revision);
-SAME_SIZE(Version, clap_version_t);
-// events.h
-SAME_SIZE(EventHeader, clap_event_header_t);
-SAME_OFFSET(EventHeader, clap_event_header_t, size);
-SAME_OFFSET(EventHeader, clap_event_header_t, time);
-SAME_OFFSET(EventHeader, clap_event_header_t, space_id);
-SAME_OFFSET(EventHeader, clap_event_header_t, type);
-SAME_OFFSET(EventHeader, clap_event_header_t, flags);
-SAME_SIZE(NoteEvent, clap_event_note_t);
-SAME_OFFSET(NoteEvent, clap_event_note_t, header);
-SAME_OFFSET(NoteEvent, clap_event_note_t, note_id);
-SAME_OFFSET(NoteEvent, clap_event_note_t, port_index);
-SAME_OFFSET(NoteEvent, clap_event_note_t, channel);
-SAME_OFFSET(NoteEvent, clap_event_note_t, key);
-SAME_OFFSET(NoteEvent, clap_event_note_t, velocity);
-SAME_SIZE(ParamValueEvent, clap_event_param_value_t);
-SAME_OFFSET(ParamValueEvent, clap_event_param_value_t, header);
-SAME_OFFSET(ParamValueEvent, clap_event_param_value_t, param_id);
-SAME_OFFSET(ParamValueEvent, clap_event_param_value_t, cookie);
-SAME_OFFSET(ParamValueEvent, clap_event_param_value_t, note_id);
-SAME_OFFSET(ParamValueEvent, clap_event_param_value_t, port_index);
-SAME_OFFSET(ParamValueEvent, clap_event_param_value_t, channel);
-SAME_OFFSET(ParamValueEvent, clap_event_param_value_t, key);
-SAME_OFFSET(ParamValueEvent, clap_event_param_value_t, value);
-SAME_SIZE(ParamModEvent, clap_event_param_mod_t);
-SAME_OFFSET(ParamModEvent, clap_event_param_mod_t, header);
-SAME_OFFSET(ParamModEvent, clap_event_param_mod_t, param_id);
-SAME_OFFSET(ParamModEvent, clap_event_param_mod_t, cookie);
-SAME_OFFSET(ParamModEvent, clap_event_param_mod_t, note_id);
-SAME_OFFSET(ParamModEvent, clap_event_param_mod_t, port_index);
-SAME_OFFSET(ParamModEvent, clap_event_param_mod_t, channel);
-SAME_OFFSET(ParamModEvent, clap_event_param_mod_t, key);
-SAME_OFFSET(ParamModEvent, clap_event_param_mod_t, amount);
-SAME_SIZE(ParamGestureEvent, clap_event_param_gesture_t);
-SAME_OFFSET(ParamGestureEvent, clap_event_param_gesture_t, header);
-SAME_OFFSET(ParamGestureEvent, clap_event_param_gesture_t, param_id);
-SAME_SIZE(TransportEvent, clap_event_transport_t);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, header);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, flags);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, song_pos_beats);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, song_pos_seconds);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, tempo);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, tempo_inc);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, loop_start_beats);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, loop_end_beats);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, loop_start_seconds);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, loop_end_seconds);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, bar_start);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, bar_number);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, tsig_num);
-SAME_OFFSET(TransportEvent, clap_event_transport_t, tsig_denom);
-SAME_SIZE(MidiEvent, clap_event_midi_t);
-SAME_OFFSET(MidiEvent, clap_event_midi_t, header);
-SAME_OFFSET(MidiEvent, clap_event_midi_t, port_index);
-SAME_OFFSET(MidiEvent, clap_event_midi_t, data);
-SAME_SIZE(InputEvents, clap_input_events_t);
-SAME_OFFSET(InputEvents, clap_input_events_t, ctx);
-SAME_OFFSET(InputEvents, clap_input_events_t, size);
-SAME_OFFSET(InputEvents, clap_input_events_t, get);
-SAME_SIZE(OutputEvents, clap_output_events_t);
-SAME_OFFSET(OutputEvents, clap_output_events_t, ctx);
-SAME_OFFSET(OutputEvents, clap_output_events_t, try_push);
+namespace {
 
-// gui.h
-SAME_SIZE(Window, clap_window_t);
-SAME_OFFSET(Window, clap_window_t, api);
-SAME_OFFSET(Window, clap_window_t, cocoa);
-SAME_OFFSET(Window, clap_window_t, x11);
-SAME_OFFSET(Window, clap_window_t, win32);
-SAME_OFFSET(Window, clap_window_t, ptr);
-SAME_SIZE(GuiResizeHints, clap_gui_resize_hints_t);
-SAME_OFFSET(GuiResizeHints, clap_gui_resize_hints_t, can_resize_horizontally);
-SAME_OFFSET(GuiResizeHints, clap_gui_resize_hints_t, can_resize_vertically);
-SAME_OFFSET(GuiResizeHints, clap_gui_resize_hints_t, preserve_aspect_ratio);
-SAME_OFFSET(GuiResizeHints, clap_gui_resize_hints_t, aspect_ratio_width);
-SAME_OFFSET(GuiResizeHints, clap_gui_resize_hints_t, aspect_ratio_height);
-SAME_SIZE(PluginGui, clap_plugin_gui_t);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, is_api_supported);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, get_preferred_api);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, create);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, destroy);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, set_scale);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, get_size);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, can_resize);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, get_resize_hints);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, adjust_size);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, set_size);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, set_parent);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, set_transient);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, suggest_title);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, show);
-SAME_OFFSET(PluginGui, clap_plugin_gui_t, hide);
-SAME_SIZE(HostGui, clap_host_gui_t);
-SAME_OFFSET(HostGui, clap_host_gui_t, resize_hints_changed);
-SAME_OFFSET(HostGui, clap_host_gui_t, request_resize);
-SAME_OFFSET(HostGui, clap_host_gui_t, request_show);
-SAME_OFFSET(HostGui, clap_host_gui_t, request_hide);
-SAME_OFFSET(HostGui, clap_host_gui_t, closed);
-SAME_SIZE(PluginTimerSupport, clap_plugin_timer_support_t);
-SAME_OFFSET(PluginTimerSupport, clap_plugin_timer_support_t, on_timer);
-SAME_SIZE(HostTimerSupport, clap_host_timer_support_t);
-SAME_OFFSET(HostTimerSupport, clap_host_timer_support_t, register_timer);
-SAME_OFFSET(HostTimerSupport, clap_host_timer_support_t, unregister_timer);
-SAME_SIZE(PluginPosixFdSupport, clap_plugin_posix_fd_support_t);
-SAME_OFFSET(PluginPosixFdSupport, clap_plugin_posix_fd_support_t, on_fd);
-SAME_SIZE(HostPosixFdSupport, clap_host_posix_fd_support_t);
-SAME_OFFSET(HostPosixFdSupport, clap_host_posix_fd_support_t, register_fd);
-SAME_OFFSET(HostPosixFdSupport, clap_host_posix_fd_support_t, modify_fd);
-SAME_OFFSET(HostPosixFdSupport, clap_host_posix_fd_support_t, unregister_fd);
-
-// params.h
-SAME_SIZE(ParamInfo, clap_param_info_t);
-SAME_OFFSET(ParamInfo, clap_param_info_t, id);
-SAME_OFFSET(ParamInfo, clap_param_info_t, flags);
-SAME_OFFSET(ParamInfo, clap_param_info_t, cookie);
-SAME_OFFSET(ParamInfo, clap_param_info_t, name);
-SAME_OFFSET(ParamInfo, clap_param_info_t, module);
-SAME_OFFSET(ParamInfo, clap_param_info_t, min_value);
-SAME_OFFSET(ParamInfo, clap_param_info_t, max_value);
-SAME_OFFSET(ParamInfo, clap_param_info_t, default_value);
-SAME_SIZE(PluginParams, clap_plugin_params_t);
-SAME_OFFSET(PluginParams, clap_plugin_params_t, count);
-SAME_OFFSET(PluginParams, clap_plugin_params_t, get_info);
-SAME_OFFSET(PluginParams, clap_plugin_params_t, get_value);
-SAME_OFFSET(PluginParams, clap_plugin_params_t, value_to_text);
-SAME_OFFSET(PluginParams, clap_plugin_params_t, text_to_value);
-SAME_OFFSET(PluginParams, clap_plugin_params_t, flush);
-SAME_SIZE(HostParams, clap_host_params_t);
-SAME_OFFSET(HostParams, clap_host_params_t, rescan);
-SAME_OFFSET(HostParams, clap_host_params_t, clear);
-SAME_OFFSET(HostParams, clap_host_params_t, request_flush);
-
-// plugin.h
-SAME_SIZE(PluginDescriptor, clap_plugin_descriptor_t);
-SAME_OFFSET(PluginDescriptor, clap_plugin_descriptor_t, clap_version);
-SAME_OFFSET(PluginDescriptor, clap_plugin_descriptor_t, id);
-SAME_OFFSET(PluginDescriptor, clap_plugin_descriptor_t, name);
-SAME_OFFSET(PluginDescriptor, clap_plugin_descriptor_t, vendor);
-SAME_OFFSET(PluginDescriptor, clap_plugin_descriptor_t, url);
-SAME_OFFSET(PluginDescriptor, clap_plugin_descriptor_t, manual_url);
-SAME_OFFSET(PluginDescriptor, clap_plugin_descriptor_t, support_url);
-SAME_OFFSET(PluginDescriptor, clap_plugin_descriptor_t, version);
-SAME_OFFSET(PluginDescriptor, clap_plugin_descriptor_t, description);
-SAME_OFFSET(PluginDescriptor, clap_plugin_descriptor_t, features);
-SAME_SIZE(Plugin, clap_plugin_t);
-SAME_OFFSET(Plugin, clap_plugin_t, desc);
-SAME_OFFSET(Plugin, clap_plugin_t, plugin_data);
-SAME_OFFSET(Plugin, clap_plugin_t, init);
-SAME_OFFSET(Plugin, clap_plugin_t, destroy);
-SAME_OFFSET(Plugin, clap_plugin_t, activate);
-SAME_OFFSET(Plugin, clap_plugin_t, deactivate);
-SAME_OFFSET(Plugin, clap_plugin_t, start_processing);
-SAME_OFFSET(Plugin, clap_plugin_t, stop_processing);
-SAME_OFFSET(Plugin, clap_plugin_t, reset);
-SAME_OFFSET(Plugin, clap_plugin_t, process);
-SAME_OFFSET(Plugin, clap_plugin_t, get_extension);
-SAME_OFFSET(Plugin, clap_plugin_t, on_main_thread);
-SAME_SIZE(Host, clap_host_t);
-SAME_OFFSET(Host, clap_host_t, clap_version);
-SAME_OFFSET(Host, clap_host_t, host_data);
-SAME_OFFSET(Host, clap_host_t, name);
-SAME_OFFSET(Host, clap_host_t, vendor);
-SAME_OFFSET(Host, clap_host_t, url);
-SAME_OFFSET(Host, clap_host_t, version);
-SAME_OFFSET(Host, clap_host_t, get_extension);
-SAME_OFFSET(Host, clap_host_t, request_restart);
-SAME_OFFSET(Host, clap_host_t, request_process);
-SAME_OFFSET(Host, clap_host_t, request_callback);
-SAME_SIZE(PluginFactory, clap_plugin_factory_t);
-SAME_OFFSET(PluginFactory, clap_plugin_factory_t, get_plugin_count);
-SAME_OFFSET(PluginFactory, clap_plugin_factory_t, get_plugin_descriptor);
-SAME_OFFSET(PluginFactory, clap_plugin_factory_t, create_plugin);
-SAME_SIZE(PluginEntry, clap_plugin_entry_t);
-SAME_OFFSET(PluginEntry, clap_plugin_entry_t, clap_version);
-SAME_OFFSET(PluginEntry, clap_plugin_entry_t, init);
-SAME_OFFSET(PluginEntry, clap_plugin_entry_t, deinit);
-SAME_OFFSET(PluginEntry, clap_plugin_entry_t, get_factory);
-
-// ports.h
-SAME_SIZE(AudioPortInfo, clap_audio_port_info_t);
-SAME_OFFSET(AudioPortInfo, clap_audio_port_info_t, id);
-SAME_OFFSET(AudioPortInfo, clap_audio_port_info_t, name);
-SAME_OFFSET(AudioPortInfo, clap_audio_port_info_t, flags);
-SAME_OFFSET(AudioPortInfo, clap_audio_port_info_t, channel_count);
-SAME_OFFSET(AudioPortInfo, clap_audio_port_info_t, port_type);
-SAME_OFFSET(AudioPortInfo, clap_audio_port_info_t, in_place_pair);
-SAME_SIZE(PluginAudioPorts, clap_plugin_audio_ports_t);
-SAME_OFFSET(PluginAudioPorts, clap_plugin_audio_ports_t, count);
-SAME_OFFSET(PluginAudioPorts, clap_plugin_audio_ports_t, get);
-SAME_SIZE(AudioPortsConfig, clap_audio_ports_config_t);
-SAME_OFFSET(AudioPortsConfig, clap_audio_ports_config_t, id);
-SAME_OFFSET(AudioPortsConfig, clap_audio_ports_config_t, name);
-SAME_OFFSET(AudioPortsConfig, clap_audio_ports_config_t, input_port_count);
-SAME_OFFSET(AudioPortsConfig, clap_audio_ports_config_t, output_port_count);
-SAME_OFFSET(AudioPortsConfig, clap_audio_ports_config_t, has_main_input);
-SAME_OFFSET(AudioPortsConfig, clap_audio_ports_config_t, main_input_channel_count);
-SAME_OFFSET(AudioPortsConfig, clap_audio_ports_config_t, main_input_port_type);
-SAME_OFFSET(AudioPortsConfig, clap_audio_ports_config_t, has_main_output);
-SAME_OFFSET(AudioPortsConfig, clap_audio_ports_config_t, main_output_channel_count);
-SAME_OFFSET(AudioPortsConfig, clap_audio_ports_config_t, main_output_port_type);
-SAME_SIZE(PluginAudioPortsConfig, clap_plugin_audio_ports_config_t);
-SAME_OFFSET(PluginAudioPortsConfig, clap_plugin_audio_ports_config_t, count);
-SAME_OFFSET(PluginAudioPortsConfig, clap_plugin_audio_ports_config_t, get);
-SAME_OFFSET(PluginAudioPortsConfig, clap_plugin_audio_ports_config_t, select);
-SAME_SIZE(NotePortInfo, clap_note_port_info_t);
-SAME_OFFSET(NotePortInfo, clap_note_port_info_t, id);
-SAME_OFFSET(NotePortInfo, clap_note_port_info_t, supported_dialects);
-SAME_OFFSET(NotePortInfo, clap_note_port_info_t, preferred_dialect);
-SAME_OFFSET(NotePortInfo, clap_note_port_info_t, name);
-SAME_SIZE(PluginNotePorts, clap_plugin_note_ports_t);
-SAME_OFFSET(PluginNotePorts, clap_plugin_note_ports_t, count);
-SAME_OFFSET(PluginNotePorts, clap_plugin_note_ports_t, get);
-
-// process.h
-SAME_SIZE(AudioBuffer, clap_audio_buffer_t);
-SAME_OFFSET(AudioBuffer, clap_audio_buffer_t, data32);
-SAME_OFFSET(AudioBuffer, clap_audio_buffer_t, data64);
-SAME_OFFSET(AudioBuffer, clap_audio_buffer_t, channel_count);
-SAME_OFFSET(AudioBuffer, clap_audio_buffer_t, latency);
-SAME_OFFSET(AudioBuffer, clap_audio_buffer_t, constant_mask);
-SAME_SIZE(Process, clap_process_t);
-SAME_OFFSET(Process, clap_process_t, steady_time);
-SAME_OFFSET(Process, clap_process_t, frames_count);
-SAME_OFFSET(Process, clap_process_t, transport);
-SAME_OFFSET(Process, clap_process_t, audio_inputs);
-SAME_OFFSET(Process, clap_process_t, audio_outputs);
-SAME_OFFSET(Process, clap_process_t, audio_inputs_count);
-SAME_OFFSET(Process, clap_process_t, audio_outputs_count);
-SAME_OFFSET(Process, clap_process_t, in_events);
-SAME_OFFSET(Process, clap_process_t, out_events);
-
-// small_extensions.h
-SAME_SIZE(PluginLatency, clap_plugin_latency_t);
-SAME_OFFSET(PluginLatency, clap_plugin_latency_t, get);
-SAME_SIZE(HostLatency, clap_host_latency_t);
-SAME_OFFSET(HostLatency, clap_host_latency_t, changed);
-SAME_SIZE(PluginTail, clap_plugin_tail_t);
-SAME_OFFSET(PluginTail, clap_plugin_tail_t, get);
-SAME_SIZE(PluginRender, clap_plugin_render_t);
-SAME_OFFSET(PluginRender, clap_plugin_render_t, has_hard_realtime_requirement);
-SAME_OFFSET(PluginRender, clap_plugin_render_t, set);
-SAME_SIZE(RemoteControlsPage, clap_remote_controls_page_t);
-SAME_OFFSET(RemoteControlsPage, clap_remote_controls_page_t, section_name);
-SAME_OFFSET(RemoteControlsPage, clap_remote_controls_page_t, page_id);
-SAME_OFFSET(RemoteControlsPage, clap_remote_controls_page_t, page_name);
-SAME_OFFSET(RemoteControlsPage, clap_remote_controls_page_t, param_ids);
-SAME_OFFSET(RemoteControlsPage, clap_remote_controls_page_t, is_for_preset);
-SAME_SIZE(PluginRemoteControls, clap_plugin_remote_controls_t);
-SAME_OFFSET(PluginRemoteControls, clap_plugin_remote_controls_t, count);
-SAME_OFFSET(PluginRemoteControls, clap_plugin_remote_controls_t, get);
-SAME_SIZE(HostThreadCheck, clap_host_thread_check_t);
-SAME_OFFSET(HostThreadCheck, clap_host_thread_check_t, is_main_thread);
-SAME_OFFSET(HostThreadCheck, clap_host_thread_check_t, is_audio_thread);
-SAME_SIZE(HostVoiceInfo, clap_host_voice_info_t);
-SAME_OFFSET(HostVoiceInfo, clap_host_voice_info_t, changed);
-SAME_SIZE(HostLog, clap_host_log_t);
-SAME_OFFSET(HostLog, clap_host_log_t, log);
-SAME_VALUE(log_error, CLAP_LOG_ERROR);
-SAME_VALUE(log_host_misbehaving, CLAP_LOG_HOST_MISBEHAVING);
-SAME_VALUE(log_plugin_misbehaving, CLAP_LOG_PLUGIN_MISBEHAVING);
-
-// state.h
-SAME_SIZE(InputStream, clap_istream_t);
-SAME_OFFSET(InputStream, clap_istream_t, ctx);
-SAME_OFFSET(InputStream, clap_istream_t, read);
-SAME_SIZE(OutputStream, clap_ostream_t);
-SAME_OFFSET(OutputStream, clap_ostream_t, ctx);
-SAME_OFFSET(OutputStream, clap_ostream_t, write);
-SAME_SIZE(PluginState, clap_plugin_state_t);
-SAME_OFFSET(PluginState, clap_plugin_state_t, save);
-SAME_OFFSET(PluginState, clap_plugin_state_t, load);
-SAME_SIZE(HostState, clap_host_state_t);
-SAME_OFFSET(HostState, clap_host_state_t, mark_dirty);
+TWIN(Version, clap_version_t);
+TWIN(EventHeader, clap_event_header_t);
+TWIN(NoteEvent, clap_event_note_t);
+TWIN(ParamValueEvent, clap_event_param_value_t);
+TWIN(ParamModEvent, clap_event_param_mod_t);
+TWIN(ParamGestureEvent, clap_event_param_gesture_t);
+TWIN(TransportEvent, clap_event_transport_t);
+TWIN(MidiEvent, clap_event_midi_t);
+TWIN(InputEvents, clap_input_events_t);
+TWIN(OutputEvents, clap_output_events_t);
+TWIN(Window, clap_window_t);
+TWIN(GuiResizeHints, clap_gui_resize_hints_t);
+TWIN(PluginGui, clap_plugin_gui_t);
+TWIN(HostGui, clap_host_gui_t);
+TWIN(PluginTimerSupport, clap_plugin_timer_support_t);
+TWIN(HostTimerSupport, clap_host_timer_support_t);
+TWIN(PluginPosixFdSupport, clap_plugin_posix_fd_support_t);
+TWIN(HostPosixFdSupport, clap_host_posix_fd_support_t);
+TWIN(ParamInfo, clap_param_info_t);
+TWIN(PluginParams, clap_plugin_params_t);
+TWIN(HostParams, clap_host_params_t);
+TWIN(PluginDescriptor, clap_plugin_descriptor_t);
+TWIN(Plugin, clap_plugin_t);
+TWIN(Host, clap_host_t);
+TWIN(PluginFactory, clap_plugin_factory_t);
+TWIN(PluginEntry, clap_plugin_entry_t);
+TWIN(AudioPortInfo, clap_audio_port_info_t);
+TWIN(PluginAudioPorts, clap_plugin_audio_ports_t);
+TWIN(AudioPortsConfig, clap_audio_ports_config_t);
+TWIN(PluginAudioPortsConfig, clap_plugin_audio_ports_config_t);
+TWIN(NotePortInfo, clap_note_port_info_t);
+TWIN(PluginNotePorts, clap_plugin_note_ports_t);
+TWIN(AudioBuffer, clap_audio_buffer_t);
+TWIN(Process, clap_process_t);
+TWIN(PluginLatency, clap_plugin_latency_t);
+TWIN(HostLatency, clap_host_latency_t);
+TWIN(PluginTail, clap_plugin_tail_t);
+TWIN(PluginRender, clap_plugin_render_t);
+TWIN(RemoteControlsPage, clap_remote_controls_page_t); // 1.1.6's draft: 1.2 adds a field, below
+TWIN(PluginRemoteControls, clap_plugin_remote_controls_t);
+TWIN(HostThreadCheck, clap_host_thread_check_t);
+TWIN(HostVoiceInfo, clap_host_voice_info_t);
+TWIN(HostLog, clap_host_log_t);
+TWIN(InputStream, clap_istream_t);
+TWIN(OutputStream, clap_ostream_t);
+TWIN(PluginState, clap_plugin_state_t);
+TWIN(HostState, clap_host_state_t);
 
 // types.h
-SAME_SIZE(Version, clap_version_t);
-SAME_OFFSET(Version, clap_version_t, major);
-SAME_OFFSET(Version, clap_version_t, minor);
-SAME_OFFSET(Version, clap_version_t, revision);
+SAME_SIZE(Version);
+SAME_FIELD(Version, major);
+SAME_FIELD(Version, minor);
+SAME_FIELD(Version, revision);
+
+// events.h
+SAME_SIZE(EventHeader);
+SAME_FIELD(EventHeader, size);
+SAME_FIELD(EventHeader, time);
+SAME_FIELD(EventHeader, space_id);
+SAME_FIELD(EventHeader, type);
+SAME_FIELD(EventHeader, flags);
+SAME_SIZE(NoteEvent);
+SAME_FIELD(NoteEvent, header);
+SAME_FIELD(NoteEvent, note_id);
+SAME_FIELD(NoteEvent, port_index);
+SAME_FIELD(NoteEvent, channel);
+SAME_FIELD(NoteEvent, key);
+SAME_FIELD(NoteEvent, velocity);
+SAME_SIZE(ParamValueEvent);
+SAME_FIELD(ParamValueEvent, header);
+SAME_FIELD(ParamValueEvent, param_id);
+SAME_FIELD(ParamValueEvent, cookie);
+SAME_FIELD(ParamValueEvent, note_id);
+SAME_FIELD(ParamValueEvent, port_index);
+SAME_FIELD(ParamValueEvent, channel);
+SAME_FIELD(ParamValueEvent, key);
+SAME_FIELD(ParamValueEvent, value);
+SAME_SIZE(ParamModEvent);
+SAME_FIELD(ParamModEvent, header);
+SAME_FIELD(ParamModEvent, param_id);
+SAME_FIELD(ParamModEvent, cookie);
+SAME_FIELD(ParamModEvent, note_id);
+SAME_FIELD(ParamModEvent, port_index);
+SAME_FIELD(ParamModEvent, channel);
+SAME_FIELD(ParamModEvent, key);
+SAME_FIELD(ParamModEvent, amount);
+SAME_SIZE(ParamGestureEvent);
+SAME_FIELD(ParamGestureEvent, header);
+SAME_FIELD(ParamGestureEvent, param_id);
+SAME_SIZE(TransportEvent);
+SAME_FIELD(TransportEvent, header);
+SAME_FIELD(TransportEvent, flags);
+SAME_FIELD(TransportEvent, song_pos_beats);
+SAME_FIELD(TransportEvent, song_pos_seconds);
+SAME_FIELD(TransportEvent, tempo);
+SAME_FIELD(TransportEvent, tempo_inc);
+SAME_FIELD(TransportEvent, loop_start_beats);
+SAME_FIELD(TransportEvent, loop_end_beats);
+SAME_FIELD(TransportEvent, loop_start_seconds);
+SAME_FIELD(TransportEvent, loop_end_seconds);
+SAME_FIELD(TransportEvent, bar_start);
+SAME_FIELD(TransportEvent, bar_number);
+SAME_FIELD(TransportEvent, tsig_num);
+SAME_FIELD(TransportEvent, tsig_denom);
+SAME_SIZE(MidiEvent);
+SAME_FIELD(MidiEvent, header);
+SAME_FIELD(MidiEvent, port_index);
+SAME_FIELD(MidiEvent, data);
+SAME_SIZE(InputEvents);
+SAME_FIELD(InputEvents, ctx);
+SAME_FIELD(InputEvents, size);
+SAME_FIELD(InputEvents, get);
+SAME_SIZE(OutputEvents);
+SAME_FIELD(OutputEvents, ctx);
+SAME_FIELD(OutputEvents, try_push);
+
+// gui.h
+SAME_SIZE(Window);
+SAME_FIELD(Window, api);
+SAME_FIELD(Window, cocoa);
+SAME_FIELD(Window, x11);
+SAME_FIELD(Window, win32);
+SAME_FIELD(Window, ptr);
+SAME_SIZE(GuiResizeHints);
+SAME_FIELD(GuiResizeHints, can_resize_horizontally);
+SAME_FIELD(GuiResizeHints, can_resize_vertically);
+SAME_FIELD(GuiResizeHints, preserve_aspect_ratio);
+SAME_FIELD(GuiResizeHints, aspect_ratio_width);
+SAME_FIELD(GuiResizeHints, aspect_ratio_height);
+SAME_SIZE(PluginGui);
+SAME_FIELD(PluginGui, is_api_supported);
+SAME_FIELD(PluginGui, get_preferred_api);
+SAME_FIELD(PluginGui, create);
+SAME_FIELD(PluginGui, destroy);
+SAME_FIELD(PluginGui, set_scale);
+SAME_FIELD(PluginGui, get_size);
+SAME_FIELD(PluginGui, can_resize);
+SAME_FIELD(PluginGui, get_resize_hints);
+SAME_FIELD(PluginGui, adjust_size);
+SAME_FIELD(PluginGui, set_size);
+SAME_FIELD(PluginGui, set_parent);
+SAME_FIELD(PluginGui, set_transient);
+SAME_FIELD(PluginGui, suggest_title);
+SAME_FIELD(PluginGui, show);
+SAME_FIELD(PluginGui, hide);
+SAME_SIZE(HostGui);
+SAME_FIELD(HostGui, resize_hints_changed);
+SAME_FIELD(HostGui, request_resize);
+SAME_FIELD(HostGui, request_show);
+SAME_FIELD(HostGui, request_hide);
+SAME_FIELD(HostGui, closed);
+SAME_SIZE(PluginTimerSupport);
+SAME_FIELD(PluginTimerSupport, on_timer);
+SAME_SIZE(HostTimerSupport);
+SAME_FIELD(HostTimerSupport, register_timer);
+SAME_FIELD(HostTimerSupport, unregister_timer);
+SAME_SIZE(PluginPosixFdSupport);
+SAME_FIELD(PluginPosixFdSupport, on_fd);
+SAME_SIZE(HostPosixFdSupport);
+SAME_FIELD(HostPosixFdSupport, register_fd);
+SAME_FIELD(HostPosixFdSupport, modify_fd);
+SAME_FIELD(HostPosixFdSupport, unregister_fd);
+
+// params.h
+SAME_SIZE(ParamInfo);
+SAME_FIELD(ParamInfo, id);
+SAME_FIELD(ParamInfo, flags);
+SAME_FIELD(ParamInfo, cookie);
+SAME_FIELD(ParamInfo, name);
+SAME_FIELD(ParamInfo, module);
+SAME_FIELD(ParamInfo, min_value);
+SAME_FIELD(ParamInfo, max_value);
+SAME_FIELD(ParamInfo, default_value);
+SAME_SIZE(PluginParams);
+SAME_FIELD(PluginParams, count);
+SAME_FIELD(PluginParams, get_info);
+SAME_FIELD(PluginParams, get_value);
+SAME_FIELD(PluginParams, value_to_text);
+SAME_FIELD(PluginParams, text_to_value);
+SAME_FIELD(PluginParams, flush);
+SAME_SIZE(HostParams);
+SAME_FIELD(HostParams, rescan);
+SAME_FIELD(HostParams, clear);
+SAME_FIELD(HostParams, request_flush);
+
+// plugin.h
+SAME_SIZE(PluginDescriptor);
+SAME_FIELD(PluginDescriptor, clap_version);
+SAME_FIELD(PluginDescriptor, id);
+SAME_FIELD(PluginDescriptor, name);
+SAME_FIELD(PluginDescriptor, vendor);
+SAME_FIELD(PluginDescriptor, url);
+SAME_FIELD(PluginDescriptor, manual_url);
+SAME_FIELD(PluginDescriptor, support_url);
+SAME_FIELD(PluginDescriptor, version);
+SAME_FIELD(PluginDescriptor, description);
+SAME_FIELD(PluginDescriptor, features);
+SAME_SIZE(Plugin);
+SAME_FIELD(Plugin, desc);
+SAME_FIELD(Plugin, plugin_data);
+SAME_FIELD(Plugin, init);
+SAME_FIELD(Plugin, destroy);
+SAME_FIELD(Plugin, activate);
+SAME_FIELD(Plugin, deactivate);
+SAME_FIELD(Plugin, start_processing);
+SAME_FIELD(Plugin, stop_processing);
+SAME_FIELD(Plugin, reset);
+SAME_FIELD(Plugin, process);
+SAME_FIELD(Plugin, get_extension);
+SAME_FIELD(Plugin, on_main_thread);
+SAME_SIZE(Host);
+SAME_FIELD(Host, clap_version);
+SAME_FIELD(Host, host_data);
+SAME_FIELD(Host, name);
+SAME_FIELD(Host, vendor);
+SAME_FIELD(Host, url);
+SAME_FIELD(Host, version);
+SAME_FIELD(Host, get_extension);
+SAME_FIELD(Host, request_restart);
+SAME_FIELD(Host, request_process);
+SAME_FIELD(Host, request_callback);
+SAME_SIZE(PluginFactory);
+SAME_FIELD(PluginFactory, get_plugin_count);
+SAME_FIELD(PluginFactory, get_plugin_descriptor);
+SAME_FIELD(PluginFactory, create_plugin);
+SAME_SIZE(PluginEntry);
+SAME_FIELD(PluginEntry, clap_version);
+SAME_FIELD(PluginEntry, init);
+SAME_FIELD(PluginEntry, deinit);
+SAME_FIELD(PluginEntry, get_factory);
+
+// ports.h
+SAME_SIZE(AudioPortInfo);
+SAME_FIELD(AudioPortInfo, id);
+SAME_FIELD(AudioPortInfo, name);
+SAME_FIELD(AudioPortInfo, flags);
+SAME_FIELD(AudioPortInfo, channel_count);
+SAME_FIELD(AudioPortInfo, port_type);
+SAME_FIELD(AudioPortInfo, in_place_pair);
+SAME_SIZE(PluginAudioPorts);
+SAME_FIELD(PluginAudioPorts, count);
+SAME_FIELD(PluginAudioPorts, get);
+SAME_SIZE(AudioPortsConfig);
+SAME_FIELD(AudioPortsConfig, id);
+SAME_FIELD(AudioPortsConfig, name);
+SAME_FIELD(AudioPortsConfig, input_port_count);
+SAME_FIELD(AudioPortsConfig, output_port_count);
+SAME_FIELD(AudioPortsConfig, has_main_input);
+SAME_FIELD(AudioPortsConfig, main_input_channel_count);
+SAME_FIELD(AudioPortsConfig, main_input_port_type);
+SAME_FIELD(AudioPortsConfig, has_main_output);
+SAME_FIELD(AudioPortsConfig, main_output_channel_count);
+SAME_FIELD(AudioPortsConfig, main_output_port_type);
+SAME_SIZE(PluginAudioPortsConfig);
+SAME_FIELD(PluginAudioPortsConfig, count);
+SAME_FIELD(PluginAudioPortsConfig, get);
+SAME_FIELD(PluginAudioPortsConfig, select);
+SAME_SIZE(NotePortInfo);
+SAME_FIELD(NotePortInfo, id);
+SAME_FIELD(NotePortInfo, supported_dialects);
+SAME_FIELD(NotePortInfo, preferred_dialect);
+SAME_FIELD(NotePortInfo, name);
+SAME_SIZE(PluginNotePorts);
+SAME_FIELD(PluginNotePorts, count);
+SAME_FIELD(PluginNotePorts, get);
+
+// process.h
+SAME_SIZE(AudioBuffer);
+SAME_FIELD(AudioBuffer, data32);
+SAME_FIELD(AudioBuffer, data64);
+SAME_FIELD(AudioBuffer, channel_count);
+SAME_FIELD(AudioBuffer, latency);
+SAME_FIELD(AudioBuffer, constant_mask);
+SAME_SIZE(Process);
+SAME_FIELD(Process, steady_time);
+SAME_FIELD(Process, frames_count);
+SAME_FIELD(Process, transport);
+SAME_FIELD(Process, audio_inputs);
+SAME_FIELD(Process, audio_outputs);
+SAME_FIELD(Process, audio_inputs_count);
+SAME_FIELD(Process, audio_outputs_count);
+SAME_FIELD(Process, in_events);
+SAME_FIELD(Process, out_events);
+
+// small_extensions.h
+SAME_SIZE(PluginLatency);
+SAME_FIELD(PluginLatency, get);
+SAME_SIZE(HostLatency);
+SAME_FIELD(HostLatency, changed);
+SAME_SIZE(PluginTail);
+SAME_FIELD(PluginTail, get);
+SAME_SIZE(PluginRender);
+SAME_FIELD(PluginRender, has_hard_realtime_requirement);
+SAME_FIELD(PluginRender, set);
+// The remote controls page of 1.2 is 1.1.6's draft page with is_for_preset after the last field.
+SAME_FIELD(RemoteControlsPage, section_name);
+SAME_FIELD(RemoteControlsPage, page_id);
+SAME_FIELD(RemoteControlsPage, page_name);
+SAME_FIELD(RemoteControlsPage, param_ids);
+static_assert(offsetof(clap::RemoteControlsPage, is_for_preset) == sizeof(clap_remote_controls_page_t) &&
+                  std::is_same_v<decltype(clap::RemoteControlsPage::is_for_preset), bool>,
+              "1.2's is_for_preset is a bool right after the page's parameter ids");
+static_assert(sizeof(clap::RemoteControlsPage) == 552 && alignof(clap::RemoteControlsPage) == 4,
+              "1.2's remote controls page is 552 bytes, aligned to 4");
+SAME_SIZE(PluginRemoteControls);
+SAME_FIELD(PluginRemoteControls, count);
+SAME_FIELD(PluginRemoteControls, get);
+SAME_SIZE(HostThreadCheck);
+SAME_FIELD(HostThreadCheck, is_main_thread);
+SAME_FIELD(HostThreadCheck, is_audio_thread);
+SAME_SIZE(HostVoiceInfo);
+SAME_FIELD(HostVoiceInfo, changed);
+SAME_SIZE(HostLog);
+SAME_FIELD(HostLog, log);
+
+// state.h
+SAME_SIZE(InputStream);
+SAME_FIELD(InputStream, ctx);
+SAME_FIELD(InputStream, read);
+SAME_SIZE(OutputStream);
+SAME_FIELD(OutputStream, ctx);
+SAME_FIELD(OutputStream, write);
+SAME_SIZE(PluginState);
+SAME_FIELD(PluginState, save);
+SAME_FIELD(PluginState, load);
+SAME_SIZE(HostState);
+SAME_FIELD(HostState, mark_dirty);
+
+} // namespace
 
 // Ids, flags and constants.
 SAME_VALUE(name_size, CLAP_NAME_SIZE);
@@ -321,6 +429,8 @@ SAME_VALUE(sectime_factor, CLAP_SECTIME_FACTOR);
 SAME_VALUE(core_event_space, CLAP_CORE_EVENT_SPACE_ID);
 SAME_VALUE(infinite_tail, INT32_MAX); // the tail extension's "infinite"
 SAME_VALUE(remote_controls_count, CLAP_REMOTE_CONTROLS_COUNT);
+SAME_VALUE(version_1_2_2.major, CLAP_VERSION_MAJOR);
+static_assert(clap::version_1_2_2.minor == 2 && clap::version_1_2_2.revision == 2, "version_1_2_2 is 1.2.2");
 
 SAME_VALUE(event_note_on, CLAP_EVENT_NOTE_ON);
 SAME_VALUE(event_note_off, CLAP_EVENT_NOTE_OFF);
@@ -361,7 +471,7 @@ SAME_VALUE(param_is_modulatable_per_key, CLAP_PARAM_IS_MODULATABLE_PER_KEY);
 SAME_VALUE(param_is_modulatable_per_channel, CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL);
 SAME_VALUE(param_is_modulatable_per_port, CLAP_PARAM_IS_MODULATABLE_PER_PORT);
 SAME_VALUE(param_requires_process, CLAP_PARAM_REQUIRES_PROCESS);
-SAME_VALUE(param_is_enum, CLAP_PARAM_IS_ENUM);
+SAME_VALUE(param_is_enum, 1 << 16); // new in 1.2
 SAME_VALUE(param_rescan_values, CLAP_PARAM_RESCAN_VALUES);
 SAME_VALUE(param_rescan_text, CLAP_PARAM_RESCAN_TEXT);
 SAME_VALUE(param_rescan_info, CLAP_PARAM_RESCAN_INFO);
@@ -386,6 +496,13 @@ SAME_VALUE(fd_write, CLAP_POSIX_FD_WRITE);
 SAME_VALUE(fd_error, CLAP_POSIX_FD_ERROR);
 SAME_VALUE(render_realtime, CLAP_RENDER_REALTIME);
 SAME_VALUE(render_offline, CLAP_RENDER_OFFLINE);
+SAME_VALUE(log_debug, CLAP_LOG_DEBUG);
+SAME_VALUE(log_info, CLAP_LOG_INFO);
+SAME_VALUE(log_warning, CLAP_LOG_WARNING);
+SAME_VALUE(log_error, CLAP_LOG_ERROR);
+SAME_VALUE(log_fatal, CLAP_LOG_FATAL);
+SAME_VALUE(log_host_misbehaving, CLAP_LOG_HOST_MISBEHAVING);
+SAME_VALUE(log_plugin_misbehaving, CLAP_LOG_PLUGIN_MISBEHAVING);
 
 SAME_TEXT(plugin_factory_id, CLAP_PLUGIN_FACTORY_ID);
 SAME_TEXT(ext_params, CLAP_EXT_PARAMS);
@@ -399,9 +516,11 @@ SAME_TEXT(ext_note_ports, CLAP_EXT_NOTE_PORTS);
 SAME_TEXT(ext_latency, CLAP_EXT_LATENCY);
 SAME_TEXT(ext_tail, CLAP_EXT_TAIL);
 SAME_TEXT(ext_render, CLAP_EXT_RENDER);
-SAME_TEXT(ext_remote_controls, CLAP_EXT_REMOTE_CONTROLS);
+SAME_TEXT(ext_remote_controls, "clap.remote-controls/2"); // 1.2's id; 1.1.6 has only a draft's
 SAME_TEXT(ext_thread_check, CLAP_EXT_THREAD_CHECK);
-SAME_TEXT(ext_voice_info, CLAP_EXT_VOICE_INFO);
+// 1.1.6 declares this one const but not constexpr, so only its length can be compared here.
+static_assert(sizeof(clap::ext_voice_info) == sizeof(CLAP_EXT_VOICE_INFO), "ext_voice_info differs in length");
+SAME_TEXT(ext_voice_info, "clap.voice-info");
 SAME_TEXT(ext_log, CLAP_EXT_LOG);
 SAME_TEXT(window_api_win32, CLAP_WINDOW_API_WIN32);
 SAME_TEXT(window_api_cocoa, CLAP_WINDOW_API_COCOA);
