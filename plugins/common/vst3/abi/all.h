@@ -1,9 +1,9 @@
 #pragma once
 // Every VST 3 declaration we have, for code at the boundary that needs most of them.
 
-#include "abi/base.h"
-#include "abi/component.h"
-#include "abi/controller.h"
-#include "abi/events.h"
-#include "abi/process_context.h"
-#include "abi/view.h"
+#include "vst3/abi/base.h"
+#include "vst3/abi/component.h"
+#include "vst3/abi/controller.h"
+#include "vst3/abi/events.h"
+#include "vst3/abi/process_context.h"
+#include "vst3/abi/view.h"

@@ -2,7 +2,7 @@
 // The processor side: IComponent (buses, activation, saved state), IAudioProcessor (setup,
 // arrangements, process), IProcessContextRequirements, and the structs a process call carries.
 
-#include "abi/base.h"
+#include "vst3/abi/base.h"
 
 namespace vst3 {
 

@@ -2,7 +2,7 @@
 // The controller side: IEditController (parameters, their texts, the editor view), the host's
 // IComponentHandler (edits, restarts) and IHostApplication (the context given to initialize).
 
-#include "abi/events.h"
+#include "vst3/abi/events.h"
 
 namespace vst3 {
 

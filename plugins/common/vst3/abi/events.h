@@ -2,7 +2,7 @@
 // What arrives with a process call besides audio: note events on the event buses (IEventList)
 // and sample-accurate parameter changes (IParameterChanges, one IParamValueQueue per parameter).
 
-#include "abi/process_context.h"
+#include "vst3/abi/process_context.h"
 
 namespace vst3 {
 

@@ -2,7 +2,7 @@
 // The host's transport with each process call: tempo, song position, playing state. Each field
 // counts only when its flag in `state` is set.
 
-#include "abi/base.h"
+#include "vst3/abi/base.h"
 
 namespace vst3 {
 

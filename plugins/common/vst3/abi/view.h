@@ -3,7 +3,7 @@
 // requests), content scale, and on Linux the host's run loop (timers and file descriptors), which
 // is how a Linux editor gets its events without a thread of its own.
 
-#include "abi/base.h"
+#include "vst3/abi/base.h"
 
 namespace vst3 {
 
