@@ -66,6 +66,8 @@ using TUID = int8[16];
 
 struct Uid {
     uint8 bytes[16];
+    // The id as the interface's calls take it.
+    const int8* tuid() const { return reinterpret_cast<const int8*>(bytes); }
 };
 static_assert(sizeof(Uid) == 16);
 
