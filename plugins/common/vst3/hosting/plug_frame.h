@@ -4,25 +4,23 @@
 // request, as most hosts do). Given a run loop (Linux), it also answers IRunLoop through
 // queryInterface, which is how a Linux view finds the host's loop. GUI thread only.
 
-#include <atomic>
 #include <functional>
 #include <utility>
 #include <vector>
 
-#include "vst3/abi/view.h"
+#include "hosting/host_object.h"
 
 namespace vst3::hosting {
 
-class PlugFrame final : public IPlugFrame {
+// Made with make_host_object<PlugFrame>(run_loop).
+class PlugFrame final : public HostObject<IPlugFrame> {
 public:
-    // A new frame with one reference, the caller's. `run_loop` may be null (Windows, or a Linux
-    // host that offers none); the frame holds a reference to it.
-    static PlugFrame* create(linux_run_loop::IRunLoop* run_loop = nullptr);
+    // `run_loop` may be null (Windows, or a Linux host that offers none); the frame holds a
+    // reference to it.
+    explicit PlugFrame(linux_run_loop::IRunLoop* run_loop = nullptr);
 
-    // FUnknown: answers IPlugFrame and FUnknown, and IRunLoop (the run loop itself) when it has one.
+    // FUnknown: IPlugFrame and FUnknown, and IRunLoop (the run loop object itself) when it has one.
     tresult VST3_CALL queryInterface(const TUID iid, void** obj) override;
-    uint32 VST3_CALL addRef() override;
-    uint32 VST3_CALL release() override;
 
     // IPlugFrame: recorded, then answered by the resize handler. A null view or size ->
     // kInvalidArgument, not recorded.
@@ -41,14 +39,8 @@ public:
     // The default: grants the size by calling view.onSize(size), whose answer is the request's.
     static tresult grant(IPlugView& view, ViewRect& size) { return view.onSize(&size); }
 
-    uint32 reference_count() const { return references_.load(); }
-
 private:
-    explicit PlugFrame(linux_run_loop::IRunLoop* run_loop);
-    ~PlugFrame();
-
-    std::atomic<uint32> references_{1};
-    linux_run_loop::IRunLoop* run_loop_;
+    ComPtr<linux_run_loop::IRunLoop> run_loop_;
     ResizeHandler handler_ = grant;
     std::vector<ResizeRequest> requests_;
 };

@@ -1,4 +1,4 @@
-#include "vst3/hosting/run_loop.h"
+#include "hosting/run_loop.h"
 
 #include <poll.h>
 
@@ -30,32 +30,9 @@ auto find_serial(std::vector<Entry>& entries, uint64_t serial) {
 
 } // namespace
 
-RunLoop* RunLoop::create() { return new RunLoop(); }
-
 RunLoop::~RunLoop() {
     for (const Timer& timer : timers_) timer.handler->release();
     for (const Watch& watch : fds_) watch.handler->release();
-}
-
-// --- FUnknown ------------------------------------------------------------------------------------
-
-tresult VST3_CALL RunLoop::queryInterface(const TUID iid, void** obj) {
-    if (!obj) return kInvalidArgument;
-    if (same_uid(iid, linux_run_loop::IRunLoop_iid) || same_uid(iid, FUnknown_iid)) {
-        addRef();
-        *obj = static_cast<IRunLoop*>(this);
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-uint32 VST3_CALL RunLoop::addRef() { return ++references_; }
-
-uint32 VST3_CALL RunLoop::release() {
-    const uint32 left = --references_;
-    if (left == 0) delete this;
-    return left;
 }
 
 // --- IRunLoop ------------------------------------------------------------------------------------

@@ -9,28 +9,22 @@
 // unregistered earlier in the same turn is not called, and one registered during a turn waits for
 // the next.
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "vst3/abi/view.h"
+#include "hosting/host_object.h"
 
 namespace vst3::hosting {
 
-class RunLoop final : public linux_run_loop::IRunLoop {
+// Made with make_host_object<RunLoop>().
+class RunLoop final : public HostObject<linux_run_loop::IRunLoop> {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A new loop with one reference, the caller's.
-    static RunLoop* create();
-
-    // FUnknown: answers IRunLoop and FUnknown.
-    tresult VST3_CALL queryInterface(const TUID iid, void** obj) override;
-    uint32 VST3_CALL addRef() override;
-    uint32 VST3_CALL release() override;
+    RunLoop() = default;
 
     // IRunLoop. A null handler or a negative descriptor, a handler registered again for the same
     // descriptor or as a timer twice -> kInvalidArgument. Unregistering removes every descriptor
@@ -61,9 +55,6 @@ public:
     int timer_calls() const { return timer_calls_; }
     int fd_calls() const { return fd_calls_; }
 
-    // References held by others and the caller (for leak checks).
-    uint32 reference_count() const { return references_.load(); }
-
 private:
     struct Timer {
         uint64_t serial;
@@ -77,15 +68,13 @@ private:
         linux_run_loop::FileDescriptor fd;
     };
 
-    RunLoop() = default;
-    ~RunLoop();
+    ~RunLoop() override;
 
     int wait_ms(int timeout_ms) const;
     int call_due_timers();
     int call_readable(const std::vector<Watch>& ready);
     std::vector<Watch> wait_for_descriptors(int timeout_ms);
 
-    std::atomic<uint32> references_{1};
     std::vector<Timer> timers_;
     std::vector<Watch> fds_;
     uint64_t next_serial_ = 1;
