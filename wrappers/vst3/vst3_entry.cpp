@@ -1,33 +1,26 @@
-// The VST3 module's `clap_entry`: the framework's entry, plus the wrapper's factory of VST 3 facts
-// about the maker (vendor, web address, contact), which hosts show and moduleinfo.json carries.
-// The wrapper takes this entry from the same module (it is linked in statically).
+// The VST 3 module's exports: the factory, and the load and unload calls hosts make around it.
+// Nothing is set up at load time: a host's scan only reads the factory.
 
-#include <cstring>
+#include "factory.h"
 
-// The wrapper's header builds on the official CLAP headers. Their declaration of clap_entry would
-// export it (dllexport on Windows): the module's export list alone decides, and it has no clap_entry.
-#define CLAP_EXPORT
-#include <clap/clap.h>
-#include <clapwrapper/vst3.h>
+// The module's export list (cmake/exports/) decides what leaves the module; on Linux a symbol must
+// also be visible to be listed there.
+#if defined(_WIN32)
+#define VST3_EXPORT
+#else
+#define VST3_EXPORT __attribute__((visibility("default")))
+#endif
 
-#include "framework/entry.h"
+extern "C" {
 
-namespace {
+#if defined(_WIN32)
+bool VST3_CALL InitDll() { return true; }
+bool VST3_CALL ExitDll() { return true; }
+#else
+VST3_EXPORT bool ModuleEntry(void*) { return true; }
+VST3_EXPORT bool ModuleExit() { return true; }
+#endif
 
-// The vendor is the plug-in descriptor's (null: the wrapper takes it from there); component ids and
-// sub-categories are the wrapper's own, derived from the descriptor, so no per-plug-in info either.
-const clap_plugin_factory_as_vst3 factory_info_as_vst3{nullptr, STAVEL_VENDOR_URL, STAVEL_CONTACT_EMAIL, nullptr};
+VST3_EXPORT vst3::IPluginFactory* VST3_CALL GetPluginFactory() { return stavel_vst3::module_factory(); }
 
-const void* CLAP_ABI_CALL vst3_module_get_factory(const char* factory_id) {
-    if (factory_id && std::strcmp(factory_id, CLAP_PLUGIN_FACTORY_INFO_VST3) == 0) return &factory_info_as_vst3;
-    return clapfw::entry_get_factory(factory_id);
-}
-
-} // namespace
-
-// The CLAP version is the one the plug-in implements, as in the .clap.
-extern "C" const clap_plugin_entry_t clap_entry{
-    {clap::version_1_2_2.major, clap::version_1_2_2.minor, clap::version_1_2_2.revision},
-    clapfw::entry_init,
-    clapfw::entry_deinit,
-    vst3_module_get_factory};
+} // extern "C"

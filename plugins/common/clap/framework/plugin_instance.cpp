@@ -208,6 +208,13 @@ void PluginInstance::apply_param_event(const clap::EventHeader* event) {
 }
 
 void PluginInstance::queue_edit(const ParamEdit& edit) {
+    if (edit_sink_) {
+        if (edit.param_index >= params().size()) return;
+        Param& param = params().at(edit.param_index);
+        if (edit.step == EditStep::Set) param.set_normalized(edit.normalized);
+        edit_sink_->take(edit, param);
+        return;
+    }
     edits_.push(edit);
     if (host_ext_.params && host_ext_.params->request_flush) host_ext_.params->request_flush(host_);
 }

@@ -60,6 +60,17 @@ public:
     int32_t render_mode() const { return render_mode_; }
     void set_render_mode(int32_t mode) { render_mode_ = mode; }
 
+    // A host binding that takes the editor's edits on the editor's thread as they are made, in
+    // place of the queue and the flush (a VST 3 host hears of an edit through its component
+    // handler, never through a process call). Set before the editor opens. [main-thread]
+    class EditSink {
+    public:
+        virtual ~EditSink() = default;
+        // The edit is already applied to `param` (a Set step); the sink only tells the host.
+        virtual void take(const ParamEdit& edit, const Param& param) = 0;
+    };
+    void set_edit_sink(EditSink* sink) { edit_sink_ = sink; }
+
     // Parameter events from the host, in process() or a flush.
     void apply_param_event(const clap::EventHeader* event);
     // Editor edits on their way to the host: queue a step and ask the host for a flush.
@@ -111,6 +122,7 @@ private:
 
     InstanceLock lock_;
     ParamEditQueue edits_;
+    EditSink* edit_sink_ = nullptr;
     std::size_t config_index_ = 0;
     AudioSetup setup_;
     bool active_ = false;

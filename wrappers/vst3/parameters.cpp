@@ -1,0 +1,111 @@
+#include "parameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "abi/params.h"
+#include "utf16.h"
+
+namespace stavel_vst3 {
+
+using namespace vst3;
+
+namespace {
+
+// The parameter flags VST 3 has too.
+int32 vst3_flags(uint32 clap_flags) {
+    int32 flags = ParameterInfo::kNoFlags;
+    if (clap_flags & clap::param_is_automatable) flags |= ParameterInfo::kCanAutomate;
+    if (clap_flags & clap::param_is_readonly) flags |= ParameterInfo::kIsReadOnly;
+    if (clap_flags & clap::param_is_hidden) flags |= ParameterInfo::kIsHidden;
+    if (clap_flags & clap::param_is_bypass) flags |= ParameterInfo::kIsBypass;
+    if (clap_flags & clap::param_is_enum) flags |= ParameterInfo::kIsList;
+    return flags;
+}
+
+double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+
+std::string unit_label(const std::string& suffix) {
+    const std::size_t first = suffix.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : suffix.substr(first);
+}
+
+} // namespace
+
+ParamValue Parameters::vst3_value(const clapfw::Param& param, float framework_normalized) {
+    const uint32 steps = param.step_count();
+    const double host = param.to_host(framework_normalized);
+    return steps == 0 ? host : std::floor(host) / double(steps);
+}
+
+double Parameters::host_value(const clapfw::Param& param, ParamValue normalized) {
+    const uint32 steps = param.step_count();
+    return steps == 0 ? clamp01(normalized) : clamp01(normalized) * double(steps);
+}
+
+clapfw::Param* Parameters::find(ParamID id) const { return params_.find_by_host_id(id); }
+
+tresult Parameters::info(int32 index, ParameterInfo& info) const {
+    if (index < 0 || index >= count()) return kInvalidArgument;
+    const clapfw::Param& param = params_.at(std::size_t(index));
+    const clapfw::ParamDescription& desc = param.description();
+    std::memset(&info, 0, sizeof(info));
+    info.id = param.host_id() & 0x7FFFFFFFu; // the interface keeps the top bit for itself
+    utf8_to_utf16(desc.name, info.title, 128);
+    utf8_to_utf16(desc.name, info.shortTitle, 128);
+    utf8_to_utf16(unit_label(desc.unit), info.units, 128);
+    const bool stepped = (desc.clap_flags & (clap::param_is_stepped | clap::param_is_enum)) != 0;
+    info.stepCount = stepped ? int32(param.step_count()) : 0;
+    info.defaultNormalizedValue = vst3_value(param, param.default_normalized());
+    info.unitId = kRootUnitId;
+    info.flags = vst3_flags(desc.clap_flags);
+    return kResultOk;
+}
+
+tresult Parameters::text_of(ParamID id, ParamValue normalized, String128 out) const {
+    const clapfw::Param* param = find(id);
+    if (!param || !out || !std::isfinite(normalized)) return kInvalidArgument;
+    const std::string text = param->text_for(param->from_host(host_value(*param, normalized)));
+    utf8_to_utf16(text, out, 128);
+    return kResultOk;
+}
+
+tresult Parameters::value_of(ParamID id, const char16_t* text, ParamValue& normalized) const {
+    const clapfw::Param* param = find(id);
+    if (!param || !text) return kResultFalse;
+    const auto value = param->normalized_for(utf16_to_utf8(text, 128));
+    if (!value) return kResultFalse;
+    normalized = vst3_value(*param, *value);
+    return kResultOk;
+}
+
+ParamValue Parameters::to_plain(ParamID id, ParamValue normalized) const {
+    const clapfw::Param* param = find(id);
+    if (!param || !std::isfinite(normalized)) return 0.0;
+    const float framework = param->from_host(host_value(*param, normalized));
+    if (param->step_count() > 0) return double(param->index_from_normalized(framework));
+    return double(param->denormalize(framework));
+}
+
+ParamValue Parameters::to_normalized(ParamID id, ParamValue plain) const {
+    const clapfw::Param* param = find(id);
+    if (!param || !std::isfinite(plain)) return 0.0;
+    const uint32 steps = param->step_count();
+    if (steps > 0) return std::clamp(std::round(plain), 0.0, double(steps)) / double(steps);
+    return clamp01(vst3_value(*param, param->normalize(float(plain))));
+}
+
+ParamValue Parameters::current(ParamID id) const {
+    const clapfw::Param* param = find(id);
+    return param ? clamp01(vst3_value(*param, param->unmodulated_normalized())) : 0.0;
+}
+
+tresult Parameters::set(ParamID id, ParamValue normalized) {
+    clapfw::Param* param = find(id);
+    if (!param || !std::isfinite(normalized)) return kInvalidArgument;
+    param->set_normalized(param->from_host(host_value(*param, normalized)));
+    return kResultOk;
+}
+
+} // namespace stavel_vst3
