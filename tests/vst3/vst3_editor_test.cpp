@@ -1,167 +1,72 @@
-// Stavel.vst3's editor embedded as a Linux DAW embeds it: the controller's view inside an X11
-// window of the test's own under Xvfb (Mesa's GL), with the host's run loop handed over through
-// IPlugFrame. The test is the host's event loop: it fires the timers the view registered and calls
-// the descriptor handlers whose descriptors are readable, and reads the pixels back.
+// Stavel.vst3's editor as a Linux DAW drives it: the controller's view embedded in an X11 window
+// of the test's own under the window tests' private Xvfb (Mesa's GL), on the host's run loop,
+// which the view finds by querying the host's IPlugFrame. The test is the host's GUI thread: its
+// run loop calls the timers and descriptor handlers the view registered, and the test reads the
+// window's pixels back.
+//
+// The bundle: the build's own Stavel.vst3, or the one STAVEL_TEST_VST3 names.
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <sys/stat.h>
 
-#include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
-#include <map>
+#include <memory>
 #include <set>
 #include <string>
-#include <thread>
 
-#include "pluginterfaces/gui/iplugview.h"
+#include "hosting/bundle.h"
+#include "hosting/host_application.h"
+#include "hosting/instance.h"
+#include "hosting/plug_frame.h"
+#include "hosting/run_loop.h"
 #include "screen_image.h"
-#include "vst3_instance.h"
 #include "x11_probe.h"
 #include "x_server.h"
 
 namespace stavel::test {
 namespace {
 
-using namespace Steinberg;
+using namespace vst3;
+using namespace vst3::hosting;
 using window::test::Image;
 using window::test::Rgb;
 using window::test::Size;
 
-constexpr Size default_size{980, 660};
-constexpr int handle_half = 8; // the corner handle's half size, in points (scale 1 here)
+constexpr Size default_points{980, 660};
+constexpr Size minimum_points{900, 620};
+constexpr double handle_half_points = 8.0; // the editor's corner handle
+// The window backdrop's top colour and the accent of the knobs' value arcs (as the .clap's editor
+// tests know them), one 8-bit step either way for GL's rounding.
+constexpr Rgb backdrop_top{20, 21, 24};
+constexpr Rgb accent{255, 1, 96};
+constexpr int colour_tolerance = 1;
+// A frame under Xvfb and Mesa's software GL takes tens of milliseconds; the first one, with the
+// GL set-up, much longer.
+constexpr int frame_wait_ms = 5000;
 
-// The host side of the view: the frame, and on Linux the run loop, found by querying the frame.
-// Registered handlers are held as hosts hold them (a reference each) until unregistered.
-class HostFrame : public IPlugFrame, public Linux::IRunLoop {
-public:
-    HostFrame(Display* display, ::Window parent) : display_(display), parent_(parent) {}
+std::string bundle_path() {
+    if (const char* named = std::getenv("STAVEL_TEST_VST3"); named && *named) return named;
+#ifdef STAVEL_VST3_PATH
+    return STAVEL_VST3_PATH;
+#else
+    return {};
+#endif
+}
 
-    // IPlugFrame: the host grows its window to the size the view asks for, then tells the view.
-    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* rect) override {
-        ++resize_requests;
-        requested = {uint32_t(rect->getWidth()), uint32_t(rect->getHeight())};
-        XResizeWindow(display_, parent_, requested.width, requested.height);
-        XSync(display_, False);
-        on_size_result = view->onSize(rect);
-        return kResultOk;
-    }
+Size pixels_of(Size points, double scale) {
+    return {uint32_t(std::lround(points.width * scale)), uint32_t(std::lround(points.height * scale))};
+}
+Size size_of(const ViewRect& rect) { return {uint32_t(rect.width()), uint32_t(rect.height())}; }
+ViewRect rect_of(Size size) { return {0, 0, int32(size.width), int32(size.height)}; }
 
-    // IRunLoop
-    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
-        if (!handler || fd_handlers.count(handler)) return kInvalidArgument;
-        fd_handlers.emplace(handler, fd);
-        return kResultOk;
-    }
-    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
-        return fd_handlers.erase(handler) ? kResultOk : kInvalidArgument;
-    }
-    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override {
-        if (!handler || timers.count(handler)) return kInvalidArgument;
-        timers.emplace(handler, milliseconds);
-        return kResultOk;
-    }
-    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override {
-        return timers.erase(handler) ? kResultOk : kInvalidArgument;
-    }
-
-    // One turn of the host's event loop, a 30 ms timer period after the last: every registered
-    // timer fires, then every handler whose descriptor is readable runs. A handler unregistered
-    // by an earlier callback of the same turn is not called.
-    void turn() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        XSync(display_, False); // what the test sent has reached the view's own connection
-        const auto timers_now = timers;
-        for (const auto& [handler, period] : timers_now)
-            if (timers.count(handler)) handler->onTimer();
-        const auto fds_now = fd_handlers;
-        for (const auto& [handler, fd] : fds_now) {
-            pollfd readable{fd, POLLIN, 0};
-            if (fd_handlers.count(handler) && poll(&readable, 1, 0) > 0 && (readable.revents & POLLIN))
-                handler->onFDIsSet(fd);
-        }
-    }
-    bool turn_until(const std::function<bool()>& done, int max_turns = 100) {
-        for (int i = 0; i < max_turns && !done(); ++i) turn();
-        return done();
-    }
-
-    // FUnknown: the test owns the frame; the count is the references others hold.
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-            *obj = static_cast<IPlugFrame*>(this);
-        } else if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
-            *obj = static_cast<Linux::IRunLoop*>(this);
-        } else {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        addRef();
-        return kResultOk;
-    }
-    uint32 PLUGIN_API addRef() override { return ++references; }
-    uint32 PLUGIN_API release() override { return --references; }
-
-    std::map<IPtr<Linux::ITimerHandler>, Linux::TimerInterval> timers;
-    std::map<IPtr<Linux::IEventHandler>, Linux::FileDescriptor> fd_handlers;
-    int resize_requests = 0;
-    Size requested;
-    tresult on_size_result = kNotImplemented;
-    uint32 references = 0;
-
-private:
-    Display* display_;
-    ::Window parent_;
-};
-
-class Vst3Editor : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (window::test::x_display().empty()) GTEST_SKIP() << "no X server could be started (Xvfb) or reached";
-        display_ = XOpenDisplay(window::test::x_display().c_str());
-        ASSERT_NE(display_, nullptr);
-    }
-    void TearDown() override {
-        if (!display_) return;
-        if (parent_) XDestroyWindow(display_, parent_);
-        XCloseDisplay(display_);
-    }
-
-    // The host's window for the view, at the view's size, as hosts open it.
-    void open_parent(Size size) {
-        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, size.width, size.height, 0,
-                                      0 /* black */, 0);
-        XMapWindow(display_, parent_);
-        XSync(display_, False);
-    }
-
-    // The view's window inside the parent; 0 when there is none.
-    ::Window child() const { return window::test::only_child(display_, parent_); }
-    Size child_size() const {
-        XWindowAttributes attributes{};
-        const ::Window window = child();
-        if (!window || !XGetWindowAttributes(display_, window, &attributes)) return {};
-        return {uint32_t(attributes.width), uint32_t(attributes.height)};
-    }
-    Image capture() const { return window::test::capture_window(display_, child()); }
-
-    // Pointer events at pixel positions inside the view's window, as the server would send them.
-    void send_button(bool press, int x, int y) { window::test::send_button(display_, child(), press, x, y); }
-    void send_motion(int x, int y, bool button_held) {
-        window::test::send_motion(display_, child(), x, y, button_held);
-    }
-
-    Display* display_ = nullptr;
-    ::Window parent_ = 0;
-};
-
-// An editor frame is drawn: many colours, and none of the parent's black showing through, up to
-// the bottom-right corner.
-bool drawn(const Image& image, Size size) {
-    if (image.width != size.width || image.height != size.height) return false;
+// An editor frame fills the window: the backdrop at the top, a knob's arc, many colours, and
+// none of the parent's black showing through, up to the bottom-right corner.
+bool shows_editor(const Image& image, Size size) {
+    if (image.width != size.width || image.height != size.height || image.rgb.empty()) return false;
     std::set<uint32_t> colours;
     std::size_t black = 0;
     for (uint32_t y = 0; y < image.height; y += 3) {
@@ -172,95 +77,351 @@ bool drawn(const Image& image, Size size) {
         }
     }
     const Rgb corner = image.at(image.width - 1, image.height - 1);
-    return colours.size() >= 16 && black == 0 && corner.r + corner.g + corner.b > 0;
+    return colours.size() >= 16 && black == 0 && corner.r + corner.g + corner.b > 0 &&
+           window::test::close_to(image.at(image.width / 2, 0), backdrop_top, colour_tolerance) &&
+           image.count_near(accent, 2) > 100;
 }
 
-Size view_size(IPlugView& view) {
-    ViewRect rect;
-    if (view.getSize(&rect) != kResultOk) return {};
-    return {uint32_t(rect.getWidth()), uint32_t(rect.getHeight())};
-}
+class Vst3Editor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string bundle = bundle_path();
+        if (bundle.empty()) GTEST_SKIP() << "no Stavel.vst3 in this build; STAVEL_TEST_VST3 names one";
+        if (window::test::x_display().empty()) GTEST_SKIP() << "no X server could be started (Xvfb) or reached";
+        display_ = XOpenDisplay(window::test::x_display().c_str());
+        ASSERT_NE(display_, nullptr);
 
-// The whole life of a view in a Linux host: the platform type, the size, attaching on the host's
-// run loop, frames drawn from its timer and descriptor, the host's sizes answered as a fixed-size
-// view answers them, a resize from the editor's own corner through IPlugFrame, removal, a second
-// attachment, and the release, after which nothing of the view is left in the host's window, its
-// run loop or its reference counts.
-TEST_F(Vst3Editor, EmbedsInAnX11WindowOnTheHostRunLoop) {
-    Vst3Instance vst;
-    ASSERT_TRUE(vst.ok());
-    IPtr<IPlugView> view = owned(vst.controller().createView(Vst::ViewType::kEditor));
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
-    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
-    EXPECT_EQ(view->canResize(), kResultFalse) << "only the editor's corner handle resizes it";
-
-    open_parent(view_size(*view));
-    HostFrame frame(display_, parent_);
-    ASSERT_EQ(view->setFrame(&frame), kResultOk);
-    EXPECT_EQ(view_size(*view), default_size);
-
-    const std::string artifacts = STAVEL_ARTIFACT_DIR;
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "first attachment" : "attached again after removal");
-        const Size size = view_size(*view);
-        ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent_), kPlatformTypeX11EmbedWindowID), kResultOk);
-        // The editor runs on the host's loop: its frame timer and the X connection's descriptor.
-        EXPECT_FALSE(frame.timers.empty());
-        ASSERT_EQ(frame.fd_handlers.size(), 1u);
-        ASSERT_NE(child(), ::Window(0));
-        EXPECT_EQ(child_size(), size);
-        EXPECT_TRUE(frame.turn_until([&] { return drawn(capture(), size); }));
-        const Image image = capture();
-        EXPECT_TRUE(image.save_png(artifacts + (round == 0 ? "/vst3_editor.png" : "/vst3_editor_resized.png")));
-
-        if (round == 0) {
-            // The host may not choose a size: every size it proposes comes back as the current one.
-            ViewRect proposed{0, 0, 1200, 800};
-            EXPECT_EQ(view->checkSizeConstraint(&proposed), kResultOk);
-            EXPECT_EQ((Size{uint32_t(proposed.getWidth()), uint32_t(proposed.getHeight())}), default_size);
-            ViewRect other{0, 0, 1200, 800};
-            EXPECT_EQ(view->onSize(&other), kResultFalse);
-            ViewRect current{0, 0, int32(default_size.width), int32(default_size.height)};
-            EXPECT_EQ(view->onSize(&current), kResultOk);
-            EXPECT_EQ(child_size(), default_size);
-
-            // Dragging the corner handle asks the host through IPlugFrame; the host's onSize that
-            // follows is accepted and the editor takes the size.
-            const int handle_x = int(default_size.width) - handle_half;
-            const int handle_y = int(default_size.height) - handle_half;
-            const Size wanted{1100, 700};
-            const int to_x = int(wanted.width) - handle_half, to_y = int(wanted.height) - handle_half;
-            send_motion(handle_x, handle_y, false);
-            frame.turn();
-            send_button(true, handle_x, handle_y);
-            frame.turn();
-            send_motion(to_x, to_y, true);
-            EXPECT_TRUE(frame.turn_until([&] { return frame.resize_requests > 0; }));
-            send_button(false, to_x, to_y);
-            frame.turn();
-            EXPECT_EQ(frame.resize_requests, 1);
-            EXPECT_EQ(frame.requested, wanted);
-            EXPECT_EQ(frame.on_size_result, kResultOk);
-            EXPECT_EQ(view_size(*view), wanted);
-            EXPECT_EQ(child_size(), wanted);
-            EXPECT_TRUE(frame.turn_until([&] { return drawn(capture(), wanted); }));
-        }
-
-        // Removed: the host's window is about to go, and the editor's window, its frame timer and
-        // its descriptor are gone before it.
-        ASSERT_EQ(view->removed(), kResultOk);
-        XSync(display_, False);
-        EXPECT_EQ(child(), ::Window(0));
-        EXPECT_TRUE(frame.fd_handlers.empty());
-        EXPECT_LE(frame.timers.size(), 1u) << "only the wrapper's own idle timer stays until the release";
-        frame.turn(); // the host's loop runs on; nothing of the editor is called
+        bundle_ = std::make_unique<Bundle>(bundle);
+        ASSERT_NE(bundle_->factory(), nullptr) << bundle_->error();
+        const auto class_id = find_class(*bundle_->factory());
+        ASSERT_TRUE(class_id);
+        instance_ = std::make_unique<Instance>(*bundle_->factory(), *class_id, host_.get());
+        ASSERT_TRUE(instance_->ok()) << instance_->error();
+        view_ = ComPtr<IPlugView>::adopt(instance_->controller().createView(kEditorViewType));
+        ASSERT_TRUE(view_);
+        ASSERT_EQ(view_->setFrame(frame_.get()), kResultOk);
     }
 
-    view = nullptr;
-    EXPECT_TRUE(frame.timers.empty());
-    EXPECT_TRUE(frame.fd_handlers.empty());
-    EXPECT_EQ(frame.references, 0u) << "the view kept a reference to the host's frame or run loop";
+    void TearDown() override {
+        view_.reset();
+        instance_.reset();
+        bundle_.reset();
+        if (!display_) return;
+        if (parent_) XDestroyWindow(display_, parent_);
+        XCloseDisplay(display_);
+    }
+
+    tresult set_scale(double scale) {
+        const auto scaling = query<IPlugViewContentScaleSupport>(view_);
+        return scaling ? scaling->setContentScaleFactor(float(scale)) : kNoInterface;
+    }
+    Size view_size() const {
+        ViewRect rect{};
+        return view_->getSize(&rect) == kResultOk ? size_of(rect) : Size{};
+    }
+
+    // The host's window for the view, at the view's size, as hosts open it; black, so that any
+    // part the editor leaves undrawn shows.
+    void open_parent() {
+        const Size size = view_size();
+        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, size.width, size.height, 0, 0, 0);
+        XMapWindow(display_, parent_);
+        XSync(display_, False);
+    }
+    void resize_parent(Size size) {
+        XResizeWindow(display_, parent_, size.width, size.height);
+        XSync(display_, False);
+    }
+    tresult attach() { return view_->attached(reinterpret_cast<void*>(parent_), kPlatformTypeX11EmbedWindowID); }
+
+    // The view's window inside the parent; 0 when there is none.
+    ::Window child() const {
+        XSync(display_, False);
+        return window::test::only_child(display_, parent_);
+    }
+    Size child_size() const {
+        XWindowAttributes attributes{};
+        const ::Window window = child();
+        if (!window || !XGetWindowAttributes(display_, window, &attributes)) return {};
+        return {uint32_t(attributes.width), uint32_t(attributes.height)};
+    }
+    Image capture() const { return window::test::capture_window(display_, child()); }
+
+    // Runs the host's loop until the editor shows a whole frame at `size`.
+    bool run_until_shown(Size size) {
+        return run_until([&] { return shows_editor(capture(), size); });
+    }
+    bool run_until(const std::function<bool()>& done, int max_ms = frame_wait_ms) {
+        XSync(display_, False); // what the test sent has reached the server
+        return run_loop_->run_until(done, max_ms);
+    }
+
+    // Pointer events at pixel positions inside the view's window, as the server would send them,
+    // each followed by a turn or two of the loop.
+    void send_button(bool press, int x, int y) {
+        window::test::send_button(display_, child(), press, x, y);
+        XSync(display_, False);
+        run_loop_->run_for(60);
+    }
+    void send_motion(int x, int y, bool button_held) {
+        window::test::send_motion(display_, child(), x, y, button_held);
+        XSync(display_, False);
+        run_loop_->run_for(60);
+    }
+
+    // While attached: the editor's frame timer (within the .clap's 40 ms frame bound) and its X
+    // connection's descriptor.
+    void expect_registered() const {
+        EXPECT_GE(run_loop_->timer_count(), 1u);
+        for (const auto interval : run_loop_->timer_intervals()) EXPECT_LE(interval, 40u);
+        ASSERT_EQ(run_loop_->event_handler_count(), 1u);
+        struct stat about {};
+        const int fd = run_loop_->event_fds().front();
+        EXPECT_TRUE(fstat(fd, &about) == 0 && S_ISSOCK(about.st_mode)) << "descriptor " << fd << " is no connection";
+        EXPECT_NE(fd, ConnectionNumber(display_)) << "the editor has a connection of its own";
+    }
+    void expect_nothing_registered() const {
+        EXPECT_EQ(run_loop_->timer_count(), 0u);
+        EXPECT_EQ(run_loop_->event_handler_count(), 0u);
+    }
+
+    Display* display_ = nullptr;
+    ::Window parent_ = 0;
+    std::unique_ptr<Bundle> bundle_;
+    ComPtr<HostApplication> host_ = make_host_object<HostApplication>();
+    std::unique_ptr<Instance> instance_;
+    ComPtr<RunLoop> run_loop_ = make_host_object<RunLoop>();
+    ComPtr<PlugFrame> frame_ = make_host_object<PlugFrame>(run_loop_.get());
+    ComPtr<IPlugView> view_;
+};
+
+// One view type, embedded in X11 windows only, resizable by the host.
+TEST_F(Vst3Editor, IsAnX11EditorViewAndNoOther) {
+    const struct {
+        const char* type;
+        tresult answer;
+    } types[] = {
+        {kPlatformTypeX11EmbedWindowID, kResultTrue},
+        {kPlatformTypeHWND, kResultFalse},
+        {"NSView", kResultFalse},
+        {"x11embedwindowid", kResultFalse},
+        {"", kResultFalse},
+        {nullptr, kResultFalse},
+    };
+    for (const auto& t : types)
+        EXPECT_EQ(view_->isPlatformTypeSupported(t.type), t.answer) << (t.type ? t.type : "(null)");
+    EXPECT_EQ(view_->canResize(), kResultTrue);
+
+    for (const char* name : {"", "Editor", "editor ", "parameters", static_cast<const char*>(nullptr)}) {
+        const auto other = ComPtr<IPlugView>::adopt(instance_->controller().createView(name));
+        EXPECT_FALSE(other) << "a view named \"" << (name ? name : "(null)") << "\"";
+    }
+}
+
+// Sizes are pixels: the points times the content scale, the minimum as well. A factor that is no
+// scale is refused and changes nothing.
+TEST_F(Vst3Editor, SizesFollowTheContentScale) {
+    EXPECT_EQ(view_size(), default_points);
+    for (const double scale : {1.5, 2.0, 1.0}) {
+        SCOPED_TRACE(scale);
+        ASSERT_EQ(set_scale(scale), kResultOk);
+        EXPECT_EQ(view_size(), pixels_of(default_points, scale));
+
+        const Size minimum = pixels_of(minimum_points, scale);
+        const Size larger = pixels_of({1200, 800}, scale);
+        const struct {
+            Size proposed, allowed;
+        } constraints[] = {
+            {{100, 100}, minimum},
+            {{0, 0}, minimum},
+            {{minimum.width - 1, larger.height}, {minimum.width, larger.height}},
+            {{larger.width, minimum.height - 1}, {larger.width, minimum.height}},
+            {minimum, minimum},
+            {larger, larger},
+        };
+        for (const auto& c : constraints) {
+            ViewRect rect = rect_of(c.proposed);
+            EXPECT_EQ(view_->checkSizeConstraint(&rect), kResultOk);
+            EXPECT_EQ(size_of(rect), c.allowed) << "proposed " << c.proposed;
+        }
+    }
+    for (const float bad : {0.0f, -1.0f, NAN, INFINITY}) {
+        EXPECT_NE(set_scale(bad), kResultOk) << bad;
+        EXPECT_EQ(view_size(), default_points);
+    }
+}
+
+class Vst3EditorAtScale : public Vst3Editor, public ::testing::WithParamInterface<double> {};
+
+// Attached, the editor runs on the host's loop and draws into its own child window at the view's
+// size; removed, its window, timer and descriptor are gone and the loop calls nothing of it; a
+// second attachment works as the first.
+TEST_P(Vst3EditorAtScale, DrawsOnTheHostRunLoopUntilRemoved) {
+    const double scale = GetParam();
+    ASSERT_EQ(set_scale(scale), kResultOk);
+    const Size size = pixels_of(default_points, scale);
+    ASSERT_EQ(view_size(), size);
+    open_parent();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first attachment" : "attached again after removal");
+        ASSERT_EQ(attach(), kResultOk);
+        expect_registered();
+        ASSERT_NE(child(), ::Window(0));
+        EXPECT_EQ(child_size(), size);
+        EXPECT_TRUE(run_until_shown(size));
+        if (round == 0) {
+            const std::string name = "vst3_editor_scale" + std::to_string(int(scale * 100)) + ".png";
+            EXPECT_TRUE(capture().save_png(std::string(STAVEL_ARTIFACT_DIR) + "/" + name));
+        }
+
+        ASSERT_EQ(view_->removed(), kResultOk);
+        EXPECT_EQ(child(), ::Window(0));
+        expect_nothing_registered();
+        EXPECT_EQ(run_loop_->run_for(100), 0);
+    }
+    EXPECT_TRUE(frame_->resize_requests().empty());
+}
+
+// The host resizes: its window first, then onSize with a size checkSizeConstraint let through;
+// the editor's window follows, it draws at the new size, and asks nothing back.
+TEST_P(Vst3EditorAtScale, FollowsTheHostsOnSize) {
+    const double scale = GetParam();
+    ASSERT_EQ(set_scale(scale), kResultOk);
+    open_parent();
+    ASSERT_EQ(attach(), kResultOk);
+    ASSERT_TRUE(run_until_shown(pixels_of(default_points, scale)));
+
+    for (const Size proposed : {pixels_of({1100, 760}, scale), Size{100, 100}}) {
+        ViewRect rect = rect_of(proposed);
+        ASSERT_EQ(view_->checkSizeConstraint(&rect), kResultOk);
+        const Size size = size_of(rect);
+        SCOPED_TRACE(::testing::Message() << "to " << size);
+        resize_parent(size);
+        EXPECT_EQ(view_->onSize(&rect), kResultOk);
+        EXPECT_EQ(child_size(), size);
+        EXPECT_EQ(view_size(), size);
+        EXPECT_TRUE(run_until_shown(size));
+    }
+    EXPECT_EQ(view_size(), pixels_of(minimum_points, scale));
+    EXPECT_TRUE(frame_->resize_requests().empty()) << "the host's own resize came back as a request";
+    EXPECT_EQ(view_->removed(), kResultOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Vst3EditorAtScale, ::testing::Values(1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double>& p) {
+                             return "Scale" + std::to_string(int(p.param * 100));
+                         });
+
+struct DragCase {
+    const char* name;
+    double scale;
+    bool host_agrees;
+    int to_x_px, to_y_px; // where the corner handle is dragged, inside the view's window
+    Size asked_px;        // the size resizeView is asked for: the pointer plus half the handle
+    Size after_px;        // the view's size afterwards
+};
+
+void PrintTo(const DragCase& c, std::ostream* out) { *out << c.name; }
+
+class Vst3EditorDrag : public Vst3Editor, public ::testing::WithParamInterface<DragCase> {};
+
+// Dragging the editor's corner handle asks the host through IPlugFrame::resizeView, once; a host
+// that agrees resizes its window and calls onSize from inside the request, and the editor takes
+// the size; a host that refuses leaves it as it was.
+TEST_P(Vst3EditorDrag, AsksTheFrameToResize) {
+    const DragCase& c = GetParam();
+    frame_->set_resize_handler([&](IPlugView& view, ViewRect& size) {
+        if (!c.host_agrees) return kResultFalse;
+        resize_parent(size_of(size));
+        return view.onSize(&size);
+    });
+    ASSERT_EQ(set_scale(c.scale), kResultOk);
+    open_parent();
+    ASSERT_EQ(attach(), kResultOk);
+    ASSERT_TRUE(run_until_shown(pixels_of(default_points, c.scale)));
+
+    const int handle_x = int(std::lround((default_points.width - handle_half_points) * c.scale));
+    const int handle_y = int(std::lround((default_points.height - handle_half_points) * c.scale));
+    send_motion(handle_x, handle_y, false);
+    send_button(true, handle_x, handle_y);
+    send_motion(c.to_x_px, c.to_y_px, true);
+    EXPECT_TRUE(run_until([&] { return !frame_->resize_requests().empty(); }));
+    send_button(false, c.to_x_px, c.to_y_px);
+    run_loop_->run_for(100);
+
+    ASSERT_EQ(frame_->resize_requests().size(), 1u);
+    const PlugFrame::RequestedSize& request = frame_->resize_requests().front();
+    EXPECT_EQ(size_of(request.size), c.asked_px);
+    EXPECT_EQ(request.answer, c.host_agrees ? kResultOk : kResultFalse);
+    EXPECT_EQ(view_size(), c.after_px);
+    EXPECT_EQ(child_size(), c.after_px);
+    if (c.host_agrees) { EXPECT_TRUE(run_until_shown(c.after_px)); }
+    EXPECT_EQ(view_->removed(), kResultOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Vst3EditorDrag,
+    ::testing::Values(DragCase{"Larger", 1.0, true, 1092, 692, {1100, 700}, {1100, 700}},
+                      DragCase{"TowardTopLeftStopsAtMinimum", 1.0, true, 10, 10, {900, 620}, {900, 620}},
+                      // (2184, 1384) px at 2 is (1092, 692) points; plus half the handle: 1100 x 700.
+                      DragCase{"LargerAtScale200", 2.0, true, 2184, 1384, {2200, 1400}, {2200, 1400}},
+                      DragCase{"RefusedKeepsTheSize", 1.0, false, 1100, 800, {1108, 808}, {980, 660}}),
+    [](const ::testing::TestParamInfo<DragCase>& test) { return std::string(test.param.name); });
+
+// Without a way to run on the host's loop, or in a window of another kind, the view does not
+// attach, and leaves nothing behind; the frames it was given back are released; with the run
+// loop's frame it then attaches.
+TEST_F(Vst3Editor, RefusesToAttachWithoutARunLoopOrAnX11Window) {
+    open_parent();
+    const auto frame_without_loop = make_host_object<PlugFrame>();
+    const struct {
+        const char* name;
+        IPlugFrame* frame;
+        const char* type;
+    } refusals[] = {
+        {"another platform type", frame_.get(), kPlatformTypeHWND},
+        {"no platform type", frame_.get(), nullptr},
+        {"no frame", nullptr, kPlatformTypeX11EmbedWindowID},
+        {"a frame without a run loop", frame_without_loop.get(), kPlatformTypeX11EmbedWindowID},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(view_->setFrame(r.frame), kResultOk);
+        EXPECT_EQ(view_->attached(reinterpret_cast<void*>(parent_), r.type), kResultFalse);
+        EXPECT_EQ(child(), ::Window(0));
+        expect_nothing_registered();
+    }
+    ASSERT_EQ(view_->setFrame(frame_.get()), kResultOk);
+    EXPECT_EQ(frame_without_loop->references(), 1u) << "the view kept the frame it was given before";
+    ASSERT_EQ(attach(), kResultOk);
+    expect_registered();
+    EXPECT_TRUE(run_until_shown(default_points));
+    EXPECT_EQ(view_->removed(), kResultOk);
+}
+
+// The host releases the view, after removed() or (a host that forgot) while still attached:
+// nothing of it is left in the run loop or the host's window, and the frame and the run loop are
+// back to the references the host holds.
+TEST_F(Vst3Editor, ReleasedViewLeavesNothingBehind) {
+    open_parent();
+    for (const bool removed_first : {true, false}) {
+        SCOPED_TRACE(removed_first ? "removed, then released" : "released while attached");
+        if (!view_) {
+            view_ = ComPtr<IPlugView>::adopt(instance_->controller().createView(kEditorViewType));
+            ASSERT_TRUE(view_);
+            ASSERT_EQ(view_->setFrame(frame_.get()), kResultOk);
+        }
+        ASSERT_EQ(attach(), kResultOk);
+        EXPECT_TRUE(run_until_shown(default_points));
+        if (removed_first) { EXPECT_EQ(view_->removed(), kResultOk); }
+        view_.reset();
+
+        expect_nothing_registered();
+        EXPECT_EQ(child(), ::Window(0));
+        EXPECT_EQ(frame_->references(), 1u);
+        EXPECT_EQ(run_loop_->references(), 2u); // the test's and the frame's
+        EXPECT_EQ(run_loop_->run_for(100), 0);
+    }
 }
 
 } // namespace

@@ -26,11 +26,12 @@ public:
     // kInvalidArgument, not recorded.
     tresult VST3_CALL resizeView(IPlugView* view, ViewRect* new_size) override;
 
-    struct ResizeRequest {
+    // Not "ResizeRequest": Xlib defines that as a macro.
+    struct RequestedSize {
         ViewRect size;
         tresult answer; // what resizeView returned (kNotImplemented while it runs)
     };
-    const std::vector<ResizeRequest>& resize_requests() const { return requests_; }
+    const std::vector<RequestedSize>& resize_requests() const { return requests_; }
 
     // What the host does with a request, in place of the default: resizes its own window, say,
     // and calls the view's onSize (or refuses); returns resizeView's answer.
@@ -42,7 +43,7 @@ public:
 private:
     ComPtr<linux_run_loop::IRunLoop> run_loop_;
     ResizeHandler handler_ = grant;
-    std::vector<ResizeRequest> requests_;
+    std::vector<RequestedSize> requests_;
 };
 
 } // namespace vst3::hosting
