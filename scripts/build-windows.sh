@@ -4,8 +4,8 @@
 #   ./scripts/build-windows.sh [cmake options]
 #
 # Result: build-windows/plugins/stavel/stavel.clap, a DLL that exports only clap_entry and needs
-# no DLL beyond Windows' own; build-windows/Stavel.vst3, the VST3 bundle with the same plug-in
-# linked in; and the VST 3 SDK's validator.exe for the tests. Dear ImGui is compiled here from Debian's own imgui source package
+# no DLL beyond Windows' own; and build-windows/Stavel.vst3, the VST3 bundle with the same plug-in
+# linked in behind our own VST 3 layer. Dear ImGui is compiled here from Debian's own imgui source package
 # (the same version as the Linux build's libimgui-dev) with its Win32 and OpenGL 3 backends.
 #
 # Everything it makes lives under build-windows/ (STAVEL_WINDOWS_BUILD overrides the folder):
@@ -80,5 +80,5 @@ cmake -S "$top" -B "$build" \
   -DSTAVEL_IMGUI_INCLUDE_DIR="$prefix/include/imgui" \
   -DSTAVEL_STB_INCLUDE_DIR="$prefix/include" \
   "$@" >/dev/null
-cmake --build "$build" --target stavel_clap stavel_vst3 validator -j"$jobs"
+cmake --build "$build" --target stavel_clap stavel_vst3 -j"$jobs"
 echo "Built $build/plugins/stavel/stavel.clap and $build/Stavel.vst3"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a C or C++ file of ours differs from what clang-format makes of it (.clang-format at
-# the top). Vendored code under third_party/ keeps its own style. Fix with: scripts/check-format.sh --fix
+# the top). Fix with: scripts/check-format.sh --fix
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -9,7 +9,7 @@ if [[ -z "$format" ]]; then
     echo "check-format: clang-format not found (scripts/deps.sh installs it)" >&2
     exit 1
 fi
-mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h' | grep -v '^third_party/')
+mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h')
 if [[ "${1:-}" == "--fix" ]]; then
     "$format" -i --style=file "${files[@]}"
     exit 0
