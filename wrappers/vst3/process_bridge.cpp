@@ -42,6 +42,25 @@ bool bus_channels(const AudioBusBuffers* buses, int32 count, uint32_t want, std:
     return true;
 }
 
+bool is_silent(const float* samples, uint32_t frames) {
+    for (uint32_t i = 0; i < frames; ++i) {
+        if (samples[i] != 0.0f) return false;
+    }
+    return true;
+}
+
+// A host may skip what follows a silent channel; the flags say which output channels are.
+void mark_silent_outputs(ProcessData& data, uint32_t frames, const clapfw::PluginInstance& instance) {
+    if (!data.outputs || data.numOutputs < 1) return;
+    AudioBusBuffers& bus = data.outputs[0];
+    bus.silenceFlags = 0;
+    const uint32_t channels = instance.definition().port_configs[instance.port_config_index()].channels;
+    if (!bus.channelBuffers32 || bus.numChannels < int32(channels)) return;
+    for (uint32_t c = 0; c < channels; ++c) {
+        if (bus.channelBuffers32[c] && is_silent(bus.channelBuffers32[c], frames)) bus.silenceFlags |= uint64_t(1) << c;
+    }
+}
+
 } // namespace
 
 void ProcessBridge::prepare(double sample_rate, uint32_t max_frames) {
@@ -191,7 +210,7 @@ tresult ProcessBridge::process(clapfw::PluginInstance& instance, ProcessData& da
         run_piece(instance, data, start, end - start, next_event);
         start = end;
     }
-    for (int32 b = 0; b < data.numOutputs && data.outputs; ++b) data.outputs[b].silenceFlags = 0;
+    mark_silent_outputs(data, frames, instance);
     return kResultOk;
 }
 
