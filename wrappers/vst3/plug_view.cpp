@@ -1,5 +1,6 @@
 #include "plug_view.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -120,8 +121,10 @@ tresult PlugView::getSize(ViewRect* size) {
 
 tresult PlugView::onSize(ViewRect* new_size) {
     if (!new_size) return kInvalidArgument;
-    const int32 width = new_size->width(), height = new_size->height();
-    if (width <= 0 || height <= 0) return kResultFalse;
+    // In 64 bits: a host's rectangle may span more than an int32.
+    const int64_t width = int64_t(new_size->right) - new_size->left;
+    const int64_t height = int64_t(new_size->bottom) - new_size->top;
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return kResultFalse;
     const clap::PluginGui* gui = gui_of(component_);
     if (!gui) return kResultFalse;
     return gui->set_size(component_.instance().clap_plugin(), uint32_t(width), uint32_t(height)) ? kResultOk
@@ -147,8 +150,10 @@ tresult PlugView::checkSizeConstraint(ViewRect* rect) {
     if (!rect) return kInvalidArgument;
     ViewRect current{};
     if (getSize(&current) != kResultOk) return kResultFalse;
-    rect->right = rect->left + current.width();
-    rect->bottom = rect->top + current.height();
+    if (int64_t(rect->left) + current.right > INT32_MAX || int64_t(rect->top) + current.bottom > INT32_MAX)
+        return kResultFalse;
+    rect->right = rect->left + current.right;
+    rect->bottom = rect->top + current.bottom;
     return kResultOk;
 }
 

@@ -27,6 +27,9 @@ const clap::EventHeader* CLAP_ABI_CALL view_get(const clap::InputEvents* list, u
     return index < view->count ? view->events[index] : nullptr;
 }
 
+// However many events, queues or points a host claims, one block looks at no more than these.
+constexpr int32 most_host_entries = 16384;
+
 uint32_t clamp_offset(int32 offset, uint32_t frames) {
     if (offset <= 0 || frames == 0) return 0;
     return std::min(uint32_t(offset), frames - 1);
@@ -82,7 +85,7 @@ void ProcessBridge::add(const Slot& slot, uint32_t time) {
 
 void ProcessBridge::gather_notes(IEventList* events, uint32_t frames, const clapfw::PluginInstance& instance) {
     if (!events || !instance.definition().note_input_name) return;
-    const int32 count = events->getEventCount();
+    const int32 count = std::min(events->getEventCount(), most_host_entries);
     for (int32 i = 0; i < count && used_ < slots_.size(); ++i) {
         Event e{};
         if (events->getEvent(i, e) != kResultOk || e.busIndex != 0) continue;
@@ -105,13 +108,13 @@ void ProcessBridge::gather_notes(IEventList* events, uint32_t frames, const clap
 
 void ProcessBridge::gather_params(IParameterChanges* changes, uint32_t frames, clapfw::PluginInstance& instance) {
     if (!changes) return;
-    const int32 queues = changes->getParameterCount();
+    const int32 queues = std::min(changes->getParameterCount(), most_host_entries);
     for (int32 q = 0; q < queues && used_ < slots_.size(); ++q) {
         IParamValueQueue* queue = changes->getParameterData(q);
         if (!queue) continue;
         const clapfw::Param* param = instance.params().find_by_host_id(queue->getParameterId());
         if (!param) continue;
-        const int32 points = queue->getPointCount();
+        const int32 points = std::min(queue->getPointCount(), most_host_entries);
         for (int32 p = 0; p < points && used_ < slots_.size(); ++p) {
             int32 offset = 0;
             ParamValue value = 0.0;
