@@ -46,8 +46,8 @@ struct PolyPressureEvent {
 };
 static_assert(sizeof(PolyPressureEvent) == 12);
 
-// The two note-expression events are packed to 4 bytes by the interface.
-#pragma pack(push, 4)
+// The two note-expression events are naturally aligned on 64-bit targets (the interface packs
+// them to 4 bytes on 32-bit Windows only).
 struct NoteExpressionValueEvent {
     uint32 typeId;
     int32 noteId;
@@ -59,10 +59,9 @@ struct NoteExpressionTextEvent {
     uint32 textLen;
     const char16* text;
 };
-#pragma pack(pop)
-static_assert(sizeof(NoteExpressionValueEvent) == 16);
-static_assert(sizeof(NoteExpressionTextEvent) == 20);
-static_assert(offsetof(NoteExpressionTextEvent, text) == 12);
+static_assert(sizeof(NoteExpressionValueEvent) == 16 && alignof(NoteExpressionValueEvent) == 8);
+static_assert(sizeof(NoteExpressionTextEvent) == 24);
+static_assert(offsetof(NoteExpressionTextEvent, text) == 16);
 
 struct ChordEvent {
     int16 root;
