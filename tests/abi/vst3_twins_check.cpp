@@ -8,7 +8,9 @@
 // function table is checked by running them (vst3_vtable_test.cpp).
 //
 // The official headers are of SDK 3.6.13; the few later additions we declare (one parameter
-// flag, IProcessContextRequirements) are written here as numbers.
+// flag, IProcessContextRequirements) are written here as numbers. A new struct or interface in
+// abi/ gets a line in the table of twins, its fields or methods below, and a probe in the
+// vtable test.
 
 #include "pluginterfaces/base/funknown.h"
 
