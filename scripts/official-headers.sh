@@ -35,17 +35,17 @@ unpack() {
   local work=$dest/.unpack-$package
   rm -rf "$work"
   mkdir -p "$work/download" "$work/tree"
-  local spec=$package$(wanted_version "$package")
-  echo "Unpacking $parent/$folder from Debian's $spec source package into $dest/$target"
-  if ! (cd "$work/download" && apt-get source --download-only -qq "$spec") >"$work/apt.log" 2>&1; then
+  local wanted=$package$(wanted_version "$package")
+  echo "Unpacking $parent/$folder from Debian's $wanted source package into $dest/$target"
+  if ! (cd "$work/download" && apt-get source --download-only -qq "$wanted") >"$work/apt.log" 2>&1; then
     grep -v '^W: Download is performed unsandboxed' "$work/apt.log" >&2 || true
-    fail "apt-get source --download-only $spec failed"
+    fail "apt-get source --download-only $wanted failed"
   fi
   local tarball="" file
   for file in "$work/download/${package}_"*.orig.tar.*; do
     [[ $file == *.asc ]] || tarball=$file
   done
-  [ -f "$tarball" ] || fail "no upstream tarball for $spec in $work/download"
+  [ -f "$tarball" ] || fail "no upstream tarball for $wanted in $work/download"
   # The tarball's top folder carries the upstream name and version; anything under it named
   # PARENT/FOLDER is taken, nothing deeper.
   local depth
