@@ -3,8 +3,6 @@
 // which the view finds by querying the host's IPlugFrame. The test is the host's GUI thread: its
 // run loop calls the timers and descriptor handlers the view registered, and the test reads the
 // window's pixels back.
-//
-// The bundle: the build's own Stavel.vst3, or the one STAVEL_TEST_VST3 names.
 
 #include <gtest/gtest.h>
 
@@ -12,26 +10,22 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 
-#include "hosting/bundle.h"
-#include "hosting/host_application.h"
-#include "hosting/instance.h"
 #include "hosting/plug_frame.h"
 #include "hosting/run_loop.h"
 #include "screen_image.h"
+#include "vst3_fixture.h"
 #include "x11_probe.h"
 #include "x_server.h"
 
 namespace stavel::test {
 namespace {
 
-using namespace vst3;
-using namespace vst3::hosting;
+using vst3::hosting::PlugFrame;
+using vst3::hosting::RunLoop;
 using window::test::Image;
 using window::test::Rgb;
 using window::test::Size;
@@ -47,15 +41,6 @@ constexpr int colour_tolerance = 1;
 // A frame under Xvfb and Mesa's software GL takes tens of milliseconds; the first one, with the
 // GL set-up, much longer.
 constexpr int frame_wait_ms = 5000;
-
-std::string bundle_path() {
-    if (const char* named = std::getenv("STAVEL_TEST_VST3"); named && *named) return named;
-#ifdef STAVEL_VST3_PATH
-    return STAVEL_VST3_PATH;
-#else
-    return {};
-#endif
-}
 
 Size pixels_of(Size points, double scale) {
     return {uint32_t(std::lround(points.width * scale)), uint32_t(std::lround(points.height * scale))};
@@ -82,30 +67,23 @@ bool shows_editor(const Image& image, Size size) {
            image.count_near(accent, 2) > 100;
 }
 
-class Vst3Editor : public ::testing::Test {
+// One instance and its editor view, given the host's frame (and through it the run loop).
+class Vst3Editor : public Vst3Plugin {
 protected:
     void SetUp() override {
-        const std::string bundle = bundle_path();
-        if (bundle.empty()) GTEST_SKIP() << "no Stavel.vst3 in this build; STAVEL_TEST_VST3 names one";
         if (window::test::x_display().empty()) GTEST_SKIP() << "no X server could be started (Xvfb) or reached";
         display_ = XOpenDisplay(window::test::x_display().c_str());
         ASSERT_NE(display_, nullptr);
-
-        bundle_ = std::make_unique<Bundle>(bundle);
-        ASSERT_NE(bundle_->factory(), nullptr) << bundle_->error();
-        const auto class_id = find_class(*bundle_->factory());
-        ASSERT_TRUE(class_id);
-        instance_ = std::make_unique<Instance>(*bundle_->factory(), *class_id, host_.get());
-        ASSERT_TRUE(instance_->ok()) << instance_->error();
-        view_ = ComPtr<IPlugView>::adopt(instance_->controller().createView(kEditorViewType));
+        Vst3Plugin::SetUp();
+        if (HasFatalFailure()) return;
+        view_ = ComPtr<IPlugView>::adopt(controller().createView(kEditorViewType));
         ASSERT_TRUE(view_);
         ASSERT_EQ(view_->setFrame(frame_.get()), kResultOk);
     }
 
     void TearDown() override {
         view_.reset();
-        instance_.reset();
-        bundle_.reset();
+        Vst3Plugin::TearDown();
         if (!display_) return;
         if (parent_) XDestroyWindow(display_, parent_);
         XCloseDisplay(display_);
@@ -187,9 +165,6 @@ protected:
 
     Display* display_ = nullptr;
     ::Window parent_ = 0;
-    std::unique_ptr<Bundle> bundle_;
-    ComPtr<HostApplication> host_ = make_host_object<HostApplication>();
-    std::unique_ptr<Instance> instance_;
     ComPtr<RunLoop> run_loop_ = make_host_object<RunLoop>();
     ComPtr<PlugFrame> frame_ = make_host_object<PlugFrame>(run_loop_.get());
     ComPtr<IPlugView> view_;
@@ -213,7 +188,7 @@ TEST_F(Vst3Editor, IsAnX11EditorViewAndNoOther) {
     EXPECT_EQ(view_->canResize(), kResultTrue);
 
     for (const char* name : {"", "Editor", "editor ", "parameters", static_cast<const char*>(nullptr)}) {
-        const auto other = ComPtr<IPlugView>::adopt(instance_->controller().createView(name));
+        const auto other = ComPtr<IPlugView>::adopt(controller().createView(name));
         EXPECT_FALSE(other) << "a view named \"" << (name ? name : "(null)") << "\"";
     }
 }
@@ -407,7 +382,7 @@ TEST_F(Vst3Editor, ReleasedViewLeavesNothingBehind) {
     for (const bool removed_first : {true, false}) {
         SCOPED_TRACE(removed_first ? "removed, then released" : "released while attached");
         if (!view_) {
-            view_ = ComPtr<IPlugView>::adopt(instance_->controller().createView(kEditorViewType));
+            view_ = ComPtr<IPlugView>::adopt(controller().createView(kEditorViewType));
             ASSERT_TRUE(view_);
             ASSERT_EQ(view_->setFrame(frame_.get()), kResultOk);
         }
