@@ -178,12 +178,14 @@ TEST_P(Vst3EditorAtScale, EmbedsAsAChildOfTheHostHwnd) {
             ViewRect small = rect_of({100, 100});
             EXPECT_EQ(view_->checkSizeConstraint(&small), kResultOk);
             EXPECT_EQ(size_of(small), pixels_of(minimum_points, scale));
-            ViewRect larger = rect_of(pixels_of({1100, 760}, scale));
+            const Size wanted = pixels_of({1100, 760}, scale);
+            ViewRect larger = rect_of(wanted);
             EXPECT_EQ(view_->checkSizeConstraint(&larger), kResultOk);
+            EXPECT_EQ(size_of(larger), wanted) << "a size above the minimum is the host's to choose";
             EXPECT_EQ(view_->onSize(&larger), kResultOk);
             pump(100);
-            EXPECT_EQ(client_size(editor), size_of(larger));
-            EXPECT_EQ(view_size(), size_of(larger));
+            EXPECT_EQ(client_size(editor), wanted);
+            EXPECT_EQ(view_size(), wanted);
         }
 
         ASSERT_EQ(view_->removed(), kResultOk);
