@@ -43,7 +43,7 @@ private:
 struct Vst3Options {
     bool in_place = false;
     bool silence_flags = false; // every input channel flagged silent, the audio given all the same
-    BlockRunner::Extras extras;
+    BlockRunner::Extras extras = {};
 };
 
 // The whole plan through a new instance from `factory`: state, setup (realtime, 32-bit, max

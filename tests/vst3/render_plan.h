@@ -27,15 +27,15 @@ struct ParamAt {
 };
 
 struct RenderPlan {
-    std::vector<uint8_t> state; // loaded before activation; empty: the defaults
+    std::vector<uint8_t> state = {}; // loaded before activation; empty: the defaults
     double sample_rate = 48000.0;
     uint32_t block_frames = 512; // the largest block, as set up and activated
     // The blocks' sizes in turn, repeated to the end; empty: block_frames each. A VST3 block
     // larger than block_frames reaches the .clap in pieces of at most block_frames.
-    std::vector<uint32_t> blocks;
+    std::vector<uint32_t> blocks = {};
     int channels = 2;
-    std::vector<NoteAt> notes;   // in frame order
-    std::vector<ParamAt> params; // in frame order
+    std::vector<NoteAt> notes = {};   // in frame order
+    std::vector<ParamAt> params = {}; // in frame order
 };
 
 // The sizes of the blocks a plan cuts `total` frames into.
