@@ -135,11 +135,12 @@ class Checks:
 
 
 def main(name, body):
-    """Runs body(checks) with Ardour's errors turned into a failure that shows Ardour's output."""
+    """Runs body(checks) with Ardour's errors, and files Ardour wrote that the test cannot read,
+    turned into failures that say so."""
     skip_unless_installed()
     checks = Checks(name)
     try:
         body(checks)
-    except HostError as e:
+    except (HostError, ValueError) as e:
         checks.expect(False, str(e))
     checks.finish()

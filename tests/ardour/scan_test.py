@@ -32,9 +32,11 @@ EXPECTED = {
 
 
 def moduleinfo_class_ids(bundle):
+    path = pathlib.Path(bundle) / "Contents" / "Resources" / "moduleinfo.json"
+    if not path.is_file():
+        return f"no {path}"
     # moduleinfo.json is JSON5 (trailing commas), which Python's json does not read.
-    text = (pathlib.Path(bundle) / "Contents" / "Resources" / "moduleinfo.json").read_text()
-    return re.findall(r'"CID"\s*:\s*"([0-9A-Fa-f]{32})"', text)
+    return re.findall(r'"CID"\s*:\s*"([0-9A-Fa-f]{32})"', path.read_text())
 
 
 def check_scan(checks, bundle, version):

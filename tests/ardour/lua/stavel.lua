@@ -20,14 +20,23 @@ function stavel.add_to(track)
 	return proc
 end
 
--- settings: "index=value" strings, the value normalised (0 to 1), as Ardour holds a VST 3
--- plug-in's parameters.
+-- Ardour holds a VST 3 parameter in the plug-in's plain units, through the plug-in's
+-- normalizedParamToPlain: a plug-in whose conversion is the identity shows 0 to 1, one that
+-- converts shows its plain range.
+local function range_of(plugin, index)
+	local _, refs = plugin:get_parameter_descriptor(index, ARDOUR.ParameterDescriptor())
+	return refs[2].lower, refs[2].upper
+end
+
+-- settings: "index=plain:normalised" strings; the value set is the one in Ardour's units.
 function stavel.apply(proc, settings)
+	local plugin = proc:to_insert():plugin(0)
 	for _, setting in ipairs(settings) do
-		local index, value = setting:match("^(%d+)=(.+)$")
-		assert(index and tonumber(value), "not index=value: " .. setting)
-		assert(ARDOUR.LuaAPI.set_processor_param(proc, tonumber(index), tonumber(value)),
-			"Ardour refused parameter " .. setting)
+		local index, plain, normalised = setting:match("^(%d+)=([^:]+):(.+)$")
+		assert(index and tonumber(plain) and tonumber(normalised), "not index=plain:normalised: " .. setting)
+		local lower, upper = range_of(plugin, tonumber(index))
+		local value = (lower == 0 and upper == 1) and tonumber(normalised) or tonumber(plain)
+		assert(ARDOUR.LuaAPI.set_processor_param(proc, tonumber(index), value), "Ardour refused parameter " .. setting)
 	end
 	-- The processor takes parameter changes in its process calls, and the state Ardour saves is
 	-- the processor's: let the engine run a few cycles, as it always has before a user saves.
@@ -55,7 +64,8 @@ function stavel.report(track)
 	for i = 0, plugin:parameter_count() - 1 do
 		if plugin:parameter_is_control(i) and plugin:parameter_is_input(i) then
 			local value = ARDOUR.LuaAPI.get_processor_param(proc, i, true)
-			say("param", i, plugin:parameter_label(i), value)
+			local lower, upper = range_of(plugin, i)
+			say("param", i, plugin:parameter_label(i), value, lower, upper)
 		end
 	end
 end
