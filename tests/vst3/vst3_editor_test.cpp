@@ -170,7 +170,8 @@ protected:
     ComPtr<IPlugView> view_;
 };
 
-// One view type, embedded in X11 windows only, resizable by the host.
+// One view type, embedded in X11 windows only; it resizes from its own corner handle, never by
+// the host's hand (as the .clap's editor).
 TEST_F(Vst3Editor, IsAnX11EditorViewAndNoOther) {
     const struct {
         const char* type;
@@ -185,7 +186,7 @@ TEST_F(Vst3Editor, IsAnX11EditorViewAndNoOther) {
     };
     for (const auto& t : types)
         EXPECT_EQ(view_->isPlatformTypeSupported(t.type), t.answer) << (t.type ? t.type : "(null)");
-    EXPECT_EQ(view_->canResize(), kResultTrue);
+    EXPECT_EQ(view_->canResize(), kResultFalse);
 
     for (const char* name : {"", "Editor", "editor ", "parameters", static_cast<const char*>(nullptr)}) {
         const auto other = ComPtr<IPlugView>::adopt(controller().createView(name));
@@ -202,22 +203,11 @@ TEST_F(Vst3Editor, SizesFollowTheContentScale) {
         ASSERT_EQ(set_scale(scale), kResultOk);
         EXPECT_EQ(view_size(), pixels_of(default_points, scale));
 
-        const Size minimum = pixels_of(minimum_points, scale);
-        const Size larger = pixels_of({1200, 800}, scale);
-        const struct {
-            Size proposed, allowed;
-        } constraints[] = {
-            {{100, 100}, minimum},
-            {{0, 0}, minimum},
-            {{minimum.width - 1, larger.height}, {minimum.width, larger.height}},
-            {{larger.width, minimum.height - 1}, {larger.width, minimum.height}},
-            {minimum, minimum},
-            {larger, larger},
-        };
-        for (const auto& c : constraints) {
-            ViewRect rect = rect_of(c.proposed);
+        // The host may propose any size: the view holds its own.
+        for (const Size proposed : {Size{100, 100}, Size{0, 0}, pixels_of({1200, 800}, scale)}) {
+            ViewRect rect = rect_of(proposed);
             EXPECT_EQ(view_->checkSizeConstraint(&rect), kResultOk);
-            EXPECT_EQ(size_of(rect), c.allowed) << "proposed " << c.proposed;
+            EXPECT_EQ(size_of(rect), pixels_of(default_points, scale)) << "proposed " << proposed;
         }
     }
     for (const float bad : {0.0f, -1.0f, NAN, INFINITY}) {
@@ -257,27 +247,29 @@ TEST_P(Vst3EditorAtScale, DrawsOnTheHostRunLoopUntilRemoved) {
     EXPECT_TRUE(frame_->resize_requests().empty());
 }
 
-// The host resizes: its window first, then onSize with a size checkSizeConstraint let through;
-// the editor's window follows, it draws at the new size, and asks nothing back.
-TEST_P(Vst3EditorAtScale, FollowsTheHostsOnSize) {
+// A host that tries to resize the view on its own is told the view's size: checkSizeConstraint
+// answers it, onSize takes it and refuses any other, and the editor's window stays as it was.
+TEST_P(Vst3EditorAtScale, HoldsItsSizeAgainstTheHost) {
     const double scale = GetParam();
     ASSERT_EQ(set_scale(scale), kResultOk);
     open_parent();
     ASSERT_EQ(attach(), kResultOk);
-    ASSERT_TRUE(run_until_shown(pixels_of(default_points, scale)));
+    const Size size = pixels_of(default_points, scale);
+    ASSERT_TRUE(run_until_shown(size));
 
     for (const Size proposed : {pixels_of({1100, 760}, scale), Size{100, 100}}) {
+        SCOPED_TRACE(::testing::Message() << "proposed " << proposed);
         ViewRect rect = rect_of(proposed);
         ASSERT_EQ(view_->checkSizeConstraint(&rect), kResultOk);
-        const Size size = size_of(rect);
-        SCOPED_TRACE(::testing::Message() << "to " << size);
-        resize_parent(size);
+        EXPECT_EQ(size_of(rect), size);
         EXPECT_EQ(view_->onSize(&rect), kResultOk);
+        ViewRect other = rect_of(proposed);
+        EXPECT_EQ(view_->onSize(&other), kResultFalse);
         EXPECT_EQ(child_size(), size);
         EXPECT_EQ(view_size(), size);
-        EXPECT_TRUE(run_until_shown(size));
     }
-    EXPECT_EQ(view_size(), pixels_of(minimum_points, scale));
+    EXPECT_EQ(set_scale(scale + 0.5), kResultFalse) << "an open editor keeps its scale";
+    EXPECT_EQ(view_size(), size);
     EXPECT_TRUE(frame_->resize_requests().empty()) << "the host's own resize came back as a request";
     EXPECT_EQ(view_->removed(), kResultOk);
 }
