@@ -151,13 +151,14 @@ protected:
 class Vst3EditorAtScale : public Vst3Editor, public ::testing::WithParamInterface<double> {};
 
 // An HWND editor: at the content scale the host sets, a child of the host's window at the view's
-// size; the host's onSize (within checkSizeConstraint) resizes it; removed, the child is gone; a
+// size, which it holds against the host's proposals (it resizes from its own corner handle);
+// removed, the child is gone; a
 // second attachment works as the first; released, the view lets go of the frame.
 TEST_P(Vst3EditorAtScale, EmbedsAsAChildOfTheHostHwnd) {
     const double scale = GetParam();
     EXPECT_EQ(view_->isPlatformTypeSupported(kPlatformTypeHWND), kResultTrue);
     EXPECT_EQ(view_->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultFalse);
-    EXPECT_EQ(view_->canResize(), kResultTrue);
+    EXPECT_EQ(view_->canResize(), kResultFalse);
     ASSERT_EQ(set_scale(scale), kResultOk);
     const Size size = pixels_of(default_points, scale);
     EXPECT_EQ(view_size(), size);
@@ -175,17 +176,17 @@ TEST_P(Vst3EditorAtScale, EmbedsAsAChildOfTheHostHwnd) {
         EXPECT_EQ(client_size(editor), view_size());
 
         if (round == 0) {
-            ViewRect small = rect_of({100, 100});
-            EXPECT_EQ(view_->checkSizeConstraint(&small), kResultOk);
-            EXPECT_EQ(size_of(small), pixels_of(minimum_points, scale));
-            const Size wanted = pixels_of({1100, 760}, scale);
-            ViewRect larger = rect_of(wanted);
-            EXPECT_EQ(view_->checkSizeConstraint(&larger), kResultOk);
-            EXPECT_EQ(size_of(larger), wanted) << "a size above the minimum is the host's to choose";
-            EXPECT_EQ(view_->onSize(&larger), kResultOk);
+            for (const Size proposed : {Size{100, 100}, pixels_of({1100, 760}, scale)}) {
+                ViewRect rect = rect_of(proposed);
+                EXPECT_EQ(view_->checkSizeConstraint(&rect), kResultOk);
+                EXPECT_EQ(size_of(rect), size);
+                EXPECT_EQ(view_->onSize(&rect), kResultOk);
+                ViewRect other = rect_of(proposed);
+                EXPECT_EQ(view_->onSize(&other), kResultFalse);
+            }
             pump(100);
-            EXPECT_EQ(client_size(editor), wanted);
-            EXPECT_EQ(view_size(), wanted);
+            EXPECT_EQ(client_size(editor), size);
+            EXPECT_EQ(view_size(), size);
         }
 
         ASSERT_EQ(view_->removed(), kResultOk);
