@@ -51,6 +51,12 @@ std::vector<ClapParam> ClapReference::params() const {
     return params;
 }
 
+std::optional<double> ClapReference::value(uint32_t id) const {
+    double value = 0.0;
+    if (!loaded_->params()->get_value(loaded_->p(), id, &value)) return std::nullopt;
+    return value;
+}
+
 std::optional<std::string> ClapReference::value_text(uint32_t id, double value) const {
     char text[256] = {};
     if (!loaded_->params()->value_to_text(loaded_->p(), id, value, text, sizeof text)) return std::nullopt;

@@ -33,6 +33,7 @@ public:
     const std::string& error() const { return error_; }
 
     std::vector<ClapParam> params() const;
+    std::optional<double> value(uint32_t id) const;
     std::optional<std::string> value_text(uint32_t id, double value) const;
     std::optional<double> text_value(uint32_t id, const std::string& text) const;
 
