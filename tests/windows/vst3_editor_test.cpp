@@ -152,8 +152,8 @@ class Vst3EditorAtScale : public Vst3Editor, public ::testing::WithParamInterfac
 
 // An HWND editor: at the content scale the host sets, a child of the host's window at the view's
 // size, which it holds against the host's proposals (it resizes from its own corner handle);
-// removed, the child is gone; a
-// second attachment works as the first; released, the view lets go of the frame.
+// removed, the child is gone; a second attachment works as the first; released, the view lets go
+// of the frame.
 TEST_P(Vst3EditorAtScale, EmbedsAsAChildOfTheHostHwnd) {
     const double scale = GetParam();
     EXPECT_EQ(view_->isPlatformTypeSupported(kPlatformTypeHWND), kResultTrue);
