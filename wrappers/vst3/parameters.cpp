@@ -26,11 +26,6 @@ int32 vst3_flags(uint32 clap_flags) {
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
-std::string unit_label(const std::string& suffix) {
-    const std::size_t first = suffix.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : suffix.substr(first);
-}
-
 } // namespace
 
 ParamValue Parameters::vst3_value(const clapfw::Param& param, float framework_normalized) {
@@ -54,7 +49,7 @@ tresult Parameters::info(int32 index, ParameterInfo& info) const {
     info.id = param.host_id() & 0x7FFFFFFFu; // the interface keeps the top bit for itself
     utf8_to_utf16(desc.name, info.title, 128);
     utf8_to_utf16(desc.name, info.shortTitle, 128);
-    utf8_to_utf16(unit_label(desc.unit), info.units, 128);
+    info.units[0] = 0; // the value texts carry the unit; plain values are not in it (see to_plain)
     const bool stepped = (desc.clap_flags & (clap::param_is_stepped | clap::param_is_enum)) != 0;
     info.stepCount = stepped ? int32(param.step_count()) : 0;
     info.defaultNormalizedValue = vst3_value(param, param.default_normalized());
@@ -80,20 +75,22 @@ tresult Parameters::value_of(ParamID id, const char16_t* text, ParamValue& norma
     return kResultOk;
 }
 
+// A host's plain value is the normalized value of a float and the step of a stepped parameter,
+// as earlier builds of the bundle answered: hosts store automation in these units.
 ParamValue Parameters::to_plain(ParamID id, ParamValue normalized) const {
     const clapfw::Param* param = find(id);
     if (!param || !std::isfinite(normalized)) return 0.0;
-    const float framework = param->from_host(host_value(*param, normalized));
-    if (param->step_count() > 0) return double(param->index_from_normalized(framework));
-    return double(param->denormalize(framework));
+    const uint32 steps = param->step_count();
+    if (steps == 0) return clamp01(normalized);
+    return std::min(double(steps), std::floor(clamp01(normalized) * double(steps + 1)));
 }
 
 ParamValue Parameters::to_normalized(ParamID id, ParamValue plain) const {
     const clapfw::Param* param = find(id);
     if (!param || !std::isfinite(plain)) return 0.0;
     const uint32 steps = param->step_count();
-    if (steps > 0) return std::clamp(std::round(plain), 0.0, double(steps)) / double(steps);
-    return clamp01(vst3_value(*param, param->normalize(float(plain))));
+    if (steps == 0) return clamp01(plain);
+    return std::clamp(plain, 0.0, double(steps)) / double(steps);
 }
 
 ParamValue Parameters::current(ParamID id) const {
