@@ -73,7 +73,7 @@ TEST_F(Events, NotesAtBlockEdgesAsTheClapTakesThem) {
 }
 
 // Passed over: points that are not numbers, unknown parameters, notes outside MIDI's keys, other
-// event buses, other event types. The output is what the .clap makes without them.
+// event buses, other event types. The output is what the same plan makes without them.
 void add_what_must_be_ignored(uint32_t, int32 frames, BlockRunner& runner) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -100,8 +100,25 @@ TEST_F(Events, WhatMustBeIgnoredChangesNothing) {
     const RenderPlan plan{
         .state = state_bytes(midi_notes_state), .notes = bass_notes(48000.0), .params = odd_changes()};
     const Audio input = bass_clip(plan.sample_rate, clip_frames);
-    expect_same_audio(render_vst3(factory(), host_.get(), plan, input, {.extras = add_what_must_be_ignored}),
-                      render_clap(clap_module_path(), plan, input));
+    const Rendered with = render_vst3(factory(), host_.get(), plan, input, {.extras = add_what_must_be_ignored});
+    const Rendered without = render_vst3(factory(), host_.get(), plan, input);
+    ASSERT_TRUE(with.ok && without.ok);
+    EXPECT_TRUE(with.out == without.out);
+}
+
+// A change in the middle of a block acts from its own sample: the output is that of blocks of one
+// frame, where every change falls on a block's first frame. Bypass and output changes after the
+// latency, with the output lowered, so that each one shows.
+TEST_F(Events, ChangesActFromTheirOwnSample) {
+    const RenderPlan plan{.state = state_bytes(R"({"segment":{"string":"notes"},"output":{"f32":-6.0}})"),
+                          .params = {{20001, bypass_id, 1.0}, {33333, bypass_id, 0.0}, {47999, output_id, 0.9}}};
+    RenderPlan frame_by_frame = plan;
+    frame_by_frame.blocks = {1};
+    const Audio input = bass_clip(plan.sample_rate, clip_frames);
+    const Rendered blocks = render_vst3(factory(), host_.get(), plan, input);
+    const Rendered frames = render_vst3(factory(), host_.get(), frame_by_frame, input);
+    ASSERT_TRUE(blocks.ok && frames.ok);
+    EXPECT_TRUE(blocks.out == frames.out);
 }
 
 // An offset before the block or past its end counts as the block's first or last frame.

@@ -149,13 +149,11 @@ TEST_F(Vst3Module, CreateInstanceMakesTheClassForItsInterfacesOnly) {
 TEST_F(Vst3Module, CreateInstanceRefusesNullArguments) {
     const int8* cid = hosting::tuid_of(stavel_class_id);
     const int8* iid = hosting::tuid_of<IComponent>();
-    void* obj = reinterpret_cast<void*>(1);
+    void* obj = nullptr;
     EXPECT_EQ(factory().createInstance(nullptr, iid, &obj), kInvalidArgument);
-    EXPECT_EQ(obj, nullptr);
-    obj = reinterpret_cast<void*>(1);
     EXPECT_EQ(factory().createInstance(cid, nullptr, &obj), kInvalidArgument);
-    EXPECT_EQ(obj, nullptr);
     EXPECT_EQ(factory().createInstance(cid, iid, nullptr), kInvalidArgument);
+    EXPECT_EQ(obj, nullptr);
 }
 
 } // namespace

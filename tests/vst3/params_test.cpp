@@ -1,11 +1,12 @@
 // The ten parameters through IEditController: the .clap's, in its order, with the facts a VST 3
-// host reads (units, steps, defaults, flags), its value texts both ways, the normalized and
-// plain values, and the refusals of unknown ids and values that are not numbers.
+// host reads (steps, defaults, flags; no units label, the texts carry the unit), its value texts
+// both ways, the normalized and plain values, and the refusals of unknown ids and values that are
+// not numbers.
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <set>
 #include <utility>
 
 #include "clap_reference.h"
@@ -23,22 +24,26 @@ constexpr ParamID unknown_id = 4242;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-// What a host reads that the .clap does not say: the unit, and whether the values are a list of
-// names.
-struct HostFacts {
-    const char* units;
-    bool list;
-};
-const std::map<uint32_t, HostFacts> host_facts = {
-    {source_id, {"", true}},    {segment_id, {"", true}},  {grid_id, {"", true}},    {target_id, {"LUFS", false}},
-    {amount_id, {"%", false}},  {range_id, {"dB", false}}, {from_id, {"Hz", false}}, {gate_id, {"dB", false}},
-    {output_id, {"dB", false}}, {bypass_id, {"", false}},
-};
+// What a host reads that the .clap does not say: which parameters are lists of named values.
+const std::set<uint32_t> list_ids = {source_id, segment_id, grid_id};
 
 int32 steps_of(const ClapParam& p) { return p.stepped ? int32(p.max - p.min) : 0; }
-double plain_of(const ClapParam& p, double normalized) { return p.min + normalized * (p.max - p.min); }
-double normalized_of(const ClapParam& p, double plain) {
-    return p.stepped ? std::floor(plain - p.min) / steps_of(p) : (plain - p.min) / (p.max - p.min);
+
+// The .clap's value for a normalized value, and back: how texts and process changes map.
+double clap_value_of(const ClapParam& p, double normalized) { return p.min + normalized * (p.max - p.min); }
+double normalized_of_clap_value(const ClapParam& p, double value) {
+    return p.stepped ? std::floor(value - p.min) / steps_of(p) : (value - p.min) / (p.max - p.min);
+}
+
+// The plain value hosts have stored automation in since the first release: a float's normalized
+// value, a stepped parameter's step.
+double plain_of(const ClapParam& p, double normalized) {
+    const double n = std::clamp(normalized, 0.0, 1.0);
+    return p.stepped ? std::min<double>(steps_of(p), std::floor(n * (steps_of(p) + 1))) : n;
+}
+double normalized_of_plain(const ClapParam& p, double plain) {
+    if (!p.stepped) return std::clamp(plain, 0.0, 1.0);
+    return std::clamp<double>(plain, 0, steps_of(p)) / steps_of(p);
 }
 
 // Normalized values to try: the steps of a stepped parameter, a spread over a continuous one.
@@ -86,16 +91,14 @@ TEST_F(Params, TheClapsTenInItsOrder) {
         EXPECT_EQ(info.id, host_ids[std::size_t(i)]);
         EXPECT_EQ(utf8_of_field(info.title), clap.name);
         EXPECT_EQ(utf8_of_field(info.shortTitle), clap.name);
-        ASSERT_TRUE(host_facts.count(info.id));
-        const HostFacts& facts = host_facts.at(info.id);
-        EXPECT_EQ(utf8_of_field(info.units), facts.units);
+        EXPECT_EQ(utf8_of_field(info.units), "");
         EXPECT_EQ(info.stepCount, steps_of(clap));
         EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, (clap.default_value - clap.min) / (clap.max - clap.min));
         EXPECT_EQ(info.unitId, kRootUnitId);
         int32 flags = 0;
         if (clap.automatable) flags |= ParameterInfo::kCanAutomate;
         if (clap.bypass) flags |= ParameterInfo::kIsBypass;
-        if (facts.list) flags |= ParameterInfo::kIsList;
+        if (list_ids.count(info.id)) flags |= ParameterInfo::kIsList;
         if (clap.read_only) flags |= ParameterInfo::kIsReadOnly;
         if (clap.hidden) flags |= ParameterInfo::kIsHidden;
         EXPECT_EQ(info.flags, flags);
@@ -128,7 +131,7 @@ TEST_F(Params, TextsAreTheClapsBothWays) {
         SCOPED_TRACE(p.name);
         for (const double n : normalized_samples(p)) {
             SCOPED_TRACE(n);
-            const std::optional<std::string> clap_text = clap_.value_text(p.id, plain_of(p, n));
+            const std::optional<std::string> clap_text = clap_.value_text(p.id, clap_value_of(p, n));
             ASSERT_TRUE(clap_text);
             const std::string shown = text(p.id, n);
             EXPECT_EQ(shown, *clap_text);
@@ -136,7 +139,7 @@ TEST_F(Params, TextsAreTheClapsBothWays) {
             ASSERT_TRUE(clap_value);
             const std::optional<double> back = typed(p.id, shown);
             ASSERT_TRUE(back);
-            EXPECT_DOUBLE_EQ(*back, normalized_of(p, *clap_value));
+            EXPECT_DOUBLE_EQ(*back, normalized_of_clap_value(p, *clap_value));
             EXPECT_EQ(text(p.id, *back), shown) << "the text reads back as itself";
         }
         EXPECT_EQ(text(p.id, 1.5), text(p.id, 1.0)) << "clamped to 0..1";
@@ -162,14 +165,16 @@ TEST_F(Params, TextsRefuseUnknownIdsNonNumbersAndBadText) {
     EXPECT_GT(refused, 0) << "some parameter refuses text that is none of its values";
 }
 
-TEST_F(Params, NormalizedAndPlainValuesAreTheClapsRange) {
+TEST_F(Params, PlainValuesAsHostsHaveStoredThem) {
     for (const ClapParam& p : clap_params_) {
         SCOPED_TRACE(p.name);
-        for (const double n : normalized_samples(p)) {
+        std::vector<double> samples = normalized_samples(p);
+        samples.insert(samples.end(), {0.49, 0.5, 0.51, -0.5, 1.5});
+        for (const double n : samples) {
             SCOPED_TRACE(n);
-            EXPECT_DOUBLE_EQ(controller().normalizedParamToPlain(p.id, n), plain_of(p, n));
-            EXPECT_DOUBLE_EQ(controller().plainParamToNormalized(p.id, plain_of(p, n)),
-                             normalized_of(p, plain_of(p, n)));
+            const double plain = controller().normalizedParamToPlain(p.id, n);
+            EXPECT_EQ(plain, plain_of(p, n));
+            EXPECT_EQ(controller().plainParamToNormalized(p.id, plain), normalized_of_plain(p, plain));
         }
         EXPECT_EQ(controller().plainParamToNormalized(p.id, p.max + 10.0), 1.0);
         EXPECT_EQ(controller().plainParamToNormalized(p.id, p.min - 10.0), 0.0);
@@ -184,11 +189,12 @@ TEST_F(Params, ValuesSetAndReadBack) {
     for (const ClapParam& p : clap_params_) {
         SCOPED_TRACE(p.name);
         EXPECT_DOUBLE_EQ(controller().getParamNormalized(p.id), (p.default_value - p.min) / (p.max - p.min));
+        // Values are kept in single precision, as the .clap keeps them.
         const double n = normalized_samples(p)[1];
         EXPECT_EQ(controller().setParamNormalized(p.id, n), kResultOk);
-        EXPECT_EQ(controller().getParamNormalized(p.id), n);
+        EXPECT_FLOAT_EQ(float(controller().getParamNormalized(p.id)), float(n));
         EXPECT_EQ(controller().setParamNormalized(p.id, nan), kInvalidArgument);
-        EXPECT_EQ(controller().getParamNormalized(p.id), n) << "unchanged";
+        EXPECT_FLOAT_EQ(float(controller().getParamNormalized(p.id)), float(n)) << "unchanged";
         EXPECT_EQ(controller().setParamNormalized(p.id, 1.5), kResultOk);
         EXPECT_EQ(controller().getParamNormalized(p.id), 1.0);
         EXPECT_EQ(controller().setParamNormalized(p.id, -0.5), kResultOk);
@@ -210,7 +216,7 @@ TEST_F(Params, ValuesSetOnTheControllerAreSaved) {
                                     [id = id](const ClapParam& c) { return c.id == id; });
         ASSERT_NE(p, clap_params_.end());
         SCOPED_TRACE(p->name);
-        EXPECT_EQ(clap_.value(id), plain_of(*p, n));
+        EXPECT_FLOAT_EQ(float(clap_.value(id).value_or(-1.0)), float(clap_value_of(*p, n)));
     }
 }
 

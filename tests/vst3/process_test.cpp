@@ -70,11 +70,13 @@ TEST_F(Process, EveryBlockSizeIsProcessed) {
 }
 
 // A call without usable audio still takes its parameter changes (here Bypass on); the audio
-// buffers it was given are left as they were.
+// buffers it was given are left as they were, but for outputs without inputs, where the plug-in
+// hears silence, as the .clap does.
 TEST_F(Process, CallsWithoutAudioTakeTheirChangesAndLeaveTheBuffers) {
     struct Layout {
         const char* what;
         void (*strip)(ProcessData&, AudioBusBuffers& in, AudioBusBuffers& out);
+        float output = untouched; // what each output sample holds afterwards
     };
     static float* no_channel[2] = {nullptr, nullptr};
     const Layout cases[] = {
@@ -84,7 +86,8 @@ TEST_F(Process, CallsWithoutAudioTakeTheirChangesAndLeaveTheBuffers) {
          [](ProcessData& d, AudioBusBuffers&, AudioBusBuffers&) {
              d.inputs = nullptr;
              d.numInputs = 0;
-         }},
+         },
+         0.0f},
         {"null outputs",
          [](ProcessData& d, AudioBusBuffers&, AudioBusBuffers&) {
              d.outputs = nullptr;
@@ -124,7 +127,7 @@ TEST_F(Process, CallsWithoutAudioTakeTheirChangesAndLeaveTheBuffers) {
         EXPECT_EQ(instance->processor().process(data), kResultOk);
         for (int32 ch = 0; ch < 2; ++ch) {
             const float* o = runner.buffers().output(ch);
-            EXPECT_EQ(std::count(o, o + default_block, untouched), default_block);
+            EXPECT_EQ(std::count(o, o + default_block, c.output), default_block);
         }
         expect_bypassed_from_here(instance->processor());
     }
@@ -137,6 +140,20 @@ TEST_F(Process, ChangesInACallOfNoFramesAreTaken) {
     runner.changes().add(bypass_id, 0, 1.0);
     ASSERT_EQ(runner.process(0), kResultOk);
     expect_bypassed_from_here(processor());
+}
+
+TEST_F(Process, SilenceInSilenceOut) {
+    start();
+    BlockRunner runner(processor(), 2, default_block);
+    runner.buffers().input_bus().silenceFlags = 3;
+    for (int block = 0; block < 200; ++block) {
+        runner.buffers().fill_output(untouched);
+        ASSERT_EQ(runner.process(default_block), kResultOk);
+        for (int32 c = 0; c < 2; ++c) {
+            const float* out = runner.buffers().output(c);
+            ASSERT_EQ(std::count(out, out + default_block, 0.0f), default_block) << "block " << block;
+        }
+    }
 }
 
 // Silence flags are a hint: the plug-in reads the audio it is given all the same.

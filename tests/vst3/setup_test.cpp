@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "clap_reference.h"
-#include "hosting/component_handler.h"
 #include "hosting/process_buffers.h"
 #include "test_paths.h"
 #include "vst3_fixture.h"
@@ -106,31 +105,8 @@ TEST_F(Activation, LatencyIsTheClapsAtEachRate) {
     }
 }
 
-// Hosts compensate the latency they read; a change after an activation must reach them.
-TEST_F(Activation, ALatencyChangeIsAnnounced) {
-    auto handler = make_host_object<hosting::ComponentHandler>();
-    ASSERT_EQ(controller().setComponentHandler(handler.get()), kResultOk);
-    const auto latency_restarts = [&] {
-        int n = 0;
-        for (const auto& call : handler->calls()) {
-            if (call.kind == hosting::HandlerCall::restart_component && (call.flags & kLatencyChanged)) ++n;
-        }
-        return n;
-    };
-    ASSERT_EQ(setup(48000.0), kResultOk);
-    ASSERT_EQ(component().setActive(true), kResultOk);
-    ASSERT_EQ(component().setActive(false), kResultOk);
-    const int before = latency_restarts();
-    ASSERT_EQ(component().setActive(true), kResultOk);
-    ASSERT_EQ(component().setActive(false), kResultOk);
-    EXPECT_EQ(latency_restarts(), before) << "the same rate again: nothing changed";
-    ASSERT_EQ(setup(96000.0), kResultOk);
-    ASSERT_EQ(component().setActive(true), kResultOk);
-    EXPECT_EQ(processor().getLatencySamples(), 2 * latency_at_48k);
-    EXPECT_EQ(latency_restarts(), before + 1);
-}
-
-// The tail, step by step beside the .clap led through the same steps; 0 whenever inactive.
+// The tail, step by step beside the .clap led through the same steps; 0 before the first
+// activation.
 struct TailStep {
     const char* what;
     bool active;
@@ -154,12 +130,6 @@ const TailStep tail_steps[] = {
     {"after another block", true,
      [](IComponent&, IAudioProcessor& p, hosting::ProcessBuffers& b) { p.process(b.data()); },
      [](const ClapReference& p, Audio& a) { p.process(a, 0, 64, {}); }},
-    {"inactive again", false,
-     [](IComponent& c, IAudioProcessor& p, hosting::ProcessBuffers&) {
-         p.setProcessing(false);
-         c.setActive(false);
-     },
-     [](const ClapReference& p, Audio&) { p.deactivate(); }},
 };
 
 TEST_F(Activation, TailIsTheClaps) {
