@@ -9,7 +9,7 @@
 namespace stavel::test {
 namespace {
 
-using Buses = Vst3Plugin;
+using Vst3Buses = Vst3Plugin;
 
 struct BusAddress {
     const char* what;
@@ -18,14 +18,14 @@ struct BusAddress {
     int32 index;
 };
 
-TEST_F(Buses, CountsPerTypeAndDirection) {
+TEST_F(Vst3Buses, CountsPerTypeAndDirection) {
     EXPECT_EQ(component().getBusCount(kAudio, kInput), 1);
     EXPECT_EQ(component().getBusCount(kAudio, kOutput), 1);
     EXPECT_EQ(component().getBusCount(kEvent, kInput), 1);
     EXPECT_EQ(component().getBusCount(kEvent, kOutput), 0);
 }
 
-TEST_F(Buses, InfoOfEachBus) {
+TEST_F(Vst3Buses, InfoOfEachBus) {
     const struct {
         BusAddress bus;
         const char* name;
@@ -50,7 +50,7 @@ TEST_F(Buses, InfoOfEachBus) {
     }
 }
 
-TEST_F(Buses, AddressesOutOfRangeAreRefused) {
+TEST_F(Vst3Buses, AddressesOutOfRangeAreRefused) {
     const BusAddress cases[] = {
         {"audio in -1", kAudio, kInput, -1},
         {"audio in 1", kAudio, kInput, 1},
@@ -86,7 +86,7 @@ void expect_arrangement(IComponent& component, IAudioProcessor& processor, Speak
     }
 }
 
-TEST_F(Buses, StereoAndMonoPairsAreAccepted) {
+TEST_F(Vst3Buses, StereoAndMonoPairsAreAccepted) {
     expect_arrangement(component(), processor(), SpeakerArr::kStereo, 2);
     const struct {
         const char* what;
@@ -105,7 +105,7 @@ TEST_F(Buses, StereoAndMonoPairsAreAccepted) {
     }
 }
 
-TEST_F(Buses, OtherArrangementsAreRefusedAndChangeNothing) {
+TEST_F(Vst3Buses, OtherArrangementsAreRefusedAndChangeNothing) {
     SpeakerArrangement mono = SpeakerArr::kMono, stereo = SpeakerArr::kStereo;
     SpeakerArrangement surround = 0x3F, both[2] = {SpeakerArr::kStereo, SpeakerArr::kStereo};
     SpeakerArrangement empty = SpeakerArr::kEmpty, left_only = 0x1;
@@ -132,7 +132,7 @@ TEST_F(Buses, OtherArrangementsAreRefusedAndChangeNothing) {
     }
 }
 
-TEST_F(Buses, WhileActiveOnlyTheArrangementInForceIsAccepted) {
+TEST_F(Vst3Buses, WhileActiveOnlyTheArrangementInForceIsAccepted) {
     SpeakerArrangement mono = SpeakerArr::kMono, stereo = SpeakerArr::kStereo;
     ASSERT_EQ(setup(), kResultOk);
     ASSERT_EQ(component().setActive(true), kResultOk);
@@ -144,7 +144,7 @@ TEST_F(Buses, WhileActiveOnlyTheArrangementInForceIsAccepted) {
     expect_arrangement(component(), processor(), SpeakerArr::kMono, 1);
 }
 
-TEST_F(Buses, ArrangementOfABusThatIsNotThere) {
+TEST_F(Vst3Buses, ArrangementOfABusThatIsNotThere) {
     const std::pair<BusDirection, int32> cases[] = {{kInput, 1}, {kInput, -1}, {kOutput, 1}, {kOutput, -1}};
     for (const auto& [direction, index] : cases) {
         SCOPED_TRACE(testing::Message() << "direction " << direction << " index " << index);

@@ -12,12 +12,12 @@
 namespace stavel::test {
 namespace {
 
-using Continuity = Vst3Plugin;
+using Vst3Continuity = Vst3Plugin;
 
 constexpr uint32_t second = 48000;
 const std::string levelling_state = R"({"segment":{"string":"notes"},"output":{"f32":-6.0}})";
 
-TEST_F(Continuity, BypassPassesTheInputThroughAfterTheCrossfade) {
+TEST_F(Vst3Continuity, BypassPassesTheInputThroughAfterTheCrossfade) {
     ASSERT_EQ(load(state_bytes(levelling_state)), kResultOk);
     start();
     const uint32 latency = processor().getLatencySamples();
@@ -53,7 +53,7 @@ const Suspension suspensions[] = {
      }},
 };
 
-TEST_F(Continuity, AfterSuspendAndResumeTheOutputIsAFreshStarts) {
+TEST_F(Vst3Continuity, AfterSuspendAndResumeTheOutputIsAFreshStarts) {
     const std::vector<uint8_t> state = state_bytes(levelling_state);
     const RenderPlan plan;
     const Audio first = bass_clip(default_rate, second);

@@ -13,7 +13,7 @@
 namespace stavel::test {
 namespace {
 
-using Events = Vst3Module;
+using Vst3Events = Vst3Module;
 
 constexpr uint32_t clip_frames = 48000 * 2;
 
@@ -49,7 +49,7 @@ void expect_same_audio(const Rendered& vst3, const Rendered& clap) {
     }
 }
 
-TEST_F(Events, ChangesAtOddOffsetsAsTheClapTakesThem) {
+TEST_F(Vst3Events, ChangesAtOddOffsetsAsTheClapTakesThem) {
     const struct {
         const char* what;
         RenderPlan plan;
@@ -66,7 +66,7 @@ TEST_F(Events, ChangesAtOddOffsetsAsTheClapTakesThem) {
     }
 }
 
-TEST_F(Events, NotesAtBlockEdgesAsTheClapTakesThem) {
+TEST_F(Vst3Events, NotesAtBlockEdgesAsTheClapTakesThem) {
     const RenderPlan plan{.state = state_bytes(midi_notes_state), .notes = notes_at_block_edges()};
     const Audio input = bass_clip(plan.sample_rate, clip_frames);
     expect_same_audio(render_vst3(factory(), host_.get(), plan, input), render_clap(clap_module_path(), plan, input));
@@ -96,7 +96,7 @@ void add_what_must_be_ignored(uint32_t, int32 frames, BlockRunner& runner) {
     runner.events().add(pressure);
 }
 
-TEST_F(Events, WhatMustBeIgnoredChangesNothing) {
+TEST_F(Vst3Events, WhatMustBeIgnoredChangesNothing) {
     const RenderPlan plan{
         .state = state_bytes(midi_notes_state), .notes = bass_notes(48000.0), .params = odd_changes()};
     const Audio input = bass_clip(plan.sample_rate, clip_frames);
@@ -109,7 +109,7 @@ TEST_F(Events, WhatMustBeIgnoredChangesNothing) {
 // A change in the middle of a block acts from its own sample: the output is that of blocks of one
 // frame, where every change falls on a block's first frame. Bypass and output changes after the
 // latency, with the output lowered, so that each one shows.
-TEST_F(Events, ChangesActFromTheirOwnSample) {
+TEST_F(Vst3Events, ChangesActFromTheirOwnSample) {
     const RenderPlan plan{.state = state_bytes(R"({"segment":{"string":"notes"},"output":{"f32":-6.0}})"),
                           .params = {{20001, bypass_id, 1.0}, {33333, bypass_id, 0.0}, {47999, output_id, 0.9}}};
     RenderPlan frame_by_frame = plan;
@@ -122,7 +122,7 @@ TEST_F(Events, ChangesActFromTheirOwnSample) {
 }
 
 // An offset before the block or past its end counts as the block's first or last frame.
-TEST_F(Events, OffsetsOutsideTheBlockAreClampedIntoIt) {
+TEST_F(Vst3Events, OffsetsOutsideTheBlockAreClampedIntoIt) {
     const RenderPlan plan{.state = state_bytes(midi_notes_state)};
     const Audio input = bass_clip(plan.sample_rate, clip_frames);
     const auto notes_and_changes = [](int32 first, int32 last) {

@@ -12,7 +12,7 @@
 namespace stavel::test {
 namespace {
 
-using MatchesClap = Vst3Module;
+using Vst3MatchesClap = Vst3Module;
 
 constexpr uint32_t clip_seconds = 4;
 
@@ -22,7 +22,7 @@ struct AudioCase {
     bool in_place = false;
 };
 
-TEST_F(MatchesClap, TheSameAudioBitForBit) {
+TEST_F(Vst3MatchesClap, TheSameAudioBitForBit) {
     const std::string found_notes = R"({"segment":{"string":"notes"},"target":{"f32":-18.0},"from":{"f32":80.0}})";
     const std::string midi_notes =
         R"({"source":{"string":"midi"},"segment":{"string":"notes"},"output":{"f32":-3.0},"range":{"f32":6.0}})";
@@ -56,7 +56,7 @@ TEST_F(MatchesClap, TheSameAudioBitForBit) {
     }
 }
 
-TEST_F(MatchesClap, StatesMoveBothWaysByteForByte) {
+TEST_F(Vst3MatchesClap, StatesMoveBothWaysByteForByte) {
     ClapReference clap(clap_module_path());
     ASSERT_TRUE(clap.ok()) << clap.error();
     ASSERT_TRUE(clap.load(state_bytes(R"({"bypass":{"bool":true},"grid":{"string":"1-8"},"target":{"f32":-20.0}})")));

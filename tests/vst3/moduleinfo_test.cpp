@@ -22,7 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-class ModuleInfo : public Vst3Module {
+class Vst3ModuleInfo : public Vst3Module {
 protected:
     void SetUp() override {
         Vst3Module::SetUp();
@@ -72,7 +72,7 @@ std::string split_back(const json& list) {
     return joined;
 }
 
-TEST_F(ModuleInfo, TheFileSaysWhatTheFactorySays) {
+TEST_F(Vst3ModuleInfo, TheFileSaysWhatTheFactorySays) {
     ASSERT_EQ(run_tool({vst3_bundle_path(), "-version", "9.8.7", "-output", output_}), 0);
     const json info = read_json(output_);
     ASSERT_FALSE(info.is_discarded()) << "not JSON";
@@ -109,14 +109,14 @@ TEST_F(ModuleInfo, TheFileSaysWhatTheFactorySays) {
     EXPECT_EQ(c["Snapshots"], json::array());
 }
 
-TEST_F(ModuleInfo, TheBundleShipsTheToolsFile) {
+TEST_F(Vst3ModuleInfo, TheBundleShipsTheToolsFile) {
     ASSERT_EQ(run_tool({vst3_bundle_path(), "-version", STAVEL_VERSION, "-output", output_}), 0);
     const json shipped = read_json(vst3_bundle_path() + "/Contents/Resources/moduleinfo.json");
     ASSERT_FALSE(shipped.is_discarded()) << "the bundle's moduleinfo.json is not JSON";
     EXPECT_EQ(shipped, read_json(output_));
 }
 
-TEST_F(ModuleInfo, NothingIsWrittenForABadBundleOrCommandLine) {
+TEST_F(Vst3ModuleInfo, NothingIsWrittenForABadBundleOrCommandLine) {
     const std::string missing = (dir_ / "Missing.vst3").string();
     EXPECT_EQ(run_tool({missing, "-version", "1.0", "-output", output_}), 1);
     EXPECT_EQ(run_tool({vst3_bundle_path(), "-output", output_}), 2) << "no version";

@@ -54,7 +54,7 @@ std::vector<double> normalized_samples(const ClapParam& p) {
     return samples;
 }
 
-class Params : public Vst3Plugin {
+class Vst3Params : public Vst3Plugin {
 protected:
     void SetUp() override {
         Vst3Plugin::SetUp();
@@ -80,7 +80,7 @@ protected:
     std::vector<ClapParam> clap_params_;
 };
 
-TEST_F(Params, TheClapsTenInItsOrder) {
+TEST_F(Vst3Params, TheClapsTenInItsOrder) {
     ASSERT_EQ(controller().getParameterCount(), 10);
     for (int32 i = 0; i < 10; ++i) {
         const ClapParam& clap = clap_params_[std::size_t(i)];
@@ -105,7 +105,7 @@ TEST_F(Params, TheClapsTenInItsOrder) {
     }
 }
 
-TEST_F(Params, OnlyBypassIsTheBypass) {
+TEST_F(Vst3Params, OnlyBypassIsTheBypass) {
     int bypasses = 0;
     for (int32 i = 0; i < controller().getParameterCount(); ++i) {
         ParameterInfo info{};
@@ -119,14 +119,14 @@ TEST_F(Params, OnlyBypassIsTheBypass) {
     EXPECT_EQ(bypasses, 1);
 }
 
-TEST_F(Params, InfoPastTheTenIsRefused) {
+TEST_F(Vst3Params, InfoPastTheTenIsRefused) {
     for (const int32 index : {-1, 10, 2105}) {
         ParameterInfo info{};
         EXPECT_EQ(controller().getParameterInfo(index, info), kInvalidArgument) << index;
     }
 }
 
-TEST_F(Params, TextsAreTheClapsBothWays) {
+TEST_F(Vst3Params, TextsAreTheClapsBothWays) {
     for (const ClapParam& p : clap_params_) {
         SCOPED_TRACE(p.name);
         for (const double n : normalized_samples(p)) {
@@ -147,7 +147,7 @@ TEST_F(Params, TextsAreTheClapsBothWays) {
     }
 }
 
-TEST_F(Params, TextsRefuseUnknownIdsNonNumbersAndBadText) {
+TEST_F(Vst3Params, TextsRefuseUnknownIdsNonNumbersAndBadText) {
     String128 text{};
     EXPECT_EQ(controller().getParamStringByValue(unknown_id, 0.5, text), kInvalidArgument);
     EXPECT_EQ(controller().getParamStringByValue(target_id, nan, text), kInvalidArgument);
@@ -165,7 +165,7 @@ TEST_F(Params, TextsRefuseUnknownIdsNonNumbersAndBadText) {
     EXPECT_GT(refused, 0) << "some parameter refuses text that is none of its values";
 }
 
-TEST_F(Params, PlainValuesAsHostsHaveStoredThem) {
+TEST_F(Vst3Params, PlainValuesAsHostsHaveStoredThem) {
     for (const ClapParam& p : clap_params_) {
         SCOPED_TRACE(p.name);
         std::vector<double> samples = normalized_samples(p);
@@ -185,7 +185,7 @@ TEST_F(Params, PlainValuesAsHostsHaveStoredThem) {
     EXPECT_EQ(controller().plainParamToNormalized(unknown_id, 0.5), 0.0);
 }
 
-TEST_F(Params, ValuesSetAndReadBack) {
+TEST_F(Vst3Params, ValuesSetAndReadBack) {
     for (const ClapParam& p : clap_params_) {
         SCOPED_TRACE(p.name);
         EXPECT_DOUBLE_EQ(controller().getParamNormalized(p.id), (p.default_value - p.min) / (p.max - p.min));
@@ -205,7 +205,7 @@ TEST_F(Params, ValuesSetAndReadBack) {
 }
 
 // The controller's values are the plug-in's: a value set there is the one the plug-in saves.
-TEST_F(Params, ValuesSetOnTheControllerAreSaved) {
+TEST_F(Vst3Params, ValuesSetOnTheControllerAreSaved) {
     ASSERT_EQ(controller().setParamNormalized(target_id, 0.5), kResultOk);
     ASSERT_EQ(controller().setParamNormalized(grid_id, 0.75), kResultOk);
     ASSERT_EQ(controller().setParamNormalized(bypass_id, 1.0), kResultOk);

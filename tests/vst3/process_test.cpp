@@ -14,7 +14,7 @@
 namespace stavel::test {
 namespace {
 
-using Process = Vst3Plugin;
+using Vst3Process = Vst3Plugin;
 
 constexpr float untouched = 12345.0f;
 constexpr uint32_t second = 48000;
@@ -32,7 +32,7 @@ void expect_bypassed_from_here(IAudioProcessor& processor) {
     EXPECT_TRUE(passes_input_through(out, input, latency, second / 2, second));
 }
 
-TEST_F(Process, RefusedUntilActiveAndProcessing) {
+TEST_F(Vst3Process, RefusedUntilActiveAndProcessing) {
     BlockRunner runner(processor(), 2, default_block);
     ASSERT_EQ(setup(), kResultOk);
     EXPECT_EQ(runner.process(default_block), kNotInitialized) << "inactive";
@@ -44,14 +44,14 @@ TEST_F(Process, RefusedUntilActiveAndProcessing) {
     EXPECT_EQ(runner.process(default_block), kNotInitialized) << "stopped";
 }
 
-TEST_F(Process, SixtyFourBitBuffersAreRefused) {
+TEST_F(Vst3Process, SixtyFourBitBuffersAreRefused) {
     start();
     BlockRunner runner(processor(), 2, default_block);
     runner.buffers().data().symbolicSampleSize = kSample64;
     EXPECT_EQ(runner.process(default_block), kResultFalse);
 }
 
-TEST_F(Process, EveryBlockSizeIsProcessed) {
+TEST_F(Vst3Process, EveryBlockSizeIsProcessed) {
     start();
     BlockRunner runner(processor(), 2, 3 * default_block);
     const Audio input = bass_clip(default_rate, 3 * default_block);
@@ -72,7 +72,7 @@ TEST_F(Process, EveryBlockSizeIsProcessed) {
 // A call without usable audio still takes its parameter changes (here Bypass on); the audio
 // buffers it was given are left as they were, but for outputs without inputs, where the plug-in
 // hears silence, as the .clap does.
-TEST_F(Process, CallsWithoutAudioTakeTheirChangesAndLeaveTheBuffers) {
+TEST_F(Vst3Process, CallsWithoutAudioTakeTheirChangesAndLeaveTheBuffers) {
     struct Layout {
         const char* what;
         void (*strip)(ProcessData&, AudioBusBuffers& in, AudioBusBuffers& out);
@@ -133,7 +133,7 @@ TEST_F(Process, CallsWithoutAudioTakeTheirChangesAndLeaveTheBuffers) {
     }
 }
 
-TEST_F(Process, ChangesInACallOfNoFramesAreTaken) {
+TEST_F(Vst3Process, ChangesInACallOfNoFramesAreTaken) {
     ASSERT_EQ(load(state_bytes(quieter_state)), kResultOk);
     start();
     BlockRunner runner(processor(), 2, default_block);
@@ -142,7 +142,7 @@ TEST_F(Process, ChangesInACallOfNoFramesAreTaken) {
     expect_bypassed_from_here(processor());
 }
 
-TEST_F(Process, SilenceInSilenceOut) {
+TEST_F(Vst3Process, SilenceInSilenceOut) {
     start();
     BlockRunner runner(processor(), 2, default_block);
     runner.buffers().input_bus().silenceFlags = 3;
@@ -157,7 +157,7 @@ TEST_F(Process, SilenceInSilenceOut) {
 }
 
 // Silence flags are a hint: the plug-in reads the audio it is given all the same.
-TEST_F(Process, InputSilenceFlagsDoNotHideTheAudio) {
+TEST_F(Vst3Process, InputSilenceFlagsDoNotHideTheAudio) {
     const RenderPlan plan{.state = state_bytes(R"({"segment":{"string":"notes"},"output":{"f32":-6.0}})")};
     const Audio input = bass_clip(default_rate, 48000);
     const Rendered plain = render_vst3(factory(), host_.get(), plan, input);

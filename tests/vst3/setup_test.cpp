@@ -13,16 +13,16 @@
 namespace stavel::test {
 namespace {
 
-using Activation = Vst3Plugin;
+using Vst3Activation = Vst3Plugin;
 
 constexpr uint32 latency_at_48k = 8264;
 
-TEST_F(Activation, ThirtyTwoBitSamplesOnly) {
+TEST_F(Vst3Activation, ThirtyTwoBitSamplesOnly) {
     EXPECT_EQ(processor().canProcessSampleSize(kSample32), kResultTrue);
     EXPECT_EQ(processor().canProcessSampleSize(kSample64), kResultFalse);
 }
 
-TEST_F(Activation, CommonRatesAreAcceptedAndRun) {
+TEST_F(Vst3Activation, CommonRatesAreAcceptedAndRun) {
     for (const double rate : {44100.0, 48000.0, 96000.0}) {
         SCOPED_TRACE(rate);
         EXPECT_EQ(setup(rate), kResultOk);
@@ -34,7 +34,7 @@ TEST_F(Activation, CommonRatesAreAcceptedAndRun) {
 }
 
 // A refused setup keeps the one before: activation then runs at 96 kHz, twice the latency of 48 kHz.
-TEST_F(Activation, UnusableSetupsAreRefusedAndTheLastOneKept) {
+TEST_F(Vst3Activation, UnusableSetupsAreRefusedAndTheLastOneKept) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -63,12 +63,12 @@ TEST_F(Activation, UnusableSetupsAreRefusedAndTheLastOneKept) {
     EXPECT_EQ(processor().getLatencySamples(), 2 * latency_at_48k);
 }
 
-TEST_F(Activation, TheLargestBlockIsAccepted) {
+TEST_F(Vst3Activation, TheLargestBlockIsAccepted) {
     EXPECT_EQ(setup(default_rate, 65536), kResultOk);
     EXPECT_EQ(component().setActive(true), kResultOk);
 }
 
-TEST_F(Activation, ActivationOnAndOffRepeatedly) {
+TEST_F(Vst3Activation, ActivationOnAndOffRepeatedly) {
     ASSERT_EQ(setup(), kResultOk);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
@@ -81,7 +81,7 @@ TEST_F(Activation, ActivationOnAndOffRepeatedly) {
     }
 }
 
-TEST_F(Activation, ProcessingNeedsActivation) {
+TEST_F(Vst3Activation, ProcessingNeedsActivation) {
     ASSERT_EQ(setup(), kResultOk);
     EXPECT_EQ(processor().setProcessing(true), kNotInitialized);
     ASSERT_EQ(component().setActive(true), kResultOk);
@@ -89,7 +89,7 @@ TEST_F(Activation, ProcessingNeedsActivation) {
     EXPECT_EQ(processor().setProcessing(false), kResultOk);
 }
 
-TEST_F(Activation, LatencyIsTheClapsAtEachRate) {
+TEST_F(Vst3Activation, LatencyIsTheClapsAtEachRate) {
     EXPECT_EQ(processor().getLatencySamples(), 0u) << "before the first activation";
     ClapReference clap(clap_module_path());
     ASSERT_TRUE(clap.ok()) << clap.error();
@@ -132,7 +132,7 @@ const TailStep tail_steps[] = {
      [](const ClapReference& p, Audio& a) { p.process(a, 0, 64, {}); }},
 };
 
-TEST_F(Activation, TailIsTheClaps) {
+TEST_F(Vst3Activation, TailIsTheClaps) {
     ClapReference clap(clap_module_path());
     ASSERT_TRUE(clap.ok()) << clap.error();
     Audio audio(2, std::vector<float>(64));
@@ -149,7 +149,7 @@ TEST_F(Activation, TailIsTheClaps) {
     EXPECT_TRUE(infinite_seen);
 }
 
-TEST_F(Activation, ProcessContextNeeds) {
+TEST_F(Vst3Activation, ProcessContextNeeds) {
     const auto requirements = query<IProcessContextRequirements>(&component());
     ASSERT_TRUE(requirements);
     using R = IProcessContextRequirements;

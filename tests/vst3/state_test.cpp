@@ -14,7 +14,7 @@
 namespace stavel::test {
 namespace {
 
-using State = Vst3Plugin;
+using Vst3State = Vst3Plugin;
 using hosting::MemoryStream;
 using hosting::StreamLimits;
 
@@ -43,7 +43,7 @@ std::vector<uint8_t> clap_saved(const std::vector<uint8_t>* bytes) {
     return clap.save().value_or(std::vector<uint8_t>{});
 }
 
-TEST_F(State, SavedAsTheClapSavesIt) {
+TEST_F(Vst3State, SavedAsTheClapSavesIt) {
     EXPECT_EQ(save(), clap_saved(nullptr)) << "as created";
     const std::vector<uint8_t> loaded = state_bytes(some_settings);
     ASSERT_EQ(load(loaded), kResultOk);
@@ -52,7 +52,7 @@ TEST_F(State, SavedAsTheClapSavesIt) {
     EXPECT_EQ(controller().getParamNormalized(grid_id), 0.75);
 }
 
-TEST_F(State, StreamsOfAFewBytesPerCall) {
+TEST_F(Vst3State, StreamsOfAFewBytesPerCall) {
     const std::vector<uint8_t> loaded = state_bytes(some_settings);
     ASSERT_EQ(load(loaded), kResultOk);
     const std::vector<uint8_t> expected = save();
@@ -68,7 +68,7 @@ TEST_F(State, StreamsOfAFewBytesPerCall) {
     }
 }
 
-TEST_F(State, BadStreamsAreRefusedAndChangeNothing) {
+TEST_F(Vst3State, BadStreamsAreRefusedAndChangeNothing) {
     ASSERT_EQ(load(state_bytes(some_settings)), kResultOk);
     const std::vector<uint8_t> before = save();
     const std::vector<uint8_t> good = state_bytes(R"({"target":{"f32":-30.0}})");
@@ -108,14 +108,14 @@ TEST_F(State, BadStreamsAreRefusedAndChangeNothing) {
     EXPECT_EQ(save(), before);
 }
 
-TEST_F(State, AStateSavedByRelease020OpensAsSaved) {
+TEST_F(Vst3State, AStateSavedByRelease020OpensAsSaved) {
     const std::vector<uint8_t> saved = with_length(saved_by_0_2_0);
     ASSERT_EQ(load(saved), kResultOk);
     EXPECT_EQ(save(), saved);
     EXPECT_EQ(save(), clap_saved(&saved));
 }
 
-TEST_F(State, TheControllerHasNoStateOfItsOwn) {
+TEST_F(Vst3State, TheControllerHasNoStateOfItsOwn) {
     auto stream = make_host_object<MemoryStream>(state_bytes(some_settings));
     EXPECT_EQ(controller().setComponentState(stream.get()), kResultOk);
     auto empty = make_host_object<MemoryStream>();
