@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <sanitizer/allocator_interface.h>
+
 #include "fuzz_check.h"
 #include "param_ids.h"
 #include "result_codes.h"
@@ -164,6 +166,24 @@ void Session::set_processing() {
     const vst3::tresult r = processor_->setProcessing(state);
     expect_code(r);
     if (state && !active_) FUZZ_CHECK(r != vst3::kResultOk); // processing needs an active instance
+}
+
+// Activation cycles after the first leave the heap as they found it: nothing grows per cycle.
+void Session::activation_cycles() {
+    if (active_ || !initialized_) return;
+    auto cycle = [&] {
+        const bool on = component_->setActive(1) == vst3::kResultOk;
+        if (on && in_.flag()) {
+            expect_code(processor_->setProcessing(1));
+            expect_code(processor_->setProcessing(0));
+        }
+        expect_code(component_->setActive(0));
+        return on;
+    };
+    if (!cycle()) return;
+    const std::size_t after_first = __sanitizer_get_current_allocated_bytes();
+    for (int i = 0; i < 3; ++i) cycle();
+    FUZZ_CHECK(__sanitizer_get_current_allocated_bytes() <= after_first);
 }
 
 void Session::component_queries() {

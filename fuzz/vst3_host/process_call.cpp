@@ -9,6 +9,8 @@ namespace {
 using vst3::int32;
 
 constexpr float nan_sample = std::numeric_limits<float>::quiet_NaN();
+// Past this length a block comes with no buffers at all: a host may still claim it.
+constexpr int32 most_buffered_frames = 1 << 18;
 
 // A bus's channel count: mostly the arrangement's, else none, too few, too many or negative.
 int32 channel_count(ByteProgram& in, int32 channels) {
@@ -55,8 +57,9 @@ ProcessCall::ProcessCall(ByteProgram& in, int32 channels, int32 max_block, uint6
 
 int32 ProcessCall::block_length(int32 max_block, uint64_t& frames_left) {
     int32 n = 0;
-    switch (in_.byte() % 12) {
+    switch (in_.byte() % 13) {
     case 0: n = 0; break;
+    case 12: return in_.flag() ? std::numeric_limits<int32>::max() : most_buffered_frames + in_.u16();
     case 1: n = 1; break;
     case 2: n = max_block; break;
     case 3: n = max_block + 1; break; // past the setup's maximum: to be processed in pieces
@@ -70,6 +73,10 @@ int32 ProcessCall::block_length(int32 max_block, uint64_t& frames_left) {
 }
 
 void ProcessCall::build_buses(int32 channels) {
+    if (frames_ > most_buffered_frames) {
+        data_.numInputs = data_.numOutputs = 1;
+        return; // no buffers, inputs and outputs null
+    }
     const std::size_t frames = std::size_t(std::max(frames_, 0));
     // 64-bit samples take twice the room: a plug-in that processes them anyway stays inside.
     const std::size_t floats = data_.symbolicSampleSize == vst3::kSample64 ? 2 * frames : frames;

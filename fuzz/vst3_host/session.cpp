@@ -86,7 +86,7 @@ void Session::step() {
     case 24: release_view(); break;
     case 25: query_interface(); break;
     case 26: factory_calls(); break;
-    default: check_parameters(); break;
+    default: activation_cycles(); break;
     }
 }
 

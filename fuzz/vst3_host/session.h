@@ -39,6 +39,7 @@ private:
     void setup_processing();
     void set_active();
     void set_processing();
+    void activation_cycles();
     void component_queries();
     void save_state();
     void load_state();
