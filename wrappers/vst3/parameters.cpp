@@ -13,9 +13,9 @@ using namespace vst3;
 
 namespace {
 
-// The parameter flags VST 3 has too.
-int32 vst3_flags(uint32 clap_flags) {
-    int32 flags = ParameterInfo::kNoFlags;
+// The parameter flags VST 3 has too; an enumeration is shown as the list of its variants.
+int32 vst3_flags(uint32 clap_flags, clapfw::ParamKind kind) {
+    int32 flags = kind == clapfw::ParamKind::Enum ? int32(ParameterInfo::kIsList) : ParameterInfo::kNoFlags;
     if (clap_flags & clap::param_is_automatable) flags |= ParameterInfo::kCanAutomate;
     if (clap_flags & clap::param_is_readonly) flags |= ParameterInfo::kIsReadOnly;
     if (clap_flags & clap::param_is_hidden) flags |= ParameterInfo::kIsHidden;
@@ -54,7 +54,7 @@ tresult Parameters::info(int32 index, ParameterInfo& info) const {
     info.stepCount = stepped ? int32(param.step_count()) : 0;
     info.defaultNormalizedValue = vst3_value(param, param.default_normalized());
     info.unitId = kRootUnitId;
-    info.flags = vst3_flags(desc.clap_flags);
+    info.flags = vst3_flags(desc.clap_flags, desc.kind);
     return kResultOk;
 }
 

@@ -170,11 +170,13 @@ void ProcessBridge::run_piece(clapfw::PluginInstance& instance, ProcessData& dat
     const uint32_t channels = instance.definition().port_configs[instance.port_config_index()].channels;
     float* in_ptrs[2] = {};
     float* out_ptrs[2] = {};
+    // Outputs without inputs: the plug-in hears silence there, as the .clap does.
     const bool has_out = bus_channels(data.outputs, data.numOutputs, channels, outputs_);
-    const bool has_in = bus_channels(data.inputs, data.numInputs, channels, inputs_);
+    const bool has_in = has_out && bus_channels(data.inputs, data.numInputs, channels, inputs_);
     for (uint32_t c = 0; c < channels && c < 2; ++c) {
-        if (has_in) in_ptrs[c] = inputs_[c] + start;
         if (has_out) out_ptrs[c] = outputs_[c] + start;
+        if (has_in) in_ptrs[c] = inputs_[c] + start;
+        if (has_out && !has_in) std::fill(out_ptrs[c], out_ptrs[c] + frames, 0.0f);
     }
     clap::AudioBuffer input{in_ptrs, nullptr, channels, 0, 0};
     clap::AudioBuffer output{out_ptrs, nullptr, channels, 0, 0};
