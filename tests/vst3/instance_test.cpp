@@ -2,6 +2,7 @@
 // terminate, and the references it takes and gives back.
 
 #include "hosting/component_handler.h"
+#include "pinned_host_ids.h"
 #include "vst3_fixture.h"
 
 namespace stavel::test {
@@ -110,10 +111,9 @@ TEST_F(Vst3Module, InstancesAreIndependent) {
     const auto first = new_instance();
     const auto second = new_instance();
     ASSERT_TRUE(first->ok() && second->ok());
-    const ParamID bypass = 773352680;
-    ASSERT_EQ(first->controller().setParamNormalized(bypass, 1.0), kResultOk);
-    EXPECT_EQ(first->controller().getParamNormalized(bypass), 1.0);
-    EXPECT_EQ(second->controller().getParamNormalized(bypass), 0.0);
+    ASSERT_EQ(first->controller().setParamNormalized(bypass_id, 1.0), kResultOk);
+    EXPECT_EQ(first->controller().getParamNormalized(bypass_id), 1.0);
+    EXPECT_EQ(second->controller().getParamNormalized(bypass_id), 0.0);
 }
 
 } // namespace

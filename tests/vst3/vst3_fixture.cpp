@@ -5,6 +5,7 @@
 namespace stavel::test {
 
 void Vst3Module::SetUp() {
+    ASSERT_FALSE(vst3_bundle_path().empty()) << "no bundle in this build: set STAVEL_TEST_VST3 to one";
     bundle_ = std::make_unique<hosting::Bundle>(vst3_bundle_path());
     ASSERT_NE(bundle_->factory(), nullptr) << bundle_->error();
 }
