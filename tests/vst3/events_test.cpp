@@ -49,6 +49,26 @@ void expect_same_audio(const Rendered& vst3, const Rendered& clap) {
     }
 }
 
+// The .clap's framework applies a block's parameter events at the block's start; the VST3 starts
+// each change at its own sample by cutting the block there. The same plan for the .clap, with its
+// blocks cut at every change, is what the VST3 must sound like.
+RenderPlan cut_at_changes(const RenderPlan& plan, uint32_t total) {
+    RenderPlan cut = plan;
+    cut.blocks.clear();
+    uint32_t start = 0;
+    for (const uint32_t size : block_sizes(plan, total)) {
+        uint32_t piece_start = start;
+        for (const ParamAt& change : in_block(plan.params, start, size)) {
+            if (change.frame <= piece_start) continue;
+            cut.blocks.push_back(change.frame - piece_start);
+            piece_start = change.frame;
+        }
+        cut.blocks.push_back(start + size - piece_start);
+        start += size;
+    }
+    return cut;
+}
+
 TEST_F(Vst3Events, ChangesAtOddOffsetsAsTheClapTakesThem) {
     const struct {
         const char* what;
@@ -62,7 +82,7 @@ TEST_F(Vst3Events, ChangesAtOddOffsetsAsTheClapTakesThem) {
         SCOPED_TRACE(c.what);
         const Audio input = bass_clip(c.plan.sample_rate, clip_frames);
         expect_same_audio(render_vst3(factory(), host_.get(), c.plan, input),
-                          render_clap(clap_module_path(), c.plan, input));
+                          render_clap(clap_module_path(), cut_at_changes(c.plan, clip_frames), input));
     }
 }
 

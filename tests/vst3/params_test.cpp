@@ -37,14 +37,10 @@ double normalized_of_clap_value(const ClapParam& p, double value) {
 
 // The plain value hosts have stored automation in since the first release: a float's normalized
 // value, a stepped parameter's step.
-double plain_of(const ClapParam& p, double normalized) {
-    const double n = std::clamp(normalized, 0.0, 1.0);
-    return p.stepped ? std::min<double>(steps_of(p), std::floor(n * (steps_of(p) + 1))) : n;
-}
-double normalized_of_plain(const ClapParam& p, double plain) {
-    if (!p.stepped) return std::clamp(plain, 0.0, 1.0);
-    return std::clamp<double>(plain, 0, steps_of(p)) / steps_of(p);
-}
+// Plain values are the normalized values, stepped or not, as earlier builds of the bundle
+// answered: hosts have stored automation and their copies of the values in them.
+double plain_of(const ClapParam&, double normalized) { return std::clamp(normalized, 0.0, 1.0); }
+double normalized_of_plain(const ClapParam&, double plain) { return std::clamp(plain, 0.0, 1.0); }
 
 // Normalized values to try: the steps of a stepped parameter, a spread over a continuous one.
 std::vector<double> normalized_samples(const ClapParam& p) {

@@ -75,22 +75,14 @@ tresult Parameters::value_of(ParamID id, const char16_t* text, ParamValue& norma
     return kResultOk;
 }
 
-// A host's plain value is the normalized value of a float and the step of a stepped parameter,
-// as earlier builds of the bundle answered: hosts store automation in these units.
+// A host's plain value is the normalized value itself, as earlier builds of the bundle answered:
+// hosts store automation and their own copies of the values in these units.
 ParamValue Parameters::to_plain(ParamID id, ParamValue normalized) const {
-    const clapfw::Param* param = find(id);
-    if (!param || !std::isfinite(normalized)) return 0.0;
-    const uint32 steps = param->step_count();
-    if (steps == 0) return clamp01(normalized);
-    return std::min(double(steps), std::floor(clamp01(normalized) * double(steps + 1)));
+    return find(id) && std::isfinite(normalized) ? clamp01(normalized) : 0.0;
 }
 
 ParamValue Parameters::to_normalized(ParamID id, ParamValue plain) const {
-    const clapfw::Param* param = find(id);
-    if (!param || !std::isfinite(plain)) return 0.0;
-    const uint32 steps = param->step_count();
-    if (steps == 0) return clamp01(plain);
-    return std::clamp(plain, 0.0, double(steps)) / double(steps);
+    return find(id) && std::isfinite(plain) ? clamp01(plain) : 0.0;
 }
 
 ParamValue Parameters::current(ParamID id) const {
