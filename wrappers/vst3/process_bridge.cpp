@@ -206,8 +206,11 @@ tresult ProcessBridge::process(clapfw::PluginInstance& instance, ProcessData& da
     has_transport_ = read_transport(data.processContext);
 
     uint32_t next_event = 0, splits = 0;
-    if (frames == 0) {
-        run_piece(instance, data, 0, 0, next_event); // parameter changes still count
+    // A call without audio to process only takes its changes: however many frames it claims,
+    // there is nothing to run the engine over.
+    const uint32_t channels = instance.definition().port_configs[instance.port_config_index()].channels;
+    if (frames == 0 || !bus_channels(data.outputs, data.numOutputs, channels, outputs_)) {
+        run_piece(instance, data, 0, 0, next_event);
         return kResultOk;
     }
     for (uint32_t start = 0; start < frames;) {
