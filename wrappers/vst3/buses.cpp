@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "utf16.h"
+#include "vst3/text/utf16.h"
 
 namespace stavel_vst3 {
 
@@ -39,10 +39,10 @@ tresult Buses::info(MediaType type, BusDirection dir, int32 index, BusInfo& bus)
     bus.flags = BusInfo::kDefaultActive;
     if (type == kAudio) {
         bus.channelCount = int32(channels());
-        utf8_to_utf16(dir == kInput ? "Input" : "Output", bus.name, 128);
+        vst3::text::write_utf16_field(dir == kInput ? "Input" : "Output", bus.name, 128);
     } else {
         bus.channelCount = note_channels;
-        utf8_to_utf16(definition_.note_input_name, bus.name, 128);
+        vst3::text::write_utf16_field(definition_.note_input_name, bus.name, 128);
     }
     return kResultOk;
 }

@@ -6,7 +6,8 @@
 #include "framework/plugin_hooks.h"
 #include "module_facts.h"
 #include "ref_count.h"
-#include "utf16.h"
+#include "ascii_field.h"
+#include "vst3/text/utf16.h"
 
 namespace stavel_vst3 {
 namespace {
@@ -79,12 +80,12 @@ public:
         std::memcpy(info->cid, full.cid, sizeof(info->cid));
         info->cardinality = full.cardinality;
         std::memcpy(info->category, full.category, sizeof(info->category));
-        utf8_to_utf16(full.name, info->name, PClassInfo::kNameSize);
+        vst3::text::write_utf16_field(full.name, info->name, PClassInfo::kNameSize);
         info->classFlags = full.classFlags;
         std::memcpy(info->subCategories, full.subCategories, sizeof(info->subCategories));
-        utf8_to_utf16(full.vendor, info->vendor, PClassInfoW::kVendorSize);
-        utf8_to_utf16(full.version, info->version, PClassInfoW::kVersionSize);
-        utf8_to_utf16(full.sdkVersion, info->sdkVersion, PClassInfoW::kVersionSize);
+        vst3::text::write_utf16_field(full.vendor, info->vendor, PClassInfoW::kVendorSize);
+        vst3::text::write_utf16_field(full.version, info->version, PClassInfoW::kVersionSize);
+        vst3::text::write_utf16_field(full.sdkVersion, info->sdkVersion, PClassInfoW::kVersionSize);
         return kResultOk;
     }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "abi/params.h"
-#include "utf16.h"
+#include "vst3/text/utf16.h"
 
 namespace stavel_vst3 {
 
@@ -47,8 +47,8 @@ tresult Parameters::info(int32 index, ParameterInfo& info) const {
     const clapfw::ParamDescription& desc = param.description();
     std::memset(&info, 0, sizeof(info));
     info.id = param.host_id() & 0x7FFFFFFFu; // the interface keeps the top bit for itself
-    utf8_to_utf16(desc.name, info.title, 128);
-    utf8_to_utf16(desc.name, info.shortTitle, 128);
+    vst3::text::write_utf16_field(desc.name, info.title, 128);
+    vst3::text::write_utf16_field(desc.name, info.shortTitle, 128);
     info.units[0] = 0; // the value texts carry the unit; plain values are not in it (see to_plain)
     const bool stepped = (desc.clap_flags & (clap::param_is_stepped | clap::param_is_enum)) != 0;
     info.stepCount = stepped ? int32(param.step_count()) : 0;
@@ -62,14 +62,14 @@ tresult Parameters::text_of(ParamID id, ParamValue normalized, String128 out) co
     const clapfw::Param* param = find(id);
     if (!param || !out || !std::isfinite(normalized)) return kInvalidArgument;
     const std::string text = param->text_for(param->from_host(host_value(*param, normalized)));
-    utf8_to_utf16(text, out, 128);
+    vst3::text::write_utf16_field(text, out, 128);
     return kResultOk;
 }
 
 tresult Parameters::value_of(ParamID id, const char16_t* text, ParamValue& normalized) const {
     const clapfw::Param* param = find(id);
     if (!param || !text) return kResultFalse;
-    const auto value = param->normalized_for(utf16_to_utf8(text, 128));
+    const auto value = param->normalized_for(vst3::text::to_utf8(vst3::text::utf16_field(text, 128)));
     if (!value) return kResultFalse;
     normalized = vst3_value(*param, *value);
     return kResultOk;

@@ -1,26 +1,14 @@
 #pragma once
-// UTF-8 and the UTF-16 of VST 3 strings (String128 and the Unicode class info), both ways.
+// The VST 3 text helpers under the host side's names.
 
-#include <cstddef>
-#include <string>
-#include <string_view>
-
-#include "vst3/abi/base.h"
+#include "vst3/text/utf16.h"
 
 namespace vst3::hosting {
 
-std::u16string to_utf16(std::string_view utf8);
-std::string to_utf8(std::u16string_view utf16);
-
-// The text of a fixed-size UTF-16 field: up to its first NUL, or all of it when it has none.
-std::u16string_view utf16_field(const char16* field, std::size_t capacity);
-
-template <std::size_t N>
-std::string utf8_of_field(const char16 (&field)[N]) {
-    return to_utf8(utf16_field(field, N));
-}
-
-// Writes `text` into a fixed-size UTF-16 field, cut to fit, always NUL-terminated.
-void write_utf16_field(std::string_view utf8, char16* field, std::size_t capacity);
+using text::to_utf16;
+using text::to_utf8;
+using text::utf16_field;
+using text::utf8_of_field;
+using text::write_utf16_field;
 
 } // namespace vst3::hosting

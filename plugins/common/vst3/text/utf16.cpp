@@ -1,8 +1,8 @@
-#include "hosting/utf16.h"
+#include "vst3/text/utf16.h"
 
 #include <algorithm>
 
-namespace vst3::hosting {
+namespace vst3::text {
 
 namespace {
 
@@ -79,9 +79,11 @@ std::u16string_view utf16_field(const char16* field, std::size_t capacity) {
 void write_utf16_field(std::string_view utf8, char16* field, std::size_t capacity) {
     if (capacity == 0) return;
     const std::u16string text = to_utf16(utf8);
-    const std::size_t n = std::min(text.size(), capacity - 1);
+    std::size_t n = std::min(text.size(), capacity - 1);
+    // Cut at a whole character: never between the two halves of a surrogate pair.
+    if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
     std::copy_n(text.begin(), n, field);
     field[n] = u'\0';
 }
 
-} // namespace vst3::hosting
+} // namespace vst3::text
