@@ -27,7 +27,8 @@ if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 cmake -S "$top/tests/windows" -B "$build/test-programs" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DSTAVEL_WINDOWS_PREFIX="$prefix" \
-  -DSTAVEL_WINDOWS_CLAP="$build/plugins/stavel/stavel.clap" -DSTAVEL_WINDOWS_VST3="$build/Stavel.vst3" >/dev/null
+  -DSTAVEL_WINDOWS_BUILD="$build" -DSTAVEL_WINDOWS_CLAP="$build/plugins/stavel/stavel.clap" \
+  -DSTAVEL_WINDOWS_VST3="$build/Stavel.vst3" >/dev/null
 cmake --build "$build/test-programs" -j"$jobs"
 echo "Windows test programs: $(seconds_since "$step") s"
 

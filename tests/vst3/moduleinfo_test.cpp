@@ -2,7 +2,11 @@
 // list the module from it without loading it), and the bundle ships that file.
 
 #include <stdlib.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +25,13 @@ namespace stavel::test {
 namespace {
 
 using nlohmann::json;
+
+#if defined(_WIN32)
+// The C runtime's twin of mkdtemp: a unique name from the template, then the folder.
+char* mkdtemp(char* pattern) {
+    return _mktemp(pattern) && std::filesystem::create_directory(pattern) ? pattern : nullptr;
+}
+#endif
 
 class Vst3ModuleInfo : public Vst3Module {
 protected:
@@ -42,13 +53,23 @@ protected:
             command += ' ';
             command += quoted(a);
         }
+#if defined(_WIN32)
+        // cmd.exe takes away the outer quotes of a line that starts with one; its status is the exit code.
+        return std::system(('"' + command + " >NUL 2>&1\"").c_str());
+#else
         command += " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     }
     static std::string quoted(std::string s) {
-        s.insert(s.begin(), '\'');
-        s.push_back('\'');
+#if defined(_WIN32)
+        constexpr char quote = '"';
+#else
+        constexpr char quote = '\'';
+#endif
+        s.insert(s.begin(), quote);
+        s.push_back(quote);
         return s;
     }
 
