@@ -552,6 +552,8 @@ public:
     }
 };
 
+// The official headers declare the run loop's interfaces for Linux builds only.
+#if !defined(_WIN32)
 class EventHandlerProbe final : public UnknownProbe<linux_run_loop::IEventHandler> {
 public:
     void VST3_CALL onFDIsSet(linux_run_loop::FileDescriptor fd) override { noted<void>("onFDIsSet", fd); }
@@ -579,6 +581,7 @@ public:
         return noted<tresult>("unregisterTimer", handler);
     }
 };
+#endif
 
 TEST(Vst3FunctionTables, FrameScaleAndRunLoopMethodsRunThroughTheOfficialInterfaces) {
     PlugFrameProbe frame_probe;
@@ -593,6 +596,8 @@ TEST(Vst3FunctionTables, FrameScaleAndRunLoopMethodsRunThroughTheOfficialInterfa
         as_official<sb::IPlugViewContentScaleSupport>(static_cast<IPlugViewContentScaleSupport*>(&scale_probe));
     expect_unknown(scale);
     EXPECT_TRUE(ran([&] { return scale->setContentScaleFactor(1.75f); }, call_text("setContentScaleFactor", 1.75f)));
+
+#if !defined(_WIN32)
 
     EventHandlerProbe event_probe;
     auto* event_handler =
@@ -616,6 +621,7 @@ TEST(Vst3FunctionTables, FrameScaleAndRunLoopMethodsRunThroughTheOfficialInterfa
     EXPECT_TRUE(ran([&] { return loop->registerTimer(timer_handler, 5000000000ULL); },
                     call_text("registerTimer", timer_handler, 5000000000ULL)));
     EXPECT_TRUE(ran([&] { return loop->unregisterTimer(timer_handler); }, call_text("unregisterTimer", timer_handler)));
+#endif
 }
 
 // The texts and the one id the official headers give as plain constants, not compile-time ones.
