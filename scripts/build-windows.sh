@@ -5,8 +5,11 @@
 #
 # Result: build-windows/plugins/stavel/stavel.clap, a DLL that exports only clap_entry and needs
 # no DLL beyond Windows' own; and build-windows/Stavel.vst3, the VST3 bundle with the same plug-in
-# linked in behind our own VST 3 layer. Dear ImGui is compiled here from Debian's own imgui source package
-# (the same version as the Linux build's libimgui-dev) with its Win32 and OpenGL 3 backends.
+# linked in behind our own VST 3 layer, whose Contents/Resources/moduleinfo.json the Windows
+# stavel-vst3-moduleinfo (tools/vst3-moduleinfo/stavel-vst3-moduleinfo.exe) writes from the built
+# module under wine, in a prefix of the build's own (wineprefix-build/). Dear ImGui is compiled
+# here from Debian's own imgui source package (the same version as the Linux build's
+# libimgui-dev) with its Win32 and OpenGL 3 backends.
 #
 # Everything it makes lives under build-windows/ (STAVEL_WINDOWS_BUILD overrides the folder):
 #   deps/imgui-src/  the unpacked source package      prefix/  a sysroot overlay for this target
@@ -81,4 +84,8 @@ cmake -S "$top" -B "$build" \
   -DSTAVEL_STB_INCLUDE_DIR="$prefix/include" \
   "$@" >/dev/null
 cmake --build "$build" --target stavel_clap stavel_vst3 -j"$jobs"
+# The module list hosts read, written by the build's post-build step (the Windows tests check it
+# against the tool's answer for the module).
+moduleinfo=$build/Stavel.vst3/Contents/Resources/moduleinfo.json
+[ -s "$moduleinfo" ] || { echo "the build wrote no $moduleinfo" >&2; exit 1; }
 echo "Built $build/plugins/stavel/stavel.clap and $build/Stavel.vst3"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows stavel.clap and its test programs, and runs the tests under wine:
-#   headless (no display at all): export and import tables of the DLL, and the host-boundary tests
-#     of the Linux build through a Windows test host that loads the Windows module;
-#   under a private Xvfb: the win32 editor as a child window, its frames read back.
+# Cross-builds the Windows stavel.clap and Stavel.vst3 and their test programs, and runs the tests
+# under wine:
+#   headless (no display at all): export and import tables of the DLLs, the CLAP and VST 3
+#     host-boundary tests of the Linux build through Windows test hosts that load the Windows
+#     modules, the module-info tool's test, and our VST 3 function tables through the official ones;
+#   under a private Xvfb: the win32 editors (the .clap's and the VST3's) as child windows, their
+#     frames read back.
 # Wine gets a fresh prefix under the build tree on every run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
