@@ -32,9 +32,9 @@ done
 debugged=$work/debugged
 mkdir -p "$debugged"
 cp "$root/Stavel.vst3/Contents/x86_64-linux/Stavel.so" "$debug/Stavel.so.debug" "$debugged/"
-gdb_answer=$(gdb -batch -nx -ex 'info line clapfw::entry_get_factory' "$debugged/Stavel.so" 2>&1 || true)
+gdb_answer=$(gdb -batch -nx -ex 'info line stavel_vst3::module_factory' "$debugged/Stavel.so" 2>&1 || true)
 check "gdb finds a function and its source line in the stripped Stavel.so" \
-  grep -qE '^Line [0-9]+ of ".*framework/entry\.cpp"' <<<"$gdb_answer"
+  grep -qE '^Line [0-9]+ of ".*wrappers/vst3/factory\.cpp"' <<<"$gdb_answer"
 
 home=$work/home
 mkdir -p "$home"
