@@ -44,9 +44,21 @@ TEST_F(Driver, RefusalsAndHostMisuseReachTheHostsLog) {
     const std::size_t before = host_.log.size();
     ASSERT_TRUE(plugin().activate(48000));
     EXPECT_EQ(host_.log.size(), before); // success is not logged
-    EXPECT_FALSE(plugin().plugin()->activate(plugin().plugin(), 48000, 1, 512));
+    const clap::Plugin* p = plugin().plugin();
+    EXPECT_TRUE(p->activate(p, 48000, 1, 16384));
     EXPECT_EQ(last().severity, clap::log_host_misbehaving);
-    EXPECT_EQ(last().message, "activate called while already active: refused");
+    EXPECT_EQ(last().message, "activate called while already active: accepted, the setup is unchanged");
+    EXPECT_FALSE(p->activate(p, 7000, 1, 16384));
+    ASSERT_GE(host_.log.size(), 3u);
+    EXPECT_EQ(host_.log.end()[-3].severity, clap::log_host_misbehaving);
+    EXPECT_EQ(host_.log.end()[-3].message, "activate called while already active: activating again with the new setup");
+    EXPECT_EQ(host_.log.end()[-2].message, "activation at 7000 Hz with 1 channel refused: unsupported sample rate "
+                                           "(the engine runs at 8000 to 384000 Hz)");
+    EXPECT_EQ(last().severity, clap::log_error);
+    EXPECT_EQ(last().message, "the activation at 48000 Hz stays in force");
+    EXPECT_FALSE(plugin().extension<clap::PluginAudioPortsConfig>(clap::ext_audio_ports_config)->select(p, 0));
+    EXPECT_EQ(last().severity, clap::log_host_misbehaving);
+    EXPECT_EQ(last().message, "audio-ports-config.select called while active: refused");
 
     EXPECT_FALSE(plugin().load({1, 2, 3}));
     EXPECT_EQ(last().severity, clap::log_error);

@@ -38,6 +38,11 @@ bool usable_buffer(const clap::AudioBuffer* buffer) {
     return true;
 }
 
+bool same_setup(const AudioSetup& a, const AudioSetup& b) {
+    return a.channels == b.channels && a.sample_rate == b.sample_rate && a.min_frames == b.min_frames &&
+           a.max_frames == b.max_frames;
+}
+
 } // namespace
 
 PluginInstance::PluginInstance(const PluginDefinition& definition, const clap::Host* host)
@@ -67,6 +72,10 @@ bool PluginInstance::init() {
 }
 
 bool PluginInstance::select_port_config(clap::Id id) {
+    if (active_) {
+        log(clap::log_host_misbehaving, "audio-ports-config.select called while active: refused");
+        return false;
+    }
     for (std::size_t i = 0; i < definition_.port_configs.size(); ++i) {
         if (definition_.port_configs[i].id == id) {
             config_index_ = i; // used from the next initialize on
@@ -93,31 +102,51 @@ void PluginInstance::log_if_off_main_thread(const char* call) const {
 
 bool PluginInstance::activate(double sample_rate, uint32_t min_frames, uint32_t max_frames) {
     log_if_off_main_thread("activate");
-    if (active_) {
-        log(clap::log_host_misbehaving, "activate called while already active: refused");
-        return false;
-    }
     AudioSetup setup;
     setup.channels = definition_.port_configs[config_index_].channels;
     setup.sample_rate = sample_rate;
     setup.min_frames = min_frames;
     setup.max_frames = max_frames;
+    if (active_) return activate_again(setup);
+    if (!run_initialize(setup)) return false;
+    active_ = true;
+    initialized_once_ = true;
+    return true;
+}
+
+// Some hosts activate an active instance. With the setup in force there is nothing to do; with
+// another one it is the deactivation and activation the host meant, and a refusal keeps the
+// running engine active.
+bool PluginInstance::activate_again(const AudioSetup& setup) {
+    if (same_setup(setup, setup_)) {
+        log(clap::log_host_misbehaving, "activate called while already active: accepted, the setup is unchanged");
+        return true;
+    }
+    log(clap::log_host_misbehaving, "activate called while already active: activating again with the new setup");
+    if (run_initialize(setup)) return true;
+    char kept[96];
+    std::snprintf(kept, sizeof kept, "the activation at %g Hz stays in force", setup_.sample_rate);
+    log(clap::log_error, kept);
+    return false;
+}
+
+bool PluginInstance::run_initialize(const AudioSetup& setup) {
     std::optional<uint32_t> latency;
     InitResult result;
     {
         InstanceLockGuard guard(lock_);
         result = hooks_->initialize(setup, latency);
+        // Blocks already running get no start-processing call to reset the new engine.
+        if (result.ok && is_processing()) run_reset_locked();
     }
     if (!result.ok) {
         char where[96];
-        std::snprintf(where, sizeof where, "activation at %g Hz with %u channel%s refused: ", sample_rate,
+        std::snprintf(where, sizeof where, "activation at %g Hz with %u channel%s refused: ", setup.sample_rate,
                       unsigned(setup.channels), setup.channels == 1 ? "" : "s");
         log(clap::log_error, where + result.refusal);
         return false;
     }
     setup_ = setup;
-    active_ = true;
-    initialized_once_ = true;
     report_latency(latency, true);
     return true;
 }

@@ -51,6 +51,7 @@ public:
 
     // Port configuration in force (index into definition().port_configs).
     std::size_t port_config_index() const { return config_index_; }
+    // Refused while active: the running engine was built for the configuration in force.
     bool select_port_config(clap::Id id);
 
     bool is_active() const { return active_; }
@@ -109,7 +110,10 @@ public:
     void on_main_thread();
 
 private:
-    bool run_initialize(); // under the lock; reports a changed latency
+    bool activate_again(const AudioSetup& setup);
+    // Initialize under the lock; on success the setup is in force and a changed latency is
+    // reported. A refusal is logged and keeps what was in force.
+    bool run_initialize(const AudioSetup& setup);
     void report_latency(std::optional<uint32_t> new_latency, bool inside_activate);
     void run_reset_locked();
 
