@@ -21,7 +21,7 @@ constexpr uint64_t block = 512;
 // Drives a steady tone in blocks of 512 frames; `before_block(first_frame)` may call
 // set_transport or apply_settings, as the host driver would at a block start.
 std::vector<uint64_t> run_blocks(Leveller& e, uint64_t frames, const std::function<void(uint64_t)>& before_block) {
-    const std::vector<float> tone = stepped_sine({{frames, 0.1f}});
+    const std::vector<float> tone = stepped_sine({{frames, 0.1f}}, 997.0, e.sample_rate());
     std::vector<uint64_t> closes;
     uint64_t parts = e.closed_part_count();
     for (uint64_t n = 0; n < frames; ++n) {
@@ -43,21 +43,39 @@ void expect_within_one(uint64_t got, uint64_t expected) {
     EXPECT_TRUE(got == expected || got == expected + 1 || got + 1 == expected) << got << " vs " << expected;
 }
 
-// Playing from beat 0: the clock starts one span early (line -1), so the first frame starts a part
-// (the last line was 0), and the part of beat 0 begins span frames later, when the measurement tap
-// reaches the song's beat 0, cutting the first one short. Then one part per beat.
-TEST(GridClock, HostPlayingFromBeatZero) {
-    Leveller e = make_engine(rate, 2);
-    const uint64_t span = e.lengths().span;
-    const auto closes =
-        run_blocks(e, 50000, [&](uint64_t n) { e.set_transport(true, 120.0, true, host_beats(n, 120.0, 0.0)); });
-    ASSERT_EQ(closes.size(), 3u);
-    expect_within_one(closes[0], span);                       // part of frame 0, cut short at beat 0
-    EXPECT_EQ(closes[1], closes[0] + measure - 1);            // beat 0's part, full length
-    expect_within_one(closes[2], span + 24000 + measure - 1); // beat 1
-    const Snapshot s = e.snapshot();
-    EXPECT_TRUE(s.host_transport);
-    EXPECT_EQ(s.tempo_bpm, 120.0);
+// A delay-compensating host gives, with each block, the song position at which its output is heard:
+// the position of its input less the latency. Playing from beat 0 (the first input frame is the
+// song's beat 0), the clock starts one span early at the measurement tap (line -1), so the first
+// frame starts a part (the last line was 0), and the part of beat 0 begins span frames later, when
+// the tap carries the song's beat 0, cutting the first one short. Then one part per beat, each
+// beginning on the frame whose tap carries its beat.
+TEST(GridClock, HostPlayingFromBeatZeroStartsPartsOnTheBeats) {
+    struct Case {
+        double rate;
+        double bpm;
+    };
+    const Case cases[] = {{44100.0, 60.0}, {48000.0, 120.0}, {48000.0, 97.0}, {96000.0, 200.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.bpm << " BPM");
+        Leveller e = make_engine(static_cast<float>(c.rate), 2);
+        const uint64_t span = e.lengths().span, latency = e.latency_samples(), part = e.lengths().measure;
+        const double frames_per_beat = 60.0 / c.bpm * c.rate;
+        // Up to halfway into beat 3's part: the parts of frame 0 and beats 0, 1 and 2 close.
+        const auto frames = span + static_cast<uint64_t>(3.0 * frames_per_beat) + part / 2;
+        const auto closes = run_blocks(e, frames, [&](uint64_t n) {
+            const double heard = (static_cast<double>(n) - static_cast<double>(latency)) / c.rate * c.bpm / 60.0;
+            e.set_transport(true, c.bpm, true, heard);
+        });
+        ASSERT_EQ(closes.size(), 4u);
+        expect_within_one(closes[0], span); // the part of frame 0, cut short at beat 0
+        for (uint64_t beat = 0; beat < 3; ++beat) {
+            const auto start = span + static_cast<uint64_t>(std::ceil(static_cast<double>(beat) * frames_per_beat));
+            expect_within_one(closes[beat + 1], start + part - 1);
+        }
+        const Snapshot s = e.snapshot();
+        EXPECT_TRUE(s.host_transport);
+        EXPECT_EQ(s.tempo_bpm, c.bpm);
+    }
 }
 
 // A loop back, and a grid change, each start a part on the very frame they take effect.
@@ -69,21 +87,22 @@ TEST(GridClock, LoopBackAndGridChangeStartAPartAtOnce) {
     };
     const uint64_t loop_frame = 40 * block; // 20480
     const Case cases[] = {
-        // Host plays from beat 6; at frame 20480 it jumps back to beat 0.5 (line 0 after the
-        // span shift): the new part starts there and runs its full length.
+        // Host plays from beat 6; at frame 20480 it jumps back to beat 0.5 (line 0 at the
+        // measurement tap too): the new part starts there and runs its full length.
         {"loop back",
          [&](Leveller& e, uint64_t n) {
              const double beats = n < loop_frame ? host_beats(n, 120.0, 6.0) : host_beats(n - loop_frame, 120.0, 0.5);
              e.set_transport(true, 120.0, true, beats);
          },
          loop_frame + measure - 1},
-        // Clock set once to beat 10.3 at the measurement tap, then free running; quarters to
-        // eighths at frame 1024 moves the line from 10 to 20 and cuts the running part short.
+        // Clock set once to beat 10.3 at the measurement tap (the output, which the position
+        // names, lies latency - span frames behind it), then free running; quarters to eighths at
+        // frame 1024 moves the line from 10 to 20 and cuts the running part short.
         {"grid change at beat 10.3",
          [](Leveller& e, uint64_t n) {
              if (n == 0) {
-                 const double shift = static_cast<double>(e.lengths().span) / rate_d * 2.0;
-                 e.set_transport(true, 120.0, true, 10.3 + shift);
+                 const double lead = static_cast<double>(e.latency_samples() - e.lengths().span) / rate_d * 2.0;
+                 e.set_transport(true, 120.0, true, 10.3 - lead);
              } else {
                  e.set_transport(true, 120.0, false, 0.0);
              }
@@ -128,9 +147,11 @@ TEST(GridClock, StoppedHostRunsFreeAtLastTempo) {
         if (n < 4096) e.set_transport(true, 90.0, true, host_beats(n, 90.0, 0.0) + 0.5);
         else e.set_transport(true, 90.0, false, 0.0);
     });
-    // Playing from beat 0.5 puts the clock in line 0 (no part); then the host stops at 4096
-    // and the free clock crosses beats 1, 2, 3 at 90 BPM.
-    const double start = 0.5 - static_cast<double>(e.lengths().span) / rate_d * 1.5;
+    // Playing from beat 0.5 at the output puts the clock (latency - span frames later at the
+    // measurement tap) in line 0 (no part); then the host stops at 4096 and the free clock crosses
+    // beats 1, 2, 3 at 90 BPM.
+    const double lead = static_cast<double>(e.latency_samples() - e.lengths().span);
+    const double start = 0.5 + lead / rate_d * 1.5;
     ASSERT_EQ(closes.size(), 3u);
     for (size_t i = 0; i < closes.size(); ++i) {
         const double frames_to_line = (static_cast<double>(i + 1) - start) / 1.5 * rate_d;

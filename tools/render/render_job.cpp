@@ -96,6 +96,14 @@ std::string text_of(const std::vector<ParameterText>& params, const char* id) {
 
 std::string reader_name(const std::string& path) { return path == "-" ? "standard input" : path; }
 
+// The transport a delay-compensating host gives while it plays the file from beat 0: it reads the
+// file one latency ahead, so the block whose input starts at file frame `input_frame` is heard, and
+// reported, `latency` frames earlier in the song.
+clap::TransportEvent host_transport(uint64_t input_frame, uint32_t latency, const RenderResult& r) {
+    const double heard_beats = (double(input_frame) - double(latency)) / double(r.sample_rate) * r.tempo_bpm / 60.0;
+    return clapfw::hosting::transport_event(0, r.tempo_bpm, r.playing, heard_beats);
+}
+
 // The per-block buffers of one plug-in instance, processed in place.
 struct Lane {
     PluginSession* session;
@@ -299,10 +307,8 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
 
         events.clear();
         add_note_events(events, notes, next_note, position, frames);
-        const double beats = double(position) / double(result.sample_rate) * result.tempo_bpm / 60.0;
-        const clap::TransportEvent transport =
-            clapfw::hosting::transport_event(0, result.tempo_bpm, result.playing, beats);
-        for (Lane& lane : lanes) lane.session->process(lane.channels, frames, events, transport);
+        for (Lane& lane : lanes)
+            lane.session->process(lane.channels, frames, events, host_transport(position, lane.latency, result));
 
         const uint64_t closed = engine.closed_part_count();
         if (closed > seen_parts + 1)

@@ -1,7 +1,8 @@
 #pragma once
 // Musical grid clock for grid parts: follows the host's song position while the host plays and
 // runs free at the last valid tempo otherwise. The position is that of the measurement tap, one
-// tracker span behind the input. Audio thread only; no allocation.
+// tracker span behind the input; the host's song position is that of the output, a latency behind
+// the input. Audio thread only; no allocation.
 
 #include <algorithm>
 #include <cstdint>
@@ -29,10 +30,13 @@ inline double lines_per_beat(Grid grid) { return 1.0 / beats_per_line(grid); }
 
 class GridClock {
 public:
-    GridClock(float sample_rate_hz, uint64_t span_frames);
+    // `span_frames`: the measurement tap's delay; `latency_frames`: the output's, the latency the
+    // host compensates.
+    GridClock(float sample_rate_hz, uint64_t span_frames, uint64_t latency_frames);
 
-    // Once per block. A tempo counts only when finite and above 0; a finite position moves the
-    // clock to the measurement tap's beat (position - span in beats) and marks host transport.
+    // Once per block. A tempo counts only when finite and above 0; a finite position, the song
+    // position of the block's output, moves the clock to the measurement tap's beat (position +
+    // (latency - span) in beats) and marks host transport.
     void set_transport(bool has_tempo, double tempo_bpm, bool has_position, double position_beats);
 
     // The clock runs once per frame in both segment modes, in two steps so that the position's
@@ -92,7 +96,7 @@ public:
 
 private:
     double sample_rate_hz_;
-    double span_seconds_;
+    double tap_lead_seconds_; // how far the measurement tap runs ahead of the output
     double tempo_bpm_ = 120.0;
     double beats_per_frame_; // tempo_bpm_ / 60 / sample rate, kept in step with the tempo
     double position_beats_ = 0.0;

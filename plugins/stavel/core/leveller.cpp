@@ -70,7 +70,7 @@ Leveller::Leveller(float sample_rate_hz, uint32_t channels, dsp::PitchTracker tr
     : sample_rate_hz_(sample_rate_hz), channels_(channels), lengths_(lengths_for(sample_rate_hz, tracker.span())),
       tracker_(std::move(tracker)), delay_(lengths_.delay_line, lengths_.span), dc_(sample_rate_hz),
       k_weighting_(sample_rate_hz), meter_(lengths_.measure, lengths_.block), gain_(lengths_.measure, lengths_.ramp),
-      output_(sample_rate_hz), clock_(sample_rate_hz, lengths_.span) {
+      output_(sample_rate_hz), clock_(sample_rate_hz, lengths_.span, latency_samples()) {
     first_apply_ = true;
     apply_settings(Settings{});
     first_apply_ = true; // the driver's first apply, with the real parameters, jumps too

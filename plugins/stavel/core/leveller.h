@@ -61,7 +61,8 @@ public:
     void arm_learn();
 
     // Once per block, before its frames: host tempo (used when finite and > 0) and song position
-    // in beats (given only while the host plays).
+    // in beats (given only while the host plays) at which the block's output is heard, as
+    // delay-compensating hosts give it: latency_samples() before the position of its input.
     void set_transport(bool has_tempo, double tempo_bpm, bool has_position, double position_beats);
 
     // For an offline render whose notes all come from MIDI and whose note source stays MIDI: the
