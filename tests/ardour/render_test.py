@@ -17,11 +17,11 @@ usage: render_test.py BUNDLE
 import math
 import sys
 
+import ardour_export
 import ardour_host
-import float_wav
 import saved_settings
 
-RATE = 48000
+RATE = ardour_export.RATE
 LEAD_IN = RATE  # one second of silence before the first note
 NOTE_STEP = int(0.6 * RATE)
 NOTE_LENGTH = int(0.45 * RATE)
@@ -33,18 +33,6 @@ SETTINGS = {1: (0, "Parts from: Notes"), 3: (-20, "Target: -20 LUFS"), 5: (18, "
 ONSET_LEVEL = 1e-3  # -60 dBFS
 ONSET_TOLERANCE = int(0.002 * RATE)
 SOUNDING = -45.0  # dBFS: a note below this was silenced
-# Ardour's stock 32-bit float format ("BWAV 32float Export"), in a preset of the sandbox's own.
-FLOAT_FORMAT_ID = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
-PRESET_ID = "5f3c2a0e-7d4b-4c51-9a8e-3b6d1f0e2c47"
-PRESET = f"""<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="{PRESET_ID}" name="Stavel test: 32-bit float WAV">
-  <ExportFormat id="{FLOAT_FORMAT_ID}"/>
-  <ExportFilename>
-    <Folder relative="1" path="export"/>
-    <Field name="label" enabled="1"/>
-  </ExportFilename>
-</ExportPreset>
-"""
 
 
 def note_start(i):
@@ -82,31 +70,12 @@ def spread(levels):
     return max(levels) - min(levels)
 
 
-def export_through_stavel(sandbox, bass):
-    session = sandbox.new_path("session")
-    settings = saved_settings.setting_args(SETTINGS)
-    built = sandbox.lua("render.lua", "build", session, "render", FRAMES, *settings)
-    sources = sorted(session.glob("interchange/*/audiofiles/bass*.wav"))
-    if len(sources) != 2:
-        raise ardour_host.HostError(f"expected the bounce to write two files, found {sources}\n{built.output}")
-    for source in sources:
-        float_wav.write(source, RATE, [bass])
-    presets = sandbox.config_dir / "ardour7" / "export"
-    presets.mkdir(parents=True, exist_ok=True)
-    (presets / "stavel-float.preset").write_text(PRESET)
-    out = sandbox.folder("export")
-    exported = sandbox.lua("render.lua", "export", session, "render", FRAMES, out, PRESET_ID)
-    files = sorted(out.glob("*.wav"))
-    if len(files) != 1:
-        raise ardour_host.HostError(f"expected one exported WAV in {out}, found {files}\n{exported.output}")
-    return exported, float_wav.read(files[0])
-
-
 def check_render(checks, bundle):
     bass = bass_line()
     with ardour_host.Sandbox(bundle) as sandbox:
         sandbox.scan()
-        report, (rate, channels) = export_through_stavel(sandbox, bass)
+        settings = saved_settings.setting_args(SETTINGS)
+        report, (rate, channels) = ardour_export.export_through_stavel(sandbox, bass, settings)
     checks.expect(report.value("latency") == str(saved_settings.LATENCY_AT_48K),
                   f"Stavel's latency in Ardour: {report.value('latency')}")
     checks.expect(rate == RATE and len(channels) == 2, f"a 48 kHz stereo export: {rate} Hz, {len(channels)} channels")

@@ -11,6 +11,7 @@ local function say(...)
 	end
 	print(table.concat(fields, "\t"))
 end
+stavel.say = say
 
 function stavel.add_to(track)
 	local proc = ARDOUR.LuaAPI.new_plugin(Session, "Stavel", ARDOUR.PluginType.VST3, "")
