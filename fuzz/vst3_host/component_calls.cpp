@@ -49,7 +49,7 @@ StreamFaults stream_faults(ByteProgram& in) {
 
 void Session::initialize() {
     vst3::FUnknown* context = &app_;
-    if (in_.one_in(8)) context = in_.flag() ? nullptr : static_cast<vst3::FUnknown*>(&handler_);
+    if (in_.one_in(8)) context = in_.flag() ? nullptr : static_cast<vst3::IComponentHandler*>(&handler_);
     vst3::IPluginBase* base = in_.flag() ? static_cast<vst3::IPluginBase*>(component_) : controller_;
     const vst3::tresult r = base->initialize(context);
     expect_code(r);

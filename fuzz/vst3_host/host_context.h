@@ -38,12 +38,16 @@ private:
     HostRefs refs_;
 };
 
-class HostComponentHandler final : public vst3::IComponentHandler {
+class HostComponentHandler final : public vst3::IComponentHandler, public vst3::IComponentHandler2 {
 public:
     bool balanced() const { return refs_.balanced(); }
 
     vst3::tresult VST3_CALL queryInterface(const vst3::TUID iid, void** obj) override {
-        return answer_query(iid, obj, refs_, {{vst3::FUnknown_iid, this}, {vst3::IComponentHandler_iid, this}});
+        auto* first = static_cast<vst3::IComponentHandler*>(this);
+        return answer_query(iid, obj, refs_,
+                            {{vst3::FUnknown_iid, first},
+                             {vst3::IComponentHandler_iid, first},
+                             {vst3::IComponentHandler2_iid, static_cast<vst3::IComponentHandler2*>(this)}});
     }
     vst3::uint32 VST3_CALL addRef() override { return refs_.add(); }
     vst3::uint32 VST3_CALL release() override { return refs_.drop(); }
@@ -55,6 +59,11 @@ public:
     }
     vst3::tresult VST3_CALL endEdit(vst3::ParamID) override { return vst3::kResultOk; }
     vst3::tresult VST3_CALL restartComponent(vst3::int32) override { return vst3::kResultOk; }
+
+    vst3::tresult VST3_CALL setDirty(vst3::TBool) override { return vst3::kResultOk; }
+    vst3::tresult VST3_CALL requestOpenEditor(vst3::FIDString) override { return vst3::kResultFalse; }
+    vst3::tresult VST3_CALL startGroupEdit() override { return vst3::kResultOk; }
+    vst3::tresult VST3_CALL finishGroupEdit() override { return vst3::kResultOk; }
 
 private:
     HostRefs refs_;
