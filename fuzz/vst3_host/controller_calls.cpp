@@ -184,3 +184,35 @@ void Session::controller_calls() {
 }
 
 } // namespace stavel::fuzz
+
+namespace stavel::fuzz {
+
+// What a host may do at once when the plug-in calls its handler: read the values again, save,
+// restart the processing, or let go of the handler.
+void Session::react_to_callback() {
+    if (reacting_) return;
+    reacting_ = true;
+    switch (in_.byte() % 6) {
+    case 0: break;
+    case 1: check_parameters(); break;
+    case 2:
+        processor_->getLatencySamples();
+        processor_->getTailSamples();
+        break;
+    case 3: {
+        HostStream stream;
+        expect_code(component_->getState(&stream));
+        break;
+    }
+    case 4:
+        if (active_) {
+            expect_code(component_->setActive(0));
+            active_ = component_->setActive(1) == vst3::kResultOk;
+        }
+        break;
+    default: expect_code(controller_->setComponentHandler(nullptr)); break;
+    }
+    reacting_ = false;
+}
+
+} // namespace stavel::fuzz

@@ -4,6 +4,7 @@
 // the run loop. Each checks what the plug-in hands it.
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "vst3/abi/controller.h"
@@ -38,8 +39,12 @@ private:
     HostRefs refs_;
 };
 
+// The component handler; `react` is what the host does at once when the plug-in calls it (a
+// restart, a dirty state, an edit): hosts call straight back into the plug-in from there.
 class HostComponentHandler final : public vst3::IComponentHandler, public vst3::IComponentHandler2 {
 public:
+    std::function<void()> react;
+
     bool balanced() const { return refs_.balanced(); }
 
     vst3::tresult VST3_CALL queryInterface(const vst3::TUID iid, void** obj) override {
@@ -55,17 +60,22 @@ public:
     vst3::tresult VST3_CALL beginEdit(vst3::ParamID) override { return vst3::kResultOk; }
     vst3::tresult VST3_CALL performEdit(vst3::ParamID, vst3::ParamValue value) override {
         FUZZ_CHECK(std::isfinite(value) && value >= 0.0 && value <= 1.0); // edits are normalized
-        return vst3::kResultOk;
+        return reacted();
     }
     vst3::tresult VST3_CALL endEdit(vst3::ParamID) override { return vst3::kResultOk; }
-    vst3::tresult VST3_CALL restartComponent(vst3::int32) override { return vst3::kResultOk; }
+    vst3::tresult VST3_CALL restartComponent(vst3::int32) override { return reacted(); }
 
-    vst3::tresult VST3_CALL setDirty(vst3::TBool) override { return vst3::kResultOk; }
+    vst3::tresult VST3_CALL setDirty(vst3::TBool) override { return reacted(); }
     vst3::tresult VST3_CALL requestOpenEditor(vst3::FIDString) override { return vst3::kResultFalse; }
     vst3::tresult VST3_CALL startGroupEdit() override { return vst3::kResultOk; }
     vst3::tresult VST3_CALL finishGroupEdit() override { return vst3::kResultOk; }
 
 private:
+    vst3::tresult reacted() {
+        if (react) react();
+        return vst3::kResultOk;
+    }
+
     HostRefs refs_;
 };
 

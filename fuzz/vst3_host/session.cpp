@@ -43,6 +43,7 @@ Session::Session(vst3::IPluginFactory& factory, const vst3::Uid& cid, ByteProgra
     initialize_first_ = (header & 1u) == 0;
     tidy_end_ = (header & 2u) == 0;
     views_outlive_instance_ = (header & 4u) != 0;
+    handler_.react = [this] { react_to_callback(); };
 }
 
 void Session::run() {

@@ -54,6 +54,7 @@ private:
     void parameter_values();
     void parameter_texts();
     void controller_calls();
+    void react_to_callback();
 
     // view_calls.cpp
     void create_view();
@@ -77,6 +78,7 @@ private:
     std::vector<vst3::IPlugView*> views_;
     std::vector<vst3::uint8> saved_;
     bool initialized_ = false;
+    bool reacting_ = false;
     bool active_ = false; // as far as the host knows: the last setActive that succeeded
     bool initialize_first_ = true;
     bool tidy_end_ = true; // stop, deactivate and terminate before the release
