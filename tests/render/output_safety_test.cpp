@@ -14,31 +14,11 @@
 #include <fstream>
 #include <thread>
 
-#include "render_fixture.h"
-#include "run_tool.h"
+#include "output_fixture.h"
 
 namespace {
 
 using namespace stavel::test;
-
-class OutputSafety : public ScratchFolder {
-protected:
-    void SetUp() override {
-        ScratchFolder::SetUp();
-        write_clip(path("in.wav"), make_clip(switch_up_notes(0.4, 3, 7), 1.5, 48000, 2));
-        original_ = read_text(path("in.wav"));
-    }
-    std::string expand(const std::string& arg) const { return arg.rfind("DIR/", 0) == 0 ? path(arg.substr(4)) : arg; }
-    ToolRun run(const std::vector<std::string>& args, const std::string& stdin_path = "") {
-        std::vector<std::string> expanded;
-        for (const std::string& a : args) expanded.push_back(expand(a));
-        return run_tool(expanded, folder_, stdin_path);
-    }
-    // Only RIFF/WAVE audio starts this way; a report or an untouched file does not.
-    static bool is_wav(const std::string& bytes) { return bytes.rfind("RIFF", 0) == 0 && bytes.substr(8, 4) == "WAVE"; }
-
-    std::string original_;
-};
 
 struct SameFileCase {
     const char* name;

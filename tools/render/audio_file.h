@@ -80,6 +80,8 @@ public:
     void finish();
     void commit();
     bool direct() const { return output_.direct(); }
+    // For put_in_place, after finish().
+    OutputFile& output() { return output_; }
     // Samples beyond full scale, clipped on the way to an integer format, and the largest
     // magnitude written (before clipping).
     uint64_t clipped_samples() const { return clipped_; }
@@ -105,6 +107,7 @@ public:
     void write(const std::string& text); // the content, still hidden
     void commit();
     bool direct() const { return output_.direct(); }
+    OutputFile& output() { return output_; } // for put_in_place
 
 private:
     OutputFile output_;

@@ -27,8 +27,7 @@ std::string signal_name(int signal_number) {
 
 } // namespace
 
-Interrupted::Interrupted(int signal_number)
-    : RenderError(signal_name(signal_number) + "; no file was replaced"), signal_(signal_number) {}
+Interrupted::Interrupted(int signal_number) : RenderError(signal_name(signal_number)), signal_(signal_number) {}
 
 void catch_interrupts() {
     struct sigaction action;

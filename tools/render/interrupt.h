@@ -8,6 +8,7 @@
 
 namespace stavel::render {
 
+// Its message names the signal; what was put in place before it came is output_set's to say.
 class Interrupted : public RenderError {
 public:
     explicit Interrupted(int signal_number);

@@ -15,6 +15,7 @@
 #include "command_line.h"
 #include "interrupt.h"
 #include "output_file.h"
+#include "output_set.h"
 #include "part_report.h"
 #include "progress_bar.h"
 #include "terminal.h"
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     try {
         return cl.output_dir ? render_batch(cl) : render_one(cl);
     } catch (const Interrupted& e) {
-        std::fprintf(stderr, "stavel-render: %s\n", e.what());
+        std::fprintf(stderr, "stavel-render: %s; %s\n", e.what(), placed_files_summary().c_str());
         return e.exit_status();
     } catch (const UsageError& e) {
         std::fprintf(stderr, "stavel-render: %s\n(stavel-render --help lists the options)\n", e.what());

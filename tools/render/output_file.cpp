@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "interrupt.h"
+#include "partial_files.h"
 #include "render_error.h"
 
 namespace stavel::render {
@@ -218,8 +219,8 @@ OutputFile::OutputFile(const std::string& destination, const OutputRules& rules)
     }
 
     const fs::path target = target_;
-    std::string name =
-        (target.parent_path() / (std::string(".") + target.filename().string() + ".XXXXXX.partial")).string();
+    remove_stale_partials(target.parent_path().string(), target.filename().string());
+    std::string name = partial_template(target.parent_path().string(), target.filename().string());
     fd_ = ::mkostemps(name.data(), int(sizeof ".partial" - 1), O_CLOEXEC);
     if (fd_ < 0) {
         const int error = errno;
@@ -241,50 +242,100 @@ void OutputFile::discard() {
 }
 
 void OutputFile::commit() {
+    prepare();
+    place();
+}
+
+void OutputFile::prepare() {
     if (fd_ < 0) throw RenderError("internal error: " + in_quotes(destination_) + " committed twice");
     try {
         stop_if_interrupted();
         if (direct_) {
-            int out = STDOUT_FILENO;
-            if (!is_stdio(destination_)) out = open_direct_target(target_, destination_);
-            struct Closer {
-                int fd;
-                ~Closer() {
-                    if (fd != STDOUT_FILENO) ::close(fd);
-                }
-            } closer{out};
-            if (::lseek(fd_, 0, SEEK_SET) < 0)
-                throw RenderError("cannot write " + in_quotes(destination_) + ": " + file_error_reason(errno));
-            char buffer[1 << 16];
-            for (;;) {
-                const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR) {
-                    stop_if_interrupted();
-                    continue;
-                }
-                if (n < 0)
-                    throw RenderError("cannot write " + in_quotes(destination_) + ": " + file_error_reason(errno));
-                if (n == 0) break;
-                write_all(out, buffer, std::size_t(n), destination_);
-            }
+            copy_to_direct_target();
             close_quietly(fd_);
             return;
         }
-        if (::fchmod(fd_, mode_t(mode_)) != 0 || ::close(fd_) != 0) {
+        // Flushed before the rename, so that a crash after it cannot leave an empty file in place.
+        if (::fchmod(fd_, mode_t(mode_)) != 0 || ::fsync(fd_) != 0 || ::close(fd_) != 0) {
             fd_ = -1;
             throw RenderError("cannot finish " + in_quotes(destination_) + ": " + file_error_reason(errno));
         }
         fd_ = -1;
-        struct stat st;
-        if (no_clobber_ && ::lstat(target_.c_str(), &st) == 0)
-            throw RenderError(in_quotes(destination_) + " appeared while rendering and -n/--no-clobber keeps it");
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-            throw RenderError("cannot put " + in_quotes(destination_) + " in place: " + file_error_reason(errno));
-        temporary_.clear();
+        prepared_ = true;
     } catch (...) {
         discard();
         throw;
     }
+}
+
+void OutputFile::copy_to_direct_target() {
+    int out = STDOUT_FILENO;
+    if (!is_stdio(destination_)) out = open_direct_target(target_, destination_);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd != STDOUT_FILENO) ::close(fd);
+        }
+    } closer{out};
+    if (::lseek(fd_, 0, SEEK_SET) < 0)
+        throw RenderError("cannot write " + in_quotes(destination_) + ": " + file_error_reason(errno));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            stop_if_interrupted();
+            continue;
+        }
+        if (n < 0) throw RenderError("cannot write " + in_quotes(destination_) + ": " + file_error_reason(errno));
+        if (n == 0) break;
+        write_all(out, buffer, std::size_t(n), destination_);
+    }
+}
+
+void OutputFile::check_placeable() const {
+    if (direct_ || !prepared_) return;
+    struct stat st;
+    if (::lstat(temporary_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return;
+    const fs::path parent = fs::path(target_).parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(parent.empty() ? fs::path(".") : parent, ec))
+        throw RenderError("cannot put " + in_quotes(destination_) + " in place: its folder " +
+                          in_quotes(parent.string()) + " is gone");
+    throw RenderError("cannot put " + in_quotes(destination_) + " in place: its hidden temporary file " +
+                      in_quotes(temporary_) + " was removed");
+}
+
+bool OutputFile::replaces_existing() const {
+    struct stat st;
+    return !direct_ && ::lstat(target_.c_str(), &st) == 0;
+}
+
+void OutputFile::place() {
+    if (direct_) return;
+    if (!prepared_) throw RenderError("internal error: " + in_quotes(destination_) + " placed before it was ready");
+    if (no_clobber_) place_exclusively();
+    else if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        throw RenderError("cannot put " + in_quotes(destination_) + " in place: " + file_error_reason(errno));
+    temporary_.clear();
+    prepared_ = false;
+}
+
+// The final name is created in one step that fails when it exists, so two runs racing for one
+// new name cannot both succeed: renameat2 without replacing, or a hard link where the file
+// system lacks it.
+void OutputFile::place_exclusively() {
+    const auto appeared = [&] {
+        return RenderError(in_quotes(destination_) + " appeared while rendering and -n/--no-clobber keeps it");
+    };
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno == EEXIST) throw appeared();
+    if (errno != EINVAL && errno != ENOSYS)
+        throw RenderError("cannot put " + in_quotes(destination_) + " in place: " + file_error_reason(errno));
+    if (::link(temporary_.c_str(), target_.c_str()) != 0) {
+        if (errno == EEXIST) throw appeared();
+        throw RenderError("cannot put " + in_quotes(destination_) + " in place: " + file_error_reason(errno));
+    }
+    ::unlink(temporary_.c_str());
 }
 
 } // namespace stavel::render

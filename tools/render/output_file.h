@@ -10,7 +10,12 @@
 //   - a device, FIFO or terminal, and "-" (standard output), is written to directly, never
 //     replaced by a regular file;
 //   - a regular file is written as a hidden temporary beside its destination and renamed into
-//     place on commit; without commit (an error, an exception, an interrupt) it is removed.
+//     place on commit; without commit (an error, an exception, an interrupt) it is removed. The
+//     temporary's name carries the writer's process id, so that a later run to the same
+//     destination removes those whose writer died (SIGKILL, a crash), and stays within NAME_MAX
+//     for any valid destination name;
+//   - with no_clobber the destination is created exclusively: a file that appears under its name
+//     while rendering, even at the last instant, is kept and the run refused.
 // Construction and commit run on one thread; different OutputFiles may live on different threads.
 
 #include <cstddef>
@@ -51,10 +56,26 @@ public:
 
     // Puts the written content in place: renamed over a regular destination (with its mode), or
     // copied to a direct one. Throws RenderError (or Interrupted) and then leaves no temporary.
+    // The same as prepare() then place().
     void commit();
+
+    // The two halves of commit, for putting several outputs in place together (output_set):
+    // prepare() copies a direct output to its device, or gives the temporary its mode, flushes it
+    // to the disk and closes it; place() renames it into place. Both throw RenderError; a failed
+    // place() keeps the temporary (the destructor removes it).
+    void prepare();
+    void place();
+    // Throws RenderError when place() is sure to fail: the temporary or its folder is gone.
+    void check_placeable() const;
+    // Whether place() would replace an existing file (false for a direct output).
+    bool replaces_existing() const;
+    // The file place() renamed into place, for undoing a new one.
+    const std::string& placed_path() const { return target_; }
 
 private:
     void discard();
+    void copy_to_direct_target();
+    void place_exclusively();
 
     std::string destination_; // as the user typed it, for messages
     std::string target_;      // the file that receives the content: symlinks followed
@@ -62,6 +83,7 @@ private:
     int fd_ = -1;
     bool direct_ = false;
     bool no_clobber_ = false;
+    bool prepared_ = false;
     unsigned mode_ = 0; // of the new file
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "audio_guard.h"
 #include "chart_svg.h"
 #include "core/level_math.h"
 #include "core/leveller.h"
@@ -15,6 +16,7 @@
 #include "midi_file.h"
 #include "midi_writer.h"
 #include "output_meter.h"
+#include "output_set.h"
 #include "part_report.h"
 #include "render_error.h"
 
@@ -142,6 +144,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
 
     // Mistakes in what was typed show before any file is opened.
     check_distinct_files(input_paths(options), output_paths(options));
+    refuse_audio_as_other_output(output_paths(options));
     const bool audio_out = !options.output.empty();
     if (audio_out)
         check_output_type(options.output, options.format.value_or(SampleFormat::Int24)); // every type takes 24-bit
@@ -197,7 +200,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     if (midi_out && !audio_out && !options.report_csv && !options.report_json && !options.chart_svg) {
         // Only the note map was asked for.
         midi_out->write(smf_bytes(midi, result.tempo_bpm, result.sample_rate));
-        midi_out->commit();
+        put_in_place({&midi_out->output()});
         return result;
     }
     if (!options.format && result.format == SampleFormat::Float32 && audio_out) {
@@ -384,13 +387,12 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     if (midi_out) midi_out->write(smf_bytes(midi, result.tempo_bpm, result.sample_rate));
     if (writer) writer->finish();
 
-    // Everything is written. Devices and pipes get their copy first (a FIFO may wait for its
-    // reader); the renames, which cannot wait, come last.
-    for (const bool direct : {true, false}) {
-        if (writer && writer->direct() == direct) writer->commit();
-        for (auto* text : {&csv_out, &json_out, &chart_out, &midi_out})
-            if (*text && (*text)->direct() == direct) (*text)->commit();
-    }
+    // Everything is written: all the outputs are put in place together, or none.
+    std::vector<OutputFile*> outputs;
+    if (writer) outputs.push_back(&writer->output());
+    for (auto* text : {&csv_out, &json_out, &chart_out, &midi_out})
+        if (*text) outputs.push_back(&(*text)->output());
+    put_in_place(outputs);
     return result;
 }
 
