@@ -36,54 +36,86 @@ pid_t dead_pid() {
     return child;
 }
 
-// A run held at its FIFO report while one output's folder is removed: it must replace nothing.
-struct VanishingFolderCase {
+// A run held at its FIFO report while one output's destination changes under it: the change is
+// found before any rename, so no output is replaced and no new name is left.
+enum class Change { removeFolder, destinationBecomesDirectory };
+
+struct ChangeCase {
     const char* name;
     std::vector<std::string> args; // the FIFO report is added
-    const char* in_gone_folder;    // the output whose folder goes
+    Change change;
+    const char* changed; // the output whose destination changes
+    const char* reason;
 };
 
-class VanishingFolder : public OutputSafety, public ::testing::WithParamInterface<VanishingFolderCase> {};
+class ChangedDestination : public OutputSafety, public ::testing::WithParamInterface<ChangeCase> {};
 
-TEST_P(VanishingFolder, ReplacesNoOutput) {
+TEST_P(ChangedDestination, ReplacesNoOutput) {
     fs::create_directory(folder_ / "sub");
     ASSERT_EQ(::mkfifo(path("gate").c_str(), 0600), 0);
     std::ofstream(path("out.wav")) << "earlier take";
     std::ofstream(path("parts.csv")) << "earlier report";
     std::vector<std::string> args{"--report-json", "DIR/gate"};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const std::string changed = expand(GetParam().changed);
+    const fs::path folder = fs::path(changed).parent_path();
+    std::string hidden = fs::path(changed).filename().string(); // its temporary's start
+    hidden.insert(0, 1, '.');
     const pid_t child = start(args, path("err.txt"));
     ASSERT_TRUE(wait_for([&] {
-        for (const auto& e : fs::directory_iterator(folder_ / "sub"))
-            if (e.path().filename().string()[0] == '.') return true;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind(hidden, 0) == 0) return true;
         return false;
     }));
-    fs::remove_all(folder_ / "sub");
+    if (GetParam().change == Change::removeFolder) fs::remove_all(folder);
+    else {
+        fs::remove(changed);
+        fs::create_directory(changed);
+    }
     drain(path("gate"));
     const int raw = wait_exit(child);
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     const std::string err = read_text(path("err.txt"));
-    EXPECT_NE(err.find("cannot put '" + expand(GetParam().in_gone_folder) + "' in place: its folder"),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find("is gone; no file was replaced"), std::string::npos) << err;
-    EXPECT_EQ(read_text(path("out.wav")), "earlier take");
-    EXPECT_EQ(read_text(path("parts.csv")), "earlier report");
+    EXPECT_NE(err.find("cannot put '" + changed + "' in place: " + GetParam().reason), std::string::npos) << err;
+    EXPECT_NE(err.find("; no file was replaced\n"), std::string::npos) << err;
+    if (GetParam().changed != std::string("DIR/out.wav")) { EXPECT_EQ(read_text(path("out.wav")), "earlier take"); }
+    if (GetParam().changed != std::string("DIR/parts.csv")) {
+        EXPECT_EQ(read_text(path("parts.csv")), "earlier report");
+    }
+    EXPECT_FALSE(fs::exists(path("new.wav")) || fs::exists(path("new.csv")));
     EXPECT_EQ(hidden_files(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, VanishingFolder,
-    ::testing::Values(
-        VanishingFolderCase{
-            "ofTheReport", {"--report-csv", "DIR/sub/r.csv", "DIR/in.wav", "DIR/out.wav"}, "DIR/sub/r.csv"},
-        VanishingFolderCase{
-            "ofTheAudio", {"--report-csv", "DIR/parts.csv", "DIR/in.wav", "DIR/sub/out.wav"}, "DIR/sub/out.wav"},
-        VanishingFolderCase{"ofANewReportBesideANewAudio",
-                            {"--chart", "DIR/sub/c.svg", "--report-csv", "DIR/new.csv", "DIR/in.wav", "DIR/new.wav"},
-                            "DIR/sub/c.svg"}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Outputs, ChangedDestination,
+                         ::testing::Values(ChangeCase{"folderOfTheReportGone",
+                                                      {"--report-csv", "DIR/sub/r.csv", "DIR/in.wav", "DIR/out.wav"},
+                                                      Change::removeFolder,
+                                                      "DIR/sub/r.csv",
+                                                      "its folder '"},
+                                           ChangeCase{
+                                               "folderOfTheAudioGone",
+                                               {"--report-csv", "DIR/parts.csv", "DIR/in.wav", "DIR/sub/out.wav"},
+                                               Change::removeFolder,
+                                               "DIR/sub/out.wav",
+                                               "its folder '"},
+                                           ChangeCase{"folderOfANewChartGoneBesideNewFiles",
+                                                      {"--chart", "DIR/sub/c.svg", "--report-csv", "DIR/new.csv",
+                                                       "DIR/in.wav", "DIR/new.wav"},
+                                                      Change::removeFolder,
+                                                      "DIR/sub/c.svg",
+                                                      "its folder '"},
+                                           ChangeCase{"reportBecameADirectoryBesideNewAudio",
+                                                      {"--report-csv", "DIR/parts.csv", "DIR/in.wav", "DIR/new.wav"},
+                                                      Change::destinationBecomesDirectory,
+                                                      "DIR/parts.csv",
+                                                      "it is now a directory"},
+                                           ChangeCase{"audioBecameADirectoryBesideAReport",
+                                                      {"--report-csv", "DIR/parts.csv", "DIR/in.wav", "DIR/out.wav"},
+                                                      Change::destinationBecomesDirectory,
+                                                      "DIR/out.wav",
+                                                      "it is now a directory"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(OutputSafety, AStoppedBatchNamesTheFilesItHadReplaced) {
     fs::create_directory(folder_ / "src");

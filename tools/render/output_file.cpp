@@ -295,12 +295,18 @@ void OutputFile::copy_to_direct_target() {
 void OutputFile::check_placeable() const {
     if (direct_ || !prepared_) return;
     struct stat st;
-    if (::lstat(temporary_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return;
     const fs::path parent = fs::path(target_).parent_path();
+    const std::string folder = parent.empty() ? "." : parent.string();
+    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw RenderError("cannot put " + in_quotes(destination_) + " in place: it is now a directory");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0 && errno != ENOENT)
+        throw RenderError("cannot put " + in_quotes(destination_) + " in place: its folder " + in_quotes(folder) +
+                          " is now write-protected");
+    if (::lstat(temporary_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return;
     std::error_code ec;
-    if (!fs::is_directory(parent.empty() ? fs::path(".") : parent, ec))
-        throw RenderError("cannot put " + in_quotes(destination_) + " in place: its folder " +
-                          in_quotes(parent.string()) + " is gone");
+    if (!fs::is_directory(folder, ec))
+        throw RenderError("cannot put " + in_quotes(destination_) + " in place: its folder " + in_quotes(folder) +
+                          " is gone");
     throw RenderError("cannot put " + in_quotes(destination_) + " in place: its hidden temporary file " +
                       in_quotes(temporary_) + " was removed");
 }

@@ -65,7 +65,8 @@ public:
     // place() keeps the temporary (the destructor removes it).
     void prepare();
     void place();
-    // Throws RenderError when place() is sure to fail: the temporary or its folder is gone.
+    // Throws RenderError when place() is sure to fail: the temporary or its folder is gone, the
+    // folder is write-protected or the destination has become a directory.
     void check_placeable() const;
     // Whether place() would replace an existing file (false for a direct output).
     bool replaces_existing() const;
