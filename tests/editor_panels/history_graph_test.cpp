@@ -22,8 +22,9 @@ constexpr float slot_w = (x1 - x0) / 32.0f;
 constexpr float h = y0 - top;
 
 constexpr ImU32 bar_over_gate = IM_COL32(184, 191, 204, 115); // premultiplied (83, 86, 92, 115)
-constexpr ImU32 bar_below_gate = IM_COL32(70, 73, 82, 153);   // premultiplied (42, 44, 49, 153)
 constexpr ImU32 target_line = IM_COL32(255, 1, 96, 128);      // premultiplied (128, 1, 48, 128)
+constexpr ImU32 own_target = IM_COL32(255, 1, 96, 170);
+constexpr ImU32 quiet_marker = IM_COL32(96, 101, 112, 255);
 
 // Untextured shapes of one colour, each slot's vertices as one box.
 std::map<int, ui::test::Box> boxes_by_slot(const ImDrawList& painter, ImU32 colour) {
@@ -57,6 +58,11 @@ protected:
     }
 };
 
+// A part levelled toward -14 LUFS.
+PartRecord levelled(float in, float gain, stavel::QuietRun quiet_before = {}) {
+    return {in, gain, -14.0f, quiet_before};
+}
+
 Snapshot parts(std::vector<PartRecord> records) {
     Snapshot s;
     s.part_count = records.size();
@@ -85,11 +91,11 @@ TEST_F(HistoryGraph, NoPartsLeavesScaleTargetAndAMessage) {
         return std::count_if(painter.VtxBuffer.begin(), painter.VtxBuffer.end(),
                              [](const ImDrawVert& v) { return v.col == ui::palette::text_muted; });
     };
-    const auto with_a_part = muted_vertices(paint(-14.0f, parts({{-20.0f, 6.0f, false}})));
+    const auto with_a_part = muted_vertices(paint(-14.0f, parts({levelled(-20.0f, 6.0f)})));
     const ImDrawList& painter = paint(-14.0f, parts({}));
     EXPECT_GT(muted_vertices(painter), with_a_part) << "a message in the empty plot";
     EXPECT_TRUE(boxes_by_slot(painter, bar_over_gate).empty());
-    EXPECT_TRUE(boxes_by_slot(painter, bar_below_gate).empty());
+    EXPECT_TRUE(boxes_by_slot(painter, quiet_marker).empty());
     EXPECT_TRUE(boxes_by_slot(painter, ui::palette::accent).empty()) << "no out marks";
     EXPECT_FALSE(boxes_by_slot(painter, target_line).empty());
     EXPECT_FALSE(boxes_by_slot(painter, IM_COL32(32, 35, 40, 255)).empty()) << "scale lines";
@@ -98,7 +104,7 @@ TEST_F(HistoryGraph, NoPartsLeavesScaleTargetAndAMessage) {
 // One part: a bar from its loudness down to the bottom line over the middle 60 % of the rightmost
 // slot, and a 3-point out mark at its loudness plus gain over the middle 80 %.
 TEST_F(HistoryGraph, OnePartSitsInTheRightmostSlot) {
-    const ImDrawList& painter = paint(-14.0f, parts({{-20.0f, 6.0f, false}}));
+    const ImDrawList& painter = paint(-14.0f, parts({levelled(-20.0f, 6.0f)}));
     const auto bars = boxes_by_slot(painter, bar_over_gate);
     ASSERT_EQ(bars.size(), 1u);
     ASSERT_EQ(bars.begin()->first, 31);
@@ -119,25 +125,19 @@ TEST_F(HistoryGraph, OnePartSitsInTheRightmostSlot) {
     EXPECT_NEAR(mark.GetHeight(), 3.0f, 0.01f);
 }
 
-// Thirty-two parts fill every slot, oldest at the left; a part below the gate gets the darker
-// bar and no out mark; loudness beyond the scale stays at its edges.
+// Thirty-two parts fill every slot, oldest at the left; loudness beyond the scale stays at its
+// edges.
 TEST_F(HistoryGraph, FullHistoryOldestFirst) {
     std::vector<PartRecord> records;
-    for (int k = 0; k < 32; ++k) records.push_back({-40.0f + float(k), 2.0f, false});
-    records[5] = {-35.0f, 1.0f, true};  // below the gate
-    records[6] = {-50.0f, 0.0f, false}; // under the scale: no bar at all, not even a sliver
-    records[7] = {3.0f, -1.0f, false};  // over it: up to the top line
+    for (int k = 0; k < 32; ++k) records.push_back(levelled(-40.0f + float(k), 2.0f));
+    records[6] = levelled(-50.0f, 0.0f); // under the scale: no bar at all, not even a sliver
+    records[7] = levelled(3.0f, -1.0f);  // over it: up to the top line
     const ImDrawList& painter = paint(-14.0f, parts(records));
 
     const auto bars = boxes_by_slot(painter, bar_over_gate);
-    const auto dark = boxes_by_slot(painter, bar_below_gate);
     const auto marks = boxes_by_slot(painter, ui::palette::accent);
-    ASSERT_EQ(bars.size(), 30u);
-    ASSERT_EQ(dark.size(), 1u);
-    ASSERT_EQ(marks.size(), 31u);
-    EXPECT_EQ(dark.begin()->first, 5);
-    EXPECT_EQ(marks.count(5), 0u) << "no mark for a part below the gate";
-    EXPECT_NEAR(dark.at(5).Min.y, y_of(-35.0f), 0.01f);
+    ASSERT_EQ(bars.size(), 31u);
+    ASSERT_EQ(marks.size(), 32u);
     EXPECT_EQ(bars.count(6), 0u);
     EXPECT_NEAR(bars.at(7).Min.y, top, 0.01f);
     for (int k : {0, 12, 31}) {
@@ -146,19 +146,76 @@ TEST_F(HistoryGraph, FullHistoryOldestFirst) {
         EXPECT_NEAR(bars.at(k).Min.y, y_of(records[k].loudness_in), 0.01f);
         EXPECT_NEAR(marks.at(k).GetCenter().y, y_of(records[k].loudness_in + 2.0f) + 0.5f, 0.01f);
     }
+    EXPECT_TRUE(boxes_by_slot(painter, own_target).empty()) << "every part was levelled toward -14";
 }
 
-// Hovering a slot names its part; empty slots and the margins name none.
-TEST_F(HistoryGraph, PointerFindsItsPart) {
+// A run of parts under the gate takes no slot: one thin line at the boundary between the parts it
+// came between, and one at the plot's right end for a run since the newest part.
+TEST_F(HistoryGraph, QuietRunsAreThinMarkersBetweenParts) {
+    Snapshot s = parts({levelled(-20.0f, 6.0f), levelled(-18.0f, 4.0f, {12, -200.7f}), levelled(-16.0f, 2.0f)});
+    s.quiet_since = {32, -200.7f};
+    const ImDrawList& painter = paint(-14.0f, s);
+    EXPECT_EQ(boxes_by_slot(painter, bar_over_gate).size(), 3u) << "the three parts keep their slots";
+    std::vector<ui::test::Box> markers;
+    for (const ImDrawVert& v : painter.VtxBuffer) {
+        if (v.col != quiet_marker) continue;
+        if (markers.empty() || std::fabs(markers.back().Min.x - v.pos.x) > 2.0f) markers.emplace_back(v.pos, v.pos);
+        else markers.back().Add(v.pos);
+    }
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_NEAR(markers[0].Min.x, std::floor(x0 + 30.0f * slot_w), 0.01f) << "between the first two parts";
+    EXPECT_NEAR(markers[0].GetWidth(), 1.0f, 0.01f);
+    // ImGui strokes lines through pixel centres: from the plot's top to its bottom line.
+    EXPECT_NEAR(markers[0].Min.y, top + 0.5f, 0.01f);
+    EXPECT_NEAR(markers[0].Max.y, y0 + 0.5f, 0.01f);
+    EXPECT_NEAR(markers[1].Min.x, std::floor(x1), 0.01f) << "after the newest";
+}
+
+// A part levelled toward another target than the one in force shows its own as a short line
+// across its slot, and its out mark sits on that line.
+TEST_F(HistoryGraph, OlderPartsShowTheirOwnTarget) {
+    const ImDrawList& painter = paint(-20.0f, parts({levelled(-26.0f, 12.0f), {-26.0f, 6.0f, -20.0f, {}}}));
+    const auto own = boxes_by_slot(painter, own_target);
+    ASSERT_FALSE(own.empty());
+    ui::test::Box line = own.begin()->second;
+    for (const auto& [slot, box] : own) line.Add(box);
+    EXPECT_NEAR(line.GetCenter().y, y_of(-14.0f) + 0.5f, 0.01f);
+    EXPECT_NEAR(line.Min.x, x0 + 30.05f * slot_w + 0.5f, 0.01f);
+    EXPECT_NEAR(line.GetWidth(), 0.9f * slot_w, 0.01f);
+    EXPECT_NEAR(boxes_by_slot(painter, ui::palette::accent).at(30).GetCenter().y, y_of(-14.0f) + 0.5f, 0.01f);
+}
+
+// Hovering a slot names its part, hovering a marker its run of quiet parts; empty slots and the
+// margins name nothing. Silence is called silent, never by the power floor's number.
+TEST_F(HistoryGraph, PointerFindsItsPartOrQuietRun) {
     const stavel::HistoryGeometry g = stavel::history_geometry({plot.Min, plot.Max});
-    const Snapshot two = parts({{-20.0f, 6.0f, false}, {-50.0f, 2.0f, true}});
-    EXPECT_EQ(stavel::history_part_at(g, x0 + 31.5f * slot_w, two), 1) << "the newest, rightmost";
-    EXPECT_EQ(stavel::history_part_at(g, x0 + 30.5f * slot_w, two), 0);
+    Snapshot two = parts({levelled(-20.0f, 6.0f), levelled(-50.0f, 2.0f, {3, -65.04f})});
+    two.quiet_since = {40, -200.7f};
+    using Hover = stavel::HistoryHover;
+    const auto at = [&](float slots) { return stavel::history_hover_at(g, x0 + slots * slot_w, two); };
+    const std::pair<float, Hover> cases[] = {
+        {31.5f, {Hover::Part, 1}},     {30.5f, {Hover::Part, 0}},     {31.1f, {Hover::Quiet, 1}},
+        {30.9f, {Hover::Quiet, 1}},    {31.95f, {Hover::Quiet, 2}},   {30.1f, {Hover::Part, 0}},
+        {29.5f, {Hover::Nothing, -1}}, {-0.1f, {Hover::Nothing, -1}},
+    };
+    for (const auto& [slots, expected] : cases) {
+        SCOPED_TRACE(slots);
+        const Hover hover = at(slots);
+        EXPECT_EQ(hover.kind, expected.kind);
+        EXPECT_EQ(hover.index, expected.index);
+    }
     EXPECT_EQ(stavel::history_part_at(g, x0 + 29.5f * slot_w, two), -1) << "an empty slot";
     EXPECT_EQ(stavel::history_part_at(g, x0 - 1.0f, two), -1) << "the scale labels";
-    char text[160];
+
+    char text[stavel::details_text_capacity];
     stavel::format_part_details(two.history[1], text);
-    EXPECT_STREQ(text, "in -50.0 LUFS\nout -48.0 LUFS\ngain +2.0 dB\nbelow the gate: kept the previous gain");
+    EXPECT_STREQ(text, "in -50.0 LUFS\nout -48.0 LUFS\ngain +2.0 dB\ntarget -14.0 LUFS");
+    stavel::format_quiet_details(stavel::quiet_run_before(two, 2), text);
+    EXPECT_STREQ(text, "silent \xC2\xB7 40 parts\nthe gain was kept");
+    stavel::format_quiet_details({1, -200.7f}, text);
+    EXPECT_STREQ(text, "silent \xC2\xB7 1 part\nthe gain was kept");
+    stavel::format_quiet_details(stavel::quiet_run_before(two, 1), text);
+    EXPECT_STREQ(text, "under the gate \xC2\xB7 3 parts\nthe loudest -65.0 LUFS\nthe gain was kept");
 }
 
 // "Target" at −40 LUFS: the line lies 2/42 of the plot height above the bottom line, across the

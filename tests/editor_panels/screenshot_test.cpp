@@ -34,6 +34,10 @@ struct ScreenshotCase {
     bool grid_mode;
     Size points;
     double scale = 1.0;
+    // A mix as it goes on: "Target" moved to -20 LUFS halfway through the bass line, and this
+    // much silence after it.
+    bool target_moved = false;
+    double silence_seconds = 0.0;
 };
 
 void PrintTo(const ScreenshotCase& c, std::ostream* out) { *out << c.name; }
@@ -90,10 +94,13 @@ class EditorScreenshot : public EditorWindowFixture, public ::testing::WithParam
 protected:
     // Activates the plug-in, sets where parts come from, and processes the bass line in
     // 512-frame blocks with the host transport playing at 128 BPM.
-    void level_bass_line(bool grid_mode) {
+    void level_bass_line(const ScreenshotCase& c) {
+        const bool grid_mode = c.grid_mode;
         ASSERT_TRUE(instance_->activate(sample_rate, 1, block_frames));
         ASSERT_TRUE(instance_->start_processing());
-        const std::vector<float> mono = render_bass_line(switch_up_bass_line(), sample_rate);
+        std::vector<float> mono = render_bass_line(switch_up_bass_line(), sample_rate);
+        const std::size_t halfway = mono.size() / 2 / block_frames * block_frames;
+        mono.resize(mono.size() + std::size_t(c.silence_seconds * sample_rate), 0.0f);
         std::vector<std::vector<float>> channels(2, std::vector<float>(block_frames));
         clapfw::hosting::InputEventList events;
         for (std::size_t start = 0; start + block_frames <= mono.size(); start += block_frames) {
@@ -101,6 +108,9 @@ protected:
             events.clear();
             if (start == 0)
                 events.add(clapfw::hosting::param_value_event(0, clapfw::host_id_of("segment"), grid_mode ? 1.0 : 0.0));
+            if (start == halfway && c.target_moved)
+                events.add(
+                    clapfw::hosting::param_value_event(0, clapfw::host_id_of("target"), 0.5)); // normalized: -20 LUFS
             const double beats = double(start) / sample_rate * host_tempo_bpm / 60.0;
             const clap::TransportEvent transport = clapfw::hosting::transport_event(0, host_tempo_bpm, true, beats);
             ASSERT_EQ(instance_->process(channels, 0, block_frames, &events, nullptr, &transport),
@@ -127,7 +137,7 @@ protected:
 
 TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     const ScreenshotCase& c = GetParam();
-    level_bass_line(c.grid_mode);
+    level_bass_line(c);
     ASSERT_TRUE(open_editor(c.scale));
     tick(3);
     if (c.points.width != 980) shrink_to_smallest(c.scale);
@@ -154,9 +164,11 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     const int marks = count_marks(image, *plot, uint32_t(0.8f * slot) - 2, uint32_t(0.8f * slot) + 3);
     EXPECT_GE(marks, 20) << "out marks in the accent colour";
 
-    // The target line at −14 LUFS: 14/42 of the plot height below its top, across the plot.
+    // The target line at −14 (or −20) LUFS: 14/42 (20/42) of the plot height below its top,
+    // across the plot.
+    const double target_below_top = c.target_moved ? 20.0 : 14.0;
     const uint32_t plot_top = plot->y0 + px(30), plot_bottom = plot->y1 - px(12);
-    const auto line_y = uint32_t(std::lround(plot_top + (plot_bottom - plot_top) * 14.0 / 42.0));
+    const auto line_y = uint32_t(std::lround(plot_top + (plot_bottom - plot_top) * target_below_top / 42.0));
     std::size_t on_line = 0;
     for (uint32_t x = plot->x0 + px(44); x <= plot->x1 - px(12); ++x) {
         for (uint32_t y = line_y - 1; y <= line_y + 1; ++y) { // a 1-point line at 1.5 pixels a point
@@ -172,16 +184,19 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     EXPECT_GT(on_line, (plot->width() - px(56)) / 3) << "the target line at row " << line_y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editor, EditorScreenshot,
-                         ::testing::Values(ScreenshotCase{"editor_notes_980x660", false, {980, 660}},
-                                           ScreenshotCase{"editor_grid_980x660", true, {980, 660}},
-                                           ScreenshotCase{"editor_notes_900x620", false, {900, 620}},
-                                           ScreenshotCase{"editor_grid_900x620", true, {900, 620}},
-                                           ScreenshotCase{"editor_notes_980x660_at_150", false, {980, 660}, 1.5},
-                                           ScreenshotCase{"editor_grid_900x620_at_150", true, {900, 620}, 1.5}),
-                         [](const ::testing::TestParamInfo<ScreenshotCase>& test) {
-                             return std::string(test.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Editor, EditorScreenshot,
+    ::testing::Values(ScreenshotCase{"editor_notes_980x660", false, {980, 660}},
+                      ScreenshotCase{"editor_grid_980x660", true, {980, 660}},
+                      ScreenshotCase{"editor_notes_900x620", false, {900, 620}},
+                      ScreenshotCase{"editor_grid_900x620", true, {900, 620}},
+                      ScreenshotCase{"editor_notes_980x660_at_150", false, {980, 660}, 1.5},
+                      ScreenshotCase{"editor_grid_900x620_at_150", true, {900, 620}, 1.5},
+                      // The parts stay in the picture through silence and
+                      // keep the targets they were levelled toward.
+                      ScreenshotCase{"editor_grid_after_silence", true, {980, 660}, 1.0, true, 16.0},
+                      ScreenshotCase{"editor_notes_after_silence_at_150", false, {980, 660}, 1.5, true, 16.0}),
+    [](const ::testing::TestParamInfo<ScreenshotCase>& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace window::test

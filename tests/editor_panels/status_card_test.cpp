@@ -3,6 +3,7 @@
 #include "editor_harness.h"
 
 #include "layout.h"
+#include "ui/widgets.h"
 #include "status_texts.h"
 
 #include <limits>
@@ -106,6 +107,26 @@ TEST_F(StatusCard, LookaheadIsTheReportedLatency) {
     bridge.reported_latency.store({16528, 96000.0f}); // activated again at 96 kHz
     editor.frame();
     EXPECT_TRUE(editor.find_text("172 ms lookahead \xC2\xB7 grid at 120.0 BPM, free running", 12.0f));
+}
+
+// Through a run of parts under the gate the gain readout says the gain in force is held, and
+// shows it as the output carries it; a part over the gate ends the run.
+TEST_F(StatusCard, GainHeldThroughSilence) {
+    Snapshot snapshot = stavel::placeholder_snapshot();
+    snapshot.part_count = 1;
+    snapshot.history[0] = {-26.0f, 12.0f, -14.0f, {}};
+    snapshot.gain_now_db = 12.0f;
+    snapshot.quiet_since = {32, -200.7f};
+    bridge.snapshot_ring.push(snapshot);
+    editor.frame();
+    EXPECT_TRUE(editor.find_text("GAIN NOW \xC2\xB7 HELD", ui::caption_text_size_pt));
+    EXPECT_TRUE(editor.find_text("+12.0 dB", ui::readout_value_text_size_pt));
+
+    snapshot.quiet_since = {};
+    bridge.snapshot_ring.push(snapshot);
+    editor.frame();
+    EXPECT_FALSE(editor.find_text("GAIN NOW \xC2\xB7 HELD", ui::caption_text_size_pt));
+    EXPECT_TRUE(editor.find_text("GAIN NOW", ui::caption_text_size_pt));
 }
 
 // LEARN sets the bridge's request at the end of the frame; while the engine is armed the button

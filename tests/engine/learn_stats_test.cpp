@@ -60,8 +60,9 @@ TEST(PartStats, SpreadBeforeAndAfter) {
     EXPECT_NEAR(s.spread_out, 0.0f, 0.02f);
 }
 
-// 40 parts: the history holds the newest 32 of any kind, oldest first; the spreads use the
-// newest 16 over the gate, skipping parts below it without counting them.
+// 40 parts, four of them below the gate: the history holds the newest 32 over it, oldest first,
+// each run of parts below the gate counted with the part after it (or, at the end, as the run
+// since the newest part); the spreads use the newest 16.
 TEST(PartStats, HistoryRingAndNewest16OverGate) {
     Settings settings = midi_notes();
     settings.range = 24.0f;
@@ -69,23 +70,37 @@ TEST(PartStats, HistoryRingAndNewest16OverGate) {
     std::vector<double> levels(20, -35.0);                      // old parts, outside the newest 16
     for (double v : {-26.0, -26.0, -26.0}) levels.push_back(v); // the oldest three of the 16
     for (int i = 0; i < 13; ++i) levels.push_back(i % 2 ? -14.0 : -20.0);
-    // Three parts below the gate among the newest, and one more at the end.
+    // Parts below the gate among the newest (two in a row, one alone) and one more at the end.
     levels.insert(levels.begin() + 25, -70.0);
-    levels.insert(levels.begin() + 30, -70.0);
-    levels.insert(levels.begin() + 35, -70.0);
-    levels.push_back(-70.0);
+    levels.insert(levels.begin() + 26, -66.0);
+    levels.insert(levels.begin() + 35, -75.0);
+    levels.push_back(-72.0);
     ASSERT_EQ(levels.size(), 40u);
 
     std::vector<Step> steps;
     for (double v : levels) steps.push_back(part(v));
     const Snapshot s = play(e, steps);
 
+    std::vector<double> over;
+    for (double v : levels)
+        if (v > -48.0) over.push_back(v);
+    ASSERT_EQ(over.size(), 36u);
     ASSERT_EQ(s.part_count, 32u);
     for (size_t i = 0; i < 32; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(s.history[i].loudness_in, levels[8 + i], 0.1);
-        EXPECT_EQ(s.history[i].below_gate, levels[8 + i] < -48.0);
+        EXPECT_NEAR(s.history[i].loudness_in, over[4 + i], 0.1);
+        EXPECT_EQ(s.history[i].target_lufs, -14.0f);
     }
+    // levels[25..26] come before over[25], levels[35] before over[33]: history 21 and 29.
+    for (size_t i = 0; i < 32; ++i) {
+        const uint32_t expected = i == 21 ? 2u : i == 29 ? 1u : 0u;
+        EXPECT_EQ(s.history[i].quiet_before.parts, expected) << i;
+    }
+    EXPECT_NEAR(s.history[21].quiet_before.loudest_lufs, -66.0, 0.1) << "the louder of the two";
+    EXPECT_NEAR(s.history[29].quiet_before.loudest_lufs, -75.0, 0.1);
+    EXPECT_EQ(s.quiet_since.parts, 1u);
+    EXPECT_NEAR(s.quiet_since.loudest_lufs, -72.0, 0.1);
+
     // Population spread of the 16 nominal levels: three at -26, seven at -20, six at -14.
     double sum = 0, sum_sq = 0;
     for (double v : {-26.0, -26.0, -26.0}) {
@@ -100,8 +115,71 @@ TEST(PartStats, HistoryRingAndNewest16OverGate) {
     const double expected = std::sqrt(sum_sq / 16 - (sum / 16) * (sum / 16));
     EXPECT_NEAR(s.spread_in, expected, 0.03);
     EXPECT_NEAR(s.spread_out, 0.0, 0.03); // every part over the gate lands on -14
-    // The part below the gate at the end kept the last gain.
-    EXPECT_EQ(s.history[31].gain_db, s.history[30].gain_db);
+    // The part below the gate at the end kept the last gain, which is the gain now.
+    EXPECT_NEAR(s.gain_now_db, s.history[31].gain_db, 1e-5f);
+}
+
+// Silence on a grid (a part every beat at 120 BPM, 16 s of it) leaves the parts before it in the
+// history: the silent parts are one run after the newest part, and one run before the part that
+// follows them. The gain in force, kept through the silence, is the last part's, as the output
+// carries it.
+TEST(PartStats, SilenceKeepsThePartsBeforeIt) {
+    Settings settings;
+    settings.segment = Segment::Grid;
+    settings.grid = Grid::Quarter;
+    Leveller e = make_engine(48000.0f, 1, settings);
+    const float loud = sine_amplitude_for_lufs(-20.0);
+    const std::vector<float> tone = stepped_sine({{48000 * 3, loud}});
+    const std::vector<float> silence(48000 * 16, 0.0f);
+    const RunResult tone_run = run(e, tone);
+    const RunResult quiet = run(e, silence);
+    const Snapshot during = quiet.last;
+    // The tone's parts, and the one it ended in, which closed in the silence.
+    ASSERT_GE(during.part_count, 6u);
+    EXPECT_LE(during.part_count, 7u);
+    EXPECT_GE(during.quiet_since.parts, 30u);
+    EXPECT_LT(during.quiet_since.loudest_lufs, -100.0f);
+    const float kept = during.history[during.part_count - 1].gain_db;
+    EXPECT_NEAR(during.gain_now_db, kept, 1e-4f);
+    EXPECT_NEAR(kept, 6.0f, 0.5f);
+    // What the output carries at the end of the tone, heard after the lookahead.
+    const std::size_t last = tone.size() - 1;
+    const float carried = quiet.left[e.latency_samples() - 1] / tone[last];
+    EXPECT_NEAR(20.0f * std::log10(std::fabs(carried)), kept, 0.01f);
+    (void)tone_run;
+
+    const Snapshot after = run(e, tone).last;
+    ASSERT_GT(after.part_count, during.part_count);
+    const uint64_t first_after = during.part_count;
+    EXPECT_EQ(after.history[first_after].quiet_before.parts, during.quiet_since.parts);
+    EXPECT_EQ(after.quiet_since.parts, 0u);
+}
+
+// Each part keeps the target it was levelled toward; the spread after levelling is of each
+// part's distance from its own target, so a new target does not spread the older parts.
+TEST(PartStats, PartsKeepTheirOwnTarget) {
+    Settings settings = midi_notes();
+    Leveller e = make_engine(48000.0f, 1, settings);
+    play(e, {part(-20), part(-26), part(-17)}); // all land on -14
+    settings.target = -20.0f;
+    ASSERT_EQ(e.apply_settings(settings), std::nullopt);
+    const Snapshot s = play(e, {part(-24), part(-18)}); // both land on -20
+    ASSERT_EQ(s.part_count, 5u);
+    const float targets[] = {-14.0f, -14.0f, -14.0f, -20.0f, -20.0f};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(s.history[i].target_lufs, targets[i]) << i;
+        EXPECT_NEAR(s.history[i].loudness_in + s.history[i].gain_db, targets[i], 0.1) << i;
+    }
+    EXPECT_NEAR(s.spread_out, 0.0f, 0.05f) << "every part sits on its own target";
+    EXPECT_GT(s.spread_in, 2.0f);
+
+    // A part the range holds back from its target is off it by what was held back.
+    settings.range = 2.0f;
+    ASSERT_EQ(e.apply_settings(settings), std::nullopt);
+    const Snapshot held = play(e, {part(-30)}); // wants +10, gets +2: 8 dB short
+    // Newest 6 deviations: five at 0, one at -8.
+    const double mean = -8.0 / 6.0, mean_sq = 64.0 / 6.0;
+    EXPECT_NEAR(held.spread_out, std::sqrt(mean_sq - mean * mean), 0.05);
 }
 
 TEST(Learn, Scenarios) {

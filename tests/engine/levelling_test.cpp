@@ -82,21 +82,19 @@ TEST(GainAlignment, PartSoundsAtItsGainFromItsFirstSample) {
     EXPECT_NEAR(r.last.gain_now_db, gain_db, 1e-5f);
 }
 
-// A part under the gate keeps the gain in force and records the kept gain.
+// A part under the gate keeps the gain in force; the history counts it after the part before it
+// rather than giving it a place.
 TEST(GainGate, PartBelowGateKeepsGain) {
     Leveller e = make_engine(48000.0f, 1, midi_notes());
     const float loud = sine_amplitude_for_lufs(-20.0);
     const float quiet = sine_amplitude_for_lufs(-70.0);
     const std::vector<float> input = stepped_sine({{1000, 0.0f}, {10000, loud}, {30000, quiet}});
     const RunResult r = run(e, input, {}, note_ons({1000, 11000}));
-    ASSERT_EQ(r.last.part_count, 2u);
+    ASSERT_EQ(r.last.part_count, 1u);
     const PartRecord first = r.last.history[0];
-    const PartRecord second = r.last.history[1];
-    EXPECT_FALSE(first.below_gate);
     EXPECT_NEAR(first.gain_db, 6.0f, 0.05f);
-    EXPECT_TRUE(second.below_gate);
-    EXPECT_NEAR(second.loudness_in, -70.0f, 0.1f);
-    EXPECT_EQ(second.gain_db, first.gain_db);
+    EXPECT_EQ(r.last.quiet_since.parts, 1u);
+    EXPECT_NEAR(r.last.quiet_since.loudest_lufs, -70.0f, 0.1f);
     EXPECT_NEAR(r.last.gain_now_db, first.gain_db, 1e-5f);
     // The quiet part leaves at the same gain as the loud one.
     const float g = std::pow(10.0f, first.gain_db / 20.0f);
@@ -126,12 +124,12 @@ TEST(GainGate, PartExactlyAtGateIsOverIt) {
         Leveller e = make_engine(48000.0f, 1, s);
         e.arm_learn();
         const Snapshot snap = run(e, input, {}, ons).last;
-        ASSERT_EQ(snap.part_count, 1u);
-        EXPECT_EQ(snap.history[0].loudness_in, level);
-        EXPECT_EQ(snap.history[0].below_gate, c.below);
+        ASSERT_EQ(snap.part_count, c.below ? 0u : 1u);
+        ASSERT_EQ(snap.quiet_since.parts, c.below ? 1u : 0u);
+        EXPECT_EQ(c.below ? snap.quiet_since.loudest_lufs : snap.history[0].loudness_in, level);
         EXPECT_EQ(snap.learn_count, c.below ? 0u : 1u);
         EXPECT_EQ(snap.learn_armed, c.below);
-        EXPECT_NEAR(snap.history[0].gain_db, c.below ? 0.0f : 12.0f, 0.05f);
+        EXPECT_NEAR(snap.gain_now_db, c.below ? 0.0f : 12.0f, 0.05f);
     }
 }
 

@@ -127,11 +127,9 @@ TEST(PartLoudness, DcOffsetAloneStaysBelowGate) {
         Leveller e = make_engine(48000.0f, 2, s);
         const std::vector<float> left(96000, c.left), right(96000, c.right);
         const RunResult r = run(e, left, right, note_ons({24000, 36000, 48000, 60000, 72000}));
-        ASSERT_EQ(r.last.part_count, 5u);
-        for (uint64_t i = 0; i < r.last.part_count; ++i) {
-            EXPECT_TRUE(r.last.history[i].below_gate) << i;
-            EXPECT_LT(r.last.history[i].loudness_in, -80.0f) << i; // far under the lowest gate
-        }
+        EXPECT_EQ(r.last.part_count, 0u);
+        EXPECT_EQ(r.last.quiet_since.parts, 5u);
+        EXPECT_LT(r.last.quiet_since.loudest_lufs, -80.0f); // far under the lowest gate
         const uint32_t latency = e.latency_samples();
         for (size_t n = latency; n < left.size(); ++n) {
             ASSERT_EQ(r.left[n], c.left) << n;
@@ -184,16 +182,21 @@ TEST(PartLoudness, DcOffsetAddsNoLoudnessToNotes) {
         Leveller shifted = make_engine(sr, 1, s);
         const Snapshot a = run(plain, bass, {}, note_ons(onsets)).last;
         const Snapshot b = run(shifted, offset, {}, note_ons(onsets)).last;
-        ASSERT_EQ(a.part_count, b.part_count);
         ASSERT_GE(a.part_count, 8u);
-        // Grid parts during the first half second hear the offset arrive; compare the rest.
+        // Grid parts during the first half second hear the offset arrive and may come over the
+        // gate; the others match, newest first.
         const uint64_t settled = c.segment == Segment::Grid ? 4 : 0;
-        for (uint64_t i = settled; i < a.part_count; ++i) {
-            EXPECT_EQ(b.history[i].below_gate, a.history[i].below_gate) << i;
-            // Parts in silence read the power floor alone and a trace of the offset arriving
-            // with it: both far under any gate.
-            if (a.history[i].loudness_in < -150.0f) EXPECT_LT(b.history[i].loudness_in, -80.0f) << i;
-            else EXPECT_NEAR(b.history[i].loudness_in, a.history[i].loudness_in, 0.1) << i;
+        ASSERT_GE(b.part_count, a.part_count);
+        ASSERT_LE(b.part_count, a.part_count + settled);
+        // Parts in silence read the power floor alone and a trace of the offset arriving with
+        // it: both far under any gate, so the same runs of them lie between the same parts.
+        EXPECT_EQ(b.quiet_since.parts, a.quiet_since.parts);
+        for (uint64_t back = 1; back + settled <= a.part_count; ++back) {
+            const PartRecord& pa = a.history[a.part_count - back];
+            const PartRecord& pb = b.history[b.part_count - back];
+            EXPECT_NEAR(pb.loudness_in, pa.loudness_in, 0.1) << back;
+            EXPECT_EQ(pb.quiet_before.parts, pa.quiet_before.parts) << back;
+            if (pa.quiet_before.parts > 0) { EXPECT_LT(pb.quiet_before.loudest_lufs, -80.0f) << back; }
         }
     }
 }

@@ -37,7 +37,7 @@ struct SnapshotRecord {
         snapshot.learn_count = uint32_t(sequence);
         snapshot.latency_samples = uint32_t(sequence);
         snapshot.sample_rate = f;
-        for (auto& part : snapshot.history) part = {f, f, sequence % 2 == 1};
+        for (auto& part : snapshot.history) part = {f, f, f, {uint32_t(sequence % 2), f}};
         snapshot.learn_armed = snapshot.host_transport = sequence % 2 == 1;
     }
     uint64_t sequence() const { return snapshot.part_count; }
@@ -49,7 +49,8 @@ struct SnapshotRecord {
                   snapshot.latency_samples == uint32_t(n) && snapshot.sample_rate == f &&
                   snapshot.learn_armed == (n % 2 == 1) && snapshot.host_transport == (n % 2 == 1);
         for (const auto& part : snapshot.history)
-            ok = ok && part.loudness_in == f && part.gain_db == f && part.below_gate == (n % 2 == 1);
+            ok = ok && part.loudness_in == f && part.gain_db == f && part.target_lufs == f &&
+                 part.quiet_before == stavel::QuietRun{uint32_t(n % 2), f};
         return ok;
     }
 };

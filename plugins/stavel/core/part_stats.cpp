@@ -4,13 +4,20 @@
 
 namespace stavel {
 
-void PartStats::on_part_closed(float loudness_lufs, float gain_db, bool below_gate) {
-    if (!below_gate && learn_armed_) {
+void PartStats::on_part_closed(float loudness_lufs, float gain_db, float target_lufs, bool below_gate) {
+    if (below_gate) {
+        if (quiet_since_.parts == 0 || loudness_lufs > quiet_since_.loudest_lufs)
+            quiet_since_.loudest_lufs = loudness_lufs;
+        if (quiet_since_.parts < UINT32_MAX) quiet_since_.parts += 1;
+        return;
+    }
+    if (learn_armed_) {
         learned_lufs_ = loudness_lufs;
         learn_count_ += 1;
         learn_armed_ = false;
     }
-    ring_[head_] = {loudness_lufs, gain_db, below_gate};
+    ring_[head_] = {loudness_lufs, gain_db, target_lufs, quiet_since_};
+    quiet_since_ = {};
     head_ = (head_ + 1) % history_capacity;
     if (count_ < history_capacity) count_ += 1;
 }
@@ -19,6 +26,7 @@ void PartStats::clear_history() {
     ring_ = {};
     head_ = 0;
     count_ = 0;
+    quiet_since_ = {};
     learn_armed_ = false;
 }
 
@@ -41,21 +49,23 @@ void PartStats::fill(Snapshot& out) const {
     out.learned_lufs = learned_lufs_;
     out.learn_count = learn_count_;
     out.learn_armed = learn_armed_;
+    out.quiet_since = quiet_since_;
 
     out.history = {};
     for (uint32_t i = 0; i < count_; ++i) {
         out.history[i] = ring_[(head_ + history_capacity - count_ + i) % history_capacity];
     }
 
-    // Newest first, parts below the gate skipped.
+    // Newest first. After levelling, each part counts by how far it lands from the target it
+    // was levelled toward, so a new target does not make the older parts look unlevelled.
     std::array<double, spread_parts> in{};
     std::array<double, spread_parts> after{};
     uint32_t n = 0;
     for (uint32_t back = 0; back < count_ && n < spread_parts; ++back) {
         const PartRecord& r = out.history[count_ - 1 - back];
-        if (r.below_gate) continue;
         in[n] = static_cast<double>(r.loudness_in);
-        after[n] = static_cast<double>(r.loudness_in + r.gain_db); // summed in 32 bits
+        after[n] =
+            static_cast<double>(r.loudness_in + r.gain_db) - static_cast<double>(r.target_lufs); // summed in 32 bits
         n += 1;
     }
     out.spread_in = population_spread(in.data(), n);

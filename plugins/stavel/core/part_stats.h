@@ -1,6 +1,7 @@
 #pragma once
-// LEARN and the history of the last 32 parts, with the spreads of loudness before and after
-// levelling. Audio thread only; the history is a fixed ring, nothing allocates.
+// LEARN and the history of the last 32 parts over the gate, with the runs of parts under it
+// between them, and the spreads of loudness before and after levelling. Audio thread only; the
+// history is a fixed ring, nothing allocates.
 
 #include <array>
 #include <cstdint>
@@ -17,9 +18,10 @@ public:
 
     void arm_learn() { learn_armed_ = true; }
 
-    // At every part close, after its gain is decided. Only a part over the gate can be learned;
-    // one below it leaves LEARN armed for the next.
-    void on_part_closed(float loudness_lufs, float gain_db, bool below_gate);
+    // At every part close, after its gain is decided toward `target_lufs`. Only a part over the
+    // gate can be learned or takes a place in the history; one below it leaves LEARN armed for
+    // the next and joins the run of quiet parts before the next part over the gate.
+    void on_part_closed(float loudness_lufs, float gain_db, float target_lufs, bool below_gate);
 
     // reset: empties the history and disarms LEARN; the learned value and count survive, so a
     // host reset does not look like a new LEARN to the editor.
@@ -36,6 +38,7 @@ private:
     std::array<PartRecord, history_capacity> ring_{};
     uint32_t head_ = 0; // the slot the next record goes to
     uint32_t count_ = 0;
+    QuietRun quiet_since_{}; // the parts under the gate since the newest in the ring
 };
 
 // Population standard deviation of `n` values, NaN for fewer than two.

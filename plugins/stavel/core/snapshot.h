@@ -9,11 +9,21 @@
 
 namespace stavel {
 
-// One levelled part. Its loudness after levelling is loudness_in + gain_db.
+// Parts under the gate that came one after another: they kept the gain in force and are not
+// levelled, so the history counts them here rather than giving each a place of its own.
+struct QuietRun {
+    uint32_t parts = 0;        // 0: no such parts
+    float loudest_lufs = 0.0f; // the loudest of them (the power floor when all were silent)
+
+    bool operator==(const QuietRun&) const = default;
+};
+
+// One levelled part (over the gate). Its loudness after levelling is loudness_in + gain_db.
 struct PartRecord {
     float loudness_in = 0.0f; // LUFS over the part's first 100 ms
-    float gain_db = 0.0f;     // gain given; for a part below the gate, the kept previous gain
-    bool below_gate = false;  // gate > loudness_in at the close
+    float gain_db = 0.0f;     // gain given
+    float target_lufs = 0.0f; // the target its gain was decided toward
+    QuietRun quiet_before{};  // the parts under the gate between the part before and this one
 
     bool operator==(const PartRecord&) const = default;
 };
@@ -30,16 +40,17 @@ struct PartReport {
 };
 
 struct Snapshot {
-    uint64_t part_count = 0;      // valid history entries, 0..32
+    uint64_t part_count = 0;      // valid history entries (parts over the gate), 0..32
     double tempo_bpm = 120.0;     // grid tempo
     float gain_now_db = 0.0f;     // current part gain, without output trim or bypass
     float spread_in = 0.0f;       // std deviation of loudness_in over recent parts above the gate; NaN under two
-    float spread_out = 0.0f;      // the same after levelling
+    float spread_out = 0.0f;      // the same of each part's distance from its own target after levelling
     float learned_lufs = 0.0f;    // value of the last LEARN (NaN before the first)
     uint32_t learn_count = 0;     // completed LEARN captures, wraps
     uint32_t latency_samples = 0; // engine delay
     float sample_rate = 0.0f;     // Hz
     std::array<PartRecord, history_capacity> history{}; // oldest first; entries past part_count zero
+    QuietRun quiet_since{};                             // the parts under the gate since the newest part
     bool learn_armed = false;                           // LEARN waits for the next part over the gate
     bool host_transport = false;                        // the grid position came from the host in the current block
 };

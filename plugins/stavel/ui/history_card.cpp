@@ -14,10 +14,11 @@ namespace {
 // Straight-alpha forms of the graph's colours (ImU32 is not premultiplied).
 constexpr ImU32 scale_line_colour = IM_COL32(32, 35, 40, 255);
 constexpr ImU32 bar_over_gate_colour = IM_COL32(184, 191, 204, 115); // premultiplied (83, 86, 92, 115)
-constexpr ImU32 bar_below_gate_colour = IM_COL32(70, 73, 82, 153);   // premultiplied (42, 44, 49, 153)
 constexpr ImU32 target_line_colour = IM_COL32(255, 1, 96, 128);      // accent at half opacity
 constexpr ImU32 gain_line_colour = IM_COL32(255, 1, 96, 90);         // from a bar's top to its mark
 constexpr ImU32 spread_band_colour = IM_COL32(255, 1, 96, 22);       // target ± the output spread
+constexpr ImU32 own_target_colour = IM_COL32(255, 1, 96, 170);       // a part's target, where it was another
+constexpr ImU32 quiet_marker_colour = IM_COL32(96, 101, 112, 255);   // a run of parts under the gate
 
 constexpr float plot_left_pad = 44.0f;
 constexpr float plot_right_pad = 12.0f;
@@ -33,6 +34,10 @@ constexpr float empty_text_pt = 12.0f;
 // A bar shorter than this is not drawn: a silent part would leave a sliver on the bottom line.
 constexpr float min_bar_height_pt = 0.5f;
 constexpr const char* empty_plot_text = "No parts yet: play the bass through Stavel.";
+// Targets closer than this to the target now draw as the target line alone.
+constexpr float same_target_db = 0.05f;
+// Around a slot boundary, this share of a slot on either side belongs to its quiet marker.
+constexpr float marker_reach_slots = 0.2f;
 
 ImVec2 right_top(ImVec2 anchor, ImVec2 size) { return ImVec2(anchor.x - size.x, anchor.y); }
 
@@ -106,16 +111,26 @@ void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, co
         const float y_in = g.y(part.loudness_in);
         if (g.y0 - y_in >= min_bar_height_pt)
             painter.AddRectFilled(ImVec2(x + 0.2f * g.slot_w, y_in), ImVec2(x + 0.8f * g.slot_w, g.y0),
-                                  part.below_gate ? bar_below_gate_colour : bar_over_gate_colour, 1.0f);
-        // A part below the gate kept the previous gain: it has no out mark.
-        if (!part.below_gate) {
-            const float y_out = g.y(part.loudness_in + part.gain_db);
-            const float x_mid = std::floor(x + 0.5f * g.slot_w);
-            if (std::fabs(y_out - y_in) >= 1.0f) // the gain given, from the bar's top to its mark
-                painter.AddLine(ImVec2(x_mid, y_in), ImVec2(x_mid, y_out), gain_line_colour, 1.0f);
-            painter.AddLine(ImVec2(x + 0.1f * g.slot_w, y_out), ImVec2(x + 0.9f * g.slot_w, y_out), ui::palette::accent,
-                            3.0f);
+                                  bar_over_gate_colour, 1.0f);
+        // A part levelled toward another target than today's shows that one: its mark sits on it.
+        if (std::fabs(part.target_lufs - target_lufs) >= same_target_db) {
+            const float y_own = g.y(part.target_lufs);
+            painter.AddLine(ImVec2(x + 0.05f * g.slot_w, y_own), ImVec2(x + 0.95f * g.slot_w, y_own), own_target_colour,
+                            1.0f);
         }
+        const float y_out = g.y(part.loudness_in + part.gain_db);
+        const float x_mid = std::floor(x + 0.5f * g.slot_w);
+        if (std::fabs(y_out - y_in) >= 1.0f) // the gain given, from the bar's top to its mark
+            painter.AddLine(ImVec2(x_mid, y_in), ImVec2(x_mid, y_out), gain_line_colour, 1.0f);
+        painter.AddLine(ImVec2(x + 0.1f * g.slot_w, y_out), ImVec2(x + 0.9f * g.slot_w, y_out), ui::palette::accent,
+                        3.0f);
+    }
+    // Parts under the gate kept the gain and take no slot: each run of them is one thin line
+    // where it fell, between the parts around it (after the newest at the plot's right end).
+    for (uint64_t k = 0; k <= n; ++k) {
+        if (quiet_run_before(snapshot, k).parts == 0) continue;
+        const float x = std::floor(k < n ? g.slot_x(k, n) : g.x1);
+        painter.AddLine(ImVec2(x, g.top), ImVec2(x, g.y0), quiet_marker_colour, 1.0f);
     }
 
     const float y_target = g.y(target_lufs);
@@ -138,11 +153,39 @@ int history_part_at(const HistoryGeometry& g, float x, const Snapshot& snapshot)
     return k >= 0 && k < static_cast<int64_t>(n) ? static_cast<int>(k) : -1;
 }
 
-void format_part_details(const PartRecord& part, char (&out)[160]) {
+const QuietRun& quiet_run_before(const Snapshot& snapshot, uint64_t index) {
+    const uint64_t n = std::min<uint64_t>(snapshot.part_count, history_capacity);
+    return index < n ? snapshot.history[index].quiet_before : snapshot.quiet_since;
+}
+
+HistoryHover history_hover_at(const HistoryGeometry& g, float x, const Snapshot& snapshot) {
+    const uint64_t n = std::min<uint64_t>(snapshot.part_count, history_capacity);
+    if (g.slot_w <= 0.0f) return {};
+    // The nearest slot boundary with a marker, if the pointer is within its reach.
+    const float from_first = (x - g.slot_x(0, n)) / g.slot_w; // boundaries at 0 .. n
+    const float nearest = std::round(from_first);
+    if (std::fabs(from_first - nearest) < marker_reach_slots && nearest >= 0.0f && nearest <= static_cast<float>(n)) {
+        const auto boundary = static_cast<uint64_t>(nearest);
+        if (quiet_run_before(snapshot, boundary).parts > 0) return {HistoryHover::Quiet, static_cast<int>(boundary)};
+    }
+    const int part = history_part_at(g, x, snapshot);
+    return part >= 0 ? HistoryHover{HistoryHover::Part, part} : HistoryHover{};
+}
+
+void format_part_details(const PartRecord& part, char (&out)[details_text_capacity]) {
     const float out_lufs = part.loudness_in + part.gain_db;
-    std::snprintf(out, sizeof(out), "in %.1f LUFS\nout %.1f LUFS\ngain %+.1f dB%s",
+    std::snprintf(out, sizeof(out), "in %.1f LUFS\nout %.1f LUFS\ngain %+.1f dB\ntarget %.1f LUFS",
                   static_cast<double>(part.loudness_in), static_cast<double>(out_lufs),
-                  static_cast<double>(part.gain_db), part.below_gate ? "\nbelow the gate: kept the previous gain" : "");
+                  static_cast<double>(part.gain_db), static_cast<double>(part.target_lufs));
+}
+
+void format_quiet_details(const QuietRun& run, char (&out)[details_text_capacity]) {
+    const char* parts = run.parts == 1 ? "part" : "parts";
+    if (run.loudest_lufs < silence_lufs)
+        std::snprintf(out, sizeof(out), "silent \xC2\xB7 %u %s\nthe gain was kept", run.parts, parts);
+    else
+        std::snprintf(out, sizeof(out), "under the gate \xC2\xB7 %u %s\nthe loudest %.1f LUFS\nthe gain was kept",
+                      run.parts, parts, static_cast<double>(run.loudest_lufs));
 }
 
 void draw_history_card(const Settings& settings, const Snapshot& snapshot) {
@@ -154,11 +197,14 @@ void draw_history_card(const Settings& settings, const Snapshot& snapshot) {
         const bool hovered = ImGui::IsItemHovered();
         paint_history(*ImGui::GetWindowDrawList(), plot, settings.target, snapshot);
 
-        // The part under the pointer, in numbers.
-        const int part = hovered ? history_part_at(history_geometry(plot), ImGui::GetIO().MousePos.x, snapshot) : -1;
-        if (part >= 0) {
-            char details[160];
-            format_part_details(snapshot.history[static_cast<std::size_t>(part)], details);
+        // The part or the run of quiet parts under the pointer, in numbers.
+        const HistoryHover hover =
+            hovered ? history_hover_at(history_geometry(plot), ImGui::GetIO().MousePos.x, snapshot) : HistoryHover{};
+        if (hover.kind != HistoryHover::Nothing) {
+            char details[details_text_capacity];
+            const auto index = static_cast<std::size_t>(hover.index);
+            if (hover.kind == HistoryHover::Part) format_part_details(snapshot.history[index], details);
+            else format_quiet_details(quiet_run_before(snapshot, index), details);
             ImGui::BeginTooltip();
             ImGui::TextUnformatted(details);
             ImGui::EndTooltip();

@@ -1,10 +1,14 @@
 #pragma once
-// The right card of the body row: the last 32 parts, each a bar up to its measured loudness (in)
-// and a mark at its loudness after its gain (out), on a fixed −42..0 LUFS scale, with a line at
-// the target, a thin line from each bar's top to its mark (the gain given) and a faint band of
-// the output spread around the target. Painted directly into a plot rectangle.
+// The right card of the body row: the last 32 parts over the gate, each a bar up to its measured
+// loudness (in) and a mark at its loudness after its gain (out), on a fixed −42..0 LUFS scale,
+// with a line at the target, a short line at each older part's own target where that differs, a
+// thin line from each bar's top to its mark (the gain given), one thin marker for each run of
+// parts under the gate between parts, and a faint band of the output spread around the target.
+// Painted directly into a plot rectangle.
 
 #include <imgui.h>
+
+#include <cstddef>
 
 #include "core/settings.h"
 #include "core/snapshot.h"
@@ -43,9 +47,28 @@ void paint_history(ImDrawList& painter, const PlotRect& plot_rect, float target_
 // Index (oldest first) of the part whose slot holds `x`, or −1 where there is none.
 int history_part_at(const HistoryGeometry& g, float x, const Snapshot& snapshot);
 
-// "in -20.0 LUFS / out -14.0 LUFS / gain +6.0 dB" on three lines, and a fourth for a part below
-// the gate: what the tooltip over a part says.
-void format_part_details(const PartRecord& part, char (&out)[160]);
+// What the pointer at `x` is over: a part, or the marker of a run of parts under the gate (the
+// run before part `index`; `index` == part_count for the run since the newest part).
+struct HistoryHover {
+    enum Kind { Nothing, Part, Quiet } kind = Nothing;
+    int index = -1;
+};
+HistoryHover history_hover_at(const HistoryGeometry& g, float x, const Snapshot& snapshot);
+
+// The run of parts under the gate that ends before part `index` (part_count: the one still going).
+const QuietRun& quiet_run_before(const Snapshot& snapshot, uint64_t index);
+
+// Loudness under which a run of parts under the gate is called silent rather than quiet.
+inline constexpr float silence_lufs = -100.0f;
+
+inline constexpr std::size_t details_text_capacity = 160;
+
+// "in -20.0 LUFS / out -14.0 LUFS / gain +6.0 dB / target -14.0 LUFS" on four lines: what the
+// tooltip over a part says.
+void format_part_details(const PartRecord& part, char (&out)[details_text_capacity]);
+// "silent · 3 parts" or "under the gate · 3 parts / the loudest -65.0 LUFS", and that they kept
+// the gain: what the tooltip over a marker of parts under the gate says.
+void format_quiet_details(const QuietRun& run, char (&out)[details_text_capacity]);
 
 // The card with the graph, taking all the width left in the row; hovering a part shows its
 // numbers.

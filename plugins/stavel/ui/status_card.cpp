@@ -43,7 +43,9 @@ void draw_status_card(const Settings& settings, EditorState& state, const Snapsh
                  ui::FontFamily::Medium);
         ui::text(spread_caption, small_text_pt, ui::palette::text_muted);
         ui::vertical_space(12.0f);
-        ui::readout("GAIN NOW", gain, ui::palette::accent);
+        // Under the gate the gain in force is kept, not decided again: say so while it is.
+        const bool held = snapshot.part_count > 0 && snapshot.quiet_since.parts > 0;
+        ui::readout(held ? "GAIN NOW \xC2\xB7 HELD" : "GAIN NOW", gain, ui::palette::accent);
         ui::readout("TARGET", target, ui::palette::text_strong);
 
         const ButtonResult learn =

@@ -20,13 +20,14 @@ bool shows_the_same(const Snapshot& a, const Snapshot& b) {
         !same_bits(a.spread_in, b.spread_in) || !same_bits(a.spread_out, b.spread_out) ||
         a.learn_count != b.learn_count || a.latency_samples != b.latency_samples ||
         !same_bits(a.sample_rate, b.sample_rate) || a.learn_armed != b.learn_armed ||
-        a.host_transport != b.host_transport)
+        a.host_transport != b.host_transport || a.quiet_since != b.quiet_since)
         return false;
     for (std::size_t i = 0; i < a.history.size(); ++i) {
         const PartRecord& x = a.history[i];
         const PartRecord& y = b.history[i];
         if (!same_bits(x.loudness_in, y.loudness_in) || !same_bits(x.gain_db, y.gain_db) ||
-            x.below_gate != y.below_gate)
+            !same_bits(x.target_lufs, y.target_lufs) || x.quiet_before.parts != y.quiet_before.parts ||
+            !same_bits(x.quiet_before.loudest_lufs, y.quiet_before.loudest_lufs))
             return false;
     }
     return true;
