@@ -160,7 +160,7 @@ tresult PlugView::checkSizeConstraint(ViewRect* rect) {
 tresult PlugView::setContentScaleFactor(float factor) {
     if (!std::isfinite(factor) || factor <= 0.0f || factor > 16.0f) return kResultFalse;
     if (attached_) return kResultFalse; // an open editor keeps its scale
-    scale_ = factor;
+    scale_ = double(factor);
     return kResultOk;
 }
 
