@@ -38,6 +38,7 @@ struct ScreenshotCase {
     // much silence after it.
     bool target_moved = false;
     double silence_seconds = 0.0;
+    bool bypassed = false; // levelled with BYPASS on
 };
 
 void PrintTo(const ScreenshotCase& c, std::ostream* out) { *out << c.name; }
@@ -108,6 +109,8 @@ protected:
             events.clear();
             if (start == 0)
                 events.add(clapfw::hosting::param_value_event(0, clapfw::host_id_of("segment"), grid_mode ? 1.0 : 0.0));
+            if (start == 0 && c.bypassed)
+                events.add(clapfw::hosting::param_value_event(0, clapfw::host_id_of("bypass"), 1.0));
             if (start == halfway && c.target_moved)
                 events.add(
                     clapfw::hosting::param_value_event(0, clapfw::host_id_of("target"), 0.5)); // normalized: -20 LUFS
@@ -162,6 +165,11 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     const auto px = [&](double points) { return uint32_t(std::lround(points * c.scale)); };
     const float slot = float(plot->width() - px(44) - px(12)) / 32.0f;
     const int marks = count_marks(image, *plot, uint32_t(0.8f * slot) - 2, uint32_t(0.8f * slot) + 3);
+    if (c.bypassed) {
+        // The parts lie under a veil: their marks are no longer in the accent colour.
+        EXPECT_EQ(marks, 0) << "out marks dimmed";
+        return;
+    }
     EXPECT_GE(marks, 20) << "out marks in the accent colour";
 
     // The target line at −14 (or −20) LUFS: 14/42 (20/42) of the plot height below its top,
@@ -192,10 +200,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenshotCase{"editor_grid_900x620", true, {900, 620}},
                       ScreenshotCase{"editor_notes_980x660_at_150", false, {980, 660}, 1.5},
                       ScreenshotCase{"editor_grid_900x620_at_150", true, {900, 620}, 1.5},
-                      // The parts stay in the picture through silence and
-                      // keep the targets they were levelled toward.
+                      // The parts stay in the picture through silence and keep the targets they were
+                      // levelled toward.
                       ScreenshotCase{"editor_grid_after_silence", true, {980, 660}, 1.0, true, 16.0},
-                      ScreenshotCase{"editor_notes_after_silence_at_150", false, {980, 660}, 1.5, true, 16.0}),
+                      ScreenshotCase{"editor_notes_after_silence_at_150", false, {980, 660}, 1.5, true, 16.0},
+                      ScreenshotCase{"editor_bypassed", false, {980, 660}, 1.0, false, 0.0, true},
+                      ScreenshotCase{"editor_bypassed_at_150", true, {900, 620}, 1.5, false, 0.0, true}),
     [](const ::testing::TestParamInfo<ScreenshotCase>& test) { return std::string(test.param.name); });
 
 } // namespace

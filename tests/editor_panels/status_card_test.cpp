@@ -2,10 +2,12 @@
 
 #include "editor_harness.h"
 
+#include "history_card.h"
 #include "layout.h"
 #include "ui/widgets.h"
 #include "status_texts.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace stavel::test {
@@ -127,6 +129,33 @@ TEST_F(StatusCard, GainHeldThroughSilence) {
     editor.frame();
     EXPECT_FALSE(editor.find_text("GAIN NOW \xC2\xB7 HELD", ui::caption_text_size_pt));
     EXPECT_TRUE(editor.find_text("GAIN NOW", ui::caption_text_size_pt));
+}
+
+// Bypassed, nothing the editor shows is heard: the gain and spread readouts are dimmed, the
+// parts history lies under a veil with BYPASSED over it; back on, all of it returns.
+TEST_F(StatusCard, BypassDimsTheReadoutsAndLabelsTheHistory) {
+    Snapshot snapshot = stavel::placeholder_snapshot();
+    snapshot.spread_in = 3.0f;
+    snapshot.spread_out = 0.5f;
+    snapshot.gain_now_db = 2.5f;
+    bridge.snapshot_ring.push(snapshot);
+    const auto veil = [&] {
+        return std::count_if(editor.draw_list().VtxBuffer.begin(), editor.draw_list().VtxBuffer.end(),
+                             [](const ImDrawVert& v) { return v.col == IM_COL32(9, 10, 11, 190); });
+    };
+    for (const bool bypassed : {true, false}) {
+        SCOPED_TRACE(bypassed);
+        params[stavel::param_bypass].set_on(bypassed);
+        editor.frame();
+        EXPECT_EQ(editor.find_text(stavel::bypassed_text, stavel::bypassed_text_pt, ui::FontFamily::Medium).has_value(),
+                  bypassed);
+        EXPECT_EQ(editor.text_colour("+2.5 dB", ui::readout_value_text_size_pt),
+                  bypassed ? ui::palette::track : ui::palette::accent);
+        EXPECT_EQ(editor.text_colour("3.0 \xC2\xB7 0.5 dB", 34.0f, ui::FontFamily::Medium),
+                  bypassed ? ui::palette::track : ui::palette::text_strong);
+        EXPECT_EQ(editor.find_text("GAIN NOW \xC2\xB7 BYPASSED", ui::caption_text_size_pt).has_value(), bypassed);
+        EXPECT_EQ(veil() > 0, bypassed);
+    }
 }
 
 // LEARN sets the bridge's request at the end of the frame; while the engine is armed the button

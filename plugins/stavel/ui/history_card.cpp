@@ -34,12 +34,25 @@ constexpr float empty_text_pt = 12.0f;
 // A bar shorter than this is not drawn: a silent part would leave a sliver on the bottom line.
 constexpr float min_bar_height_pt = 0.5f;
 constexpr const char* empty_plot_text = "No parts yet: play the bass through Stavel.";
+constexpr const char* bypassed_note_text = "The output is the delayed dry signal.";
+constexpr ImU32 bypassed_veil_colour = IM_COL32(9, 10, 11, 190); // the plot's fill over the parts
 // Targets closer than this to the target now draw as the target line alone.
 constexpr float same_target_db = 0.05f;
 // Around a slot boundary, this share of a slot on either side belongs to its quiet marker.
 constexpr float marker_reach_slots = 0.2f;
 
 ImVec2 right_top(ImVec2 anchor, ImVec2 size) { return ImVec2(anchor.x - size.x, anchor.y); }
+
+// The levelling is not heard: the parts fade under the plot's fill, and the label says why.
+void paint_bypassed(ImDrawList& painter, const PlotRect& r) {
+    painter.AddRectFilled(r.min, r.max, bypassed_veil_colour, corner_radius);
+    const ImVec2 size = ui::text_size(bypassed_text, bypassed_text_pt, ui::FontFamily::Medium);
+    const ImVec2 at(std::floor(0.5f * (r.min.x + r.max.x - size.x)), std::floor(0.5f * (r.min.y + r.max.y - size.y)));
+    ui::paint_text(&painter, at, bypassed_text, bypassed_text_pt, ui::palette::accent, ui::FontFamily::Medium);
+    const ImVec2 note_size = ui::text_size(bypassed_note_text, empty_text_pt);
+    ui::paint_text(&painter, ImVec2(std::floor(0.5f * (r.min.x + r.max.x - note_size.x)), at.y + size.y + 4.0f),
+                   bypassed_note_text, empty_text_pt, ui::palette::text_muted);
+}
 
 } // namespace
 
@@ -63,7 +76,7 @@ HistoryGeometry history_geometry(const PlotRect& r) {
     return g;
 }
 
-void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, const Snapshot& snapshot) {
+void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, const Snapshot& snapshot, bool bypassed) {
     const HistoryGeometry g = history_geometry(r);
     painter.PushClipRect(r.min, r.max, true);
 
@@ -141,6 +154,8 @@ void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, co
     ui::paint_text(&painter, ImVec2(g.x0 + 4.0f, y_target - 3.0f - label_size.y), target_label, target_text_pt,
                    ui::palette::accent);
 
+    if (bypassed) paint_bypassed(painter, r);
+
     painter.AddRect(r.min, r.max, ui::palette::border, corner_radius, 0, 1.0f);
     painter.PopClipRect();
 }
@@ -195,7 +210,7 @@ void draw_history_card(const Settings& settings, const Snapshot& snapshot) {
         const PlotRect plot{at, ImVec2(at.x + width, at.y + history_plot_height_pt)};
         ImGui::Dummy(ImVec2(width, history_plot_height_pt));
         const bool hovered = ImGui::IsItemHovered();
-        paint_history(*ImGui::GetWindowDrawList(), plot, settings.target, snapshot);
+        paint_history(*ImGui::GetWindowDrawList(), plot, settings.target, snapshot, settings.bypass);
 
         // The part or the run of quiet parts under the pointer, in numbers.
         const HistoryHover hover =

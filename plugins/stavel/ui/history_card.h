@@ -41,8 +41,13 @@ struct HistoryGeometry {
 
 HistoryGeometry history_geometry(const PlotRect& plot_rect);
 
-// Paints the graph into `plot_rect` (clipped to it).
-void paint_history(ImDrawList& painter, const PlotRect& plot_rect, float target_lufs, const Snapshot& snapshot);
+// Shown over the dimmed graph while the plug-in is bypassed.
+inline constexpr const char* bypassed_text = "BYPASSED";
+inline constexpr float bypassed_text_pt = 26.0f;
+
+// Paints the graph into `plot_rect` (clipped to it); `bypassed` dims it under the BYPASSED label.
+void paint_history(ImDrawList& painter, const PlotRect& plot_rect, float target_lufs, const Snapshot& snapshot,
+                   bool bypassed = false);
 
 // Index (oldest first) of the part whose slot holds `x`, or −1 where there is none.
 int history_part_at(const HistoryGeometry& g, float x, const Snapshot& snapshot);

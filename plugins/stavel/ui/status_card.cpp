@@ -39,13 +39,18 @@ void draw_status_card(const Settings& settings, EditorState& state, const Snapsh
 
     draw_card(width, [&] {
         ui::section_label(spread_heading);
-        ui::text(spread_shown, spread_text_pt, has_spread ? ui::palette::text_strong : ui::palette::track,
+        // Bypassed, the readouts tell what the levelling would do, not what is heard: dimmed.
+        const bool bypassed = settings.bypass;
+        ui::text(spread_shown, spread_text_pt, has_spread && !bypassed ? ui::palette::text_strong : ui::palette::track,
                  ui::FontFamily::Medium);
         ui::text(spread_caption, small_text_pt, ui::palette::text_muted);
         ui::vertical_space(12.0f);
         // Under the gate the gain in force is kept, not decided again: say so while it is.
         const bool held = snapshot.part_count > 0 && snapshot.quiet_since.parts > 0;
-        ui::readout(held ? "GAIN NOW \xC2\xB7 HELD" : "GAIN NOW", gain, ui::palette::accent);
+        const char* gain_caption = bypassed ? "GAIN NOW \xC2\xB7 BYPASSED"
+                                   : held   ? "GAIN NOW \xC2\xB7 HELD"
+                                            : "GAIN NOW";
+        ui::readout(gain_caption, gain, bypassed ? ui::palette::track : ui::palette::accent);
         ui::readout("TARGET", target, ui::palette::text_strong);
 
         const ButtonResult learn =
