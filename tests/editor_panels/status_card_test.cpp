@@ -67,13 +67,18 @@ TEST(StatusTexts, SpreadGainAndTarget) {
     ASSERT_TRUE(stavel::format_spread(snapshot, text));
     EXPECT_STREQ(text, "1.8 \xC2\xB7 0.6 dB");
 
-    const std::pair<float, const char*> gains[] = {{2.5f, "+2.5 dB"}, {-1.0f, "-1.0 dB"}, {0.0f, "+0.0 dB"}};
+    // A gain that rounds to zero from below carries no minus sign.
+    const std::pair<float, const char*> gains[] = {{2.5f, "+2.5 dB"},   {-1.0f, "-1.0 dB"},  {0.0f, "+0.0 dB"},
+                                                   {-0.0f, "0.0 dB"},   {-0.04f, "0.0 dB"},  {0.04f, "+0.0 dB"},
+                                                   {-0.05f, "-0.1 dB"}, {-12.0f, "-12.0 dB"}};
     for (const auto& [gain, expected] : gains) {
         stavel::format_gain_now(gain, text);
         EXPECT_STREQ(text, expected);
     }
     stavel::format_target(-14.0f, text);
     EXPECT_STREQ(text, "-14.0 LUFS");
+    stavel::format_target(-0.02f, text);
+    EXPECT_STREQ(text, "0.0 LUFS");
 }
 
 class StatusCard : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "ui/number_text.h"
 #include "ui/widgets.h"
 #include "ui_test_fixture.h"
 
@@ -125,6 +126,28 @@ TEST(LabelledKnob, KnobInsideReportsItsOwnInteraction) {
     EXPECT_TRUE(column.last.hovered);
     ui.drag(centre, ImVec2(centre.x, centre.y - 36.0f), 3, column);
     EXPECT_NEAR(column.value, 70.0f, 1e-4);
+}
+
+// Values shown with one decimal: whatever rounds to zero from below is "0.0", with or without
+// an explicit sign; everything else prints as printf has it.
+TEST(NumberText, NoMinusSignOnZero) {
+    struct Case {
+        float value;
+        bool sign;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {-0.0f, false, "0.0"}, {-0.04f, false, "0.0"},   {-0.04f, true, "0.0"},
+        {0.0f, true, "+0.0"},  {0.04f, false, "0.0"},    {-0.05f, true, "-0.1"},
+        {2.5f, true, "+2.5"},  {-12.0f, false, "-12.0"}, {-0.0f, true, "0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        char text[16];
+        const int length = ui::format_one_decimal(c.value, text, sizeof(text), c.sign);
+        EXPECT_STREQ(text, c.expected);
+        EXPECT_EQ(length, static_cast<int>(std::strlen(c.expected)));
+    }
 }
 
 } // namespace

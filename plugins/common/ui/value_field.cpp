@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/number_text.h"
 #include "ui/palette.h"
 #include "ui/theme.h"
 
@@ -28,9 +29,9 @@ int number_characters_only(ImGuiInputTextCallbackData* data) {
     return allowed ? 0 : 1;
 }
 
-// "%.1f" and the unit, '%' escaped as ImGui's and printf's formats want it.
+// One decimal and the unit, '%' escaped as ImGui's and printf's formats want it.
 void format_shown(float value, const char* unit, char (&out)[48]) {
-    const int length = std::snprintf(out, sizeof(out), "%.1f", static_cast<double>(value));
+    const int length = format_one_decimal(value, out, sizeof(out));
     if (length > 0 && unit != nullptr)
         std::snprintf(out + length, sizeof(out) - static_cast<std::size_t>(length), "%s", unit);
 }
@@ -129,7 +130,7 @@ Interaction value_field(const char* id, float& value, KnobRange range, const cha
     format_shown(value, unit, shown);
     if (typing) {
         char text[48];
-        std::snprintf(text, sizeof(text), "%.1f", static_cast<double>(value));
+        format_one_decimal(value, text, sizeof(text));
         const TypingFrame frame =
             text_field_over(id, item, text, static_cast<int>(sizeof(text)), number_characters_only);
         storage.SetBool(typing_key, frame.still_typing);

@@ -1,6 +1,7 @@
 #include "ui/widgets.h"
 
 #include "ui/fonts.h"
+#include "ui/number_text.h"
 #include "ui/value_field.h"
 
 #include "ui/imgui_access.h"
@@ -69,7 +70,7 @@ void paint_knob(ImDrawList& painter, const KnobGeometry& g, float fraction, floa
 // Width of `number` as the field prints it (one decimal) in the current font.
 float number_width(float number) {
     char digits[32];
-    const int length = std::snprintf(digits, sizeof(digits), "%.1f", static_cast<double>(number));
+    const int length = format_one_decimal(number, digits, sizeof(digits));
     return ImGui::CalcTextSize(digits, digits + std::clamp(length, 0, static_cast<int>(sizeof(digits)) - 1)).x;
 }
 
@@ -184,7 +185,7 @@ Interaction labelled_knob(const char* label, float& value, KnobRange range, floa
     // The value beside the pointer while the knob is dragged.
     if (result.dragged) {
         char shown[48];
-        const int length = std::snprintf(shown, sizeof(shown), "%.1f", static_cast<double>(value));
+        const int length = format_one_decimal(value, shown, sizeof(shown));
         if (length > 0 && unit != nullptr)
             std::snprintf(shown + length, sizeof(shown) - static_cast<std::size_t>(length), "%s", unit);
         ImGui::BeginTooltip();

@@ -6,6 +6,7 @@
 
 #include "card.h"
 #include "ui/fonts.h"
+#include "ui/number_text.h"
 #include "ui/palette.h"
 
 namespace stavel {
@@ -149,7 +150,9 @@ void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, co
     const float y_target = g.y(target_lufs);
     painter.AddLine(ImVec2(g.x0, y_target), ImVec2(g.x1, y_target), target_line_colour, 1.0f);
     char target_label[48];
-    std::snprintf(target_label, sizeof(target_label), "TARGET %.1f LUFS", static_cast<double>(target_lufs));
+    char target_number[16];
+    ui::format_one_decimal(target_lufs, target_number, sizeof(target_number));
+    std::snprintf(target_label, sizeof(target_label), "TARGET %s LUFS", target_number);
     const ImVec2 label_size = ui::text_size(target_label, target_text_pt);
     ui::paint_text(&painter, ImVec2(g.x0 + 4.0f, y_target - 3.0f - label_size.y), target_label, target_text_pt,
                    ui::palette::accent);
@@ -189,9 +192,11 @@ HistoryHover history_hover_at(const HistoryGeometry& g, float x, const Snapshot&
 
 void format_part_details(const PartRecord& part, char (&out)[details_text_capacity]) {
     const float out_lufs = part.loudness_in + part.gain_db;
-    std::snprintf(out, sizeof(out), "in %.1f LUFS\nout %.1f LUFS\ngain %+.1f dB\ntarget %.1f LUFS",
-                  static_cast<double>(part.loudness_in), static_cast<double>(out_lufs),
-                  static_cast<double>(part.gain_db), static_cast<double>(part.target_lufs));
+    char gain[16];
+    ui::format_one_decimal(part.gain_db, gain, sizeof(gain), true);
+    std::snprintf(out, sizeof(out), "in %.1f LUFS\nout %.1f LUFS\ngain %s dB\ntarget %.1f LUFS",
+                  static_cast<double>(part.loudness_in), static_cast<double>(out_lufs), gain,
+                  static_cast<double>(part.target_lufs));
 }
 
 void format_quiet_details(const QuietRun& run, char (&out)[details_text_capacity]) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ui/number_text.h"
+
 namespace stavel {
 
 bool format_spread(const Snapshot& snapshot, char (&out)[status_text_capacity]) {
@@ -17,11 +19,13 @@ bool format_spread(const Snapshot& snapshot, char (&out)[status_text_capacity]) 
 }
 
 void format_gain_now(float gain_db, char (&out)[status_text_capacity]) {
-    std::snprintf(out, sizeof(out), "%+.1f dB", static_cast<double>(gain_db));
+    const int length = ui::format_one_decimal(gain_db, out, sizeof(out), true);
+    if (length > 0) std::snprintf(out + length, sizeof(out) - static_cast<std::size_t>(length), " dB");
 }
 
 void format_target(float target_lufs, char (&out)[status_text_capacity]) {
-    std::snprintf(out, sizeof(out), "%.1f LUFS", static_cast<double>(target_lufs));
+    const int length = ui::format_one_decimal(target_lufs, out, sizeof(out));
+    if (length > 0) std::snprintf(out + length, sizeof(out) - static_cast<std::size_t>(length), " LUFS");
 }
 
 void format_status_line(const Settings& settings, const Snapshot& snapshot, char (&out)[status_text_capacity]) {

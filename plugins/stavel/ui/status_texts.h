@@ -12,7 +12,7 @@ inline constexpr std::size_t status_text_capacity = 96;
 
 // "1.8 · 0.6 dB", or false (and an empty text) when spread_in is not a finite number.
 bool format_spread(const Snapshot& snapshot, char (&out)[status_text_capacity]);
-// "+2.5 dB", "-1.0 dB", "+0.0 dB".
+// "+2.5 dB", "-1.0 dB", "+0.0 dB"; "0.0 dB" for a gain that rounds to zero from below.
 void format_gain_now(float gain_db, char (&out)[status_text_capacity]);
 // "-14.0 LUFS".
 void format_target(float target_lufs, char (&out)[status_text_capacity]);
