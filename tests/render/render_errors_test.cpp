@@ -156,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"noteMapInABatch",
                   {"-o", "DIR/", "--write-midi", "DIR/n.mid", "DIR/in.wav"},
                   2,
-                  "--write-midi belongs to one file"},
-        ErrorCase{"detectFromStandardInput", {"--detect", "-", "DIR/out.wav"}, 2, "--detect reads the input twice"}),
+                  "--write-midi belongs to one file"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 class RenderCommand : public ScratchFolder {};

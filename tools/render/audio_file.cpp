@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "input_copy.h"
 #include "interrupt.h"
 #include "render_error.h"
 
@@ -41,46 +42,6 @@ struct AudioMetadata {
 namespace {
 
 std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
-
-// Standard input copied into an unnamed file, so that libsndfile can seek in it.
-int spool_standard_input() {
-    const char* env = std::getenv("TMPDIR");
-    const std::string folder = env && *env ? env : "/tmp";
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::string name = folder + "/stavel-render-in-XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) ::unlink(name.c_str());
-    }
-    if (fd < 0) throw RenderError("cannot read standard input: no room for its copy in " + folder);
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            try {
-                stop_if_interrupted();
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
-            continue;
-        }
-        if (n < 0) {
-            ::close(fd);
-            throw RenderError("cannot read standard input: " +
-                              std::error_code(errno, std::generic_category()).message());
-        }
-        if (n == 0) break;
-        try {
-            write_all(fd, buffer, std::size_t(n), "the copy of standard input");
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-    }
-    ::lseek(fd, 0, SEEK_SET);
-    return fd;
-}
 
 // Bytes per frame of uncompressed sample formats; 0 for the others.
 uint64_t bytes_per_frame(int format, int channels) {
@@ -130,11 +91,11 @@ std::shared_ptr<AudioMetadata> read_metadata(SNDFILE* file) {
 
 // ---- reading ----------------------------------------------------------------------------------
 
-AudioReader::AudioReader(const std::string& path) : path_(path) {
+AudioReader::AudioReader(const std::string& path, const std::string& name) : path_(name.empty() ? path : name) {
     SF_INFO info{};
     if (path == "-") {
         path_ = "standard input";
-        spool_fd_ = spool_standard_input();
+        spool_fd_ = copy_into_unnamed_file(STDIN_FILENO, path_);
         file_ = sf_open_fd(spool_fd_, SFM_READ, &info, SF_FALSE);
         if (!file_) {
             close();
@@ -142,12 +103,12 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
         }
     } else {
         std::error_code ec;
-        if (!fs::exists(path, ec)) throw RenderError("cannot open " + in_quotes(path) + ": no such file");
-        if (fs::is_directory(path, ec)) throw RenderError("cannot open " + in_quotes(path) + ": it is a directory");
+        if (!fs::exists(path, ec)) throw RenderError("cannot open " + in_quotes(path_) + ": no such file");
+        if (fs::is_directory(path, ec)) throw RenderError("cannot open " + in_quotes(path_) + ": it is a directory");
         if (::access(path.c_str(), R_OK) != 0)
-            throw RenderError("cannot open " + in_quotes(path) + ": permission denied");
+            throw RenderError("cannot open " + in_quotes(path_) + ": permission denied");
         file_ = sf_open(path.c_str(), SFM_READ, &info);
-        if (!file_) throw RenderError("cannot read " + in_quotes(path) + ": not audio in a format this tool reads");
+        if (!file_) throw RenderError("cannot read " + in_quotes(path_) + ": not audio in a format this tool reads");
     }
     channels_ = uint32_t(std::max(info.channels, 0));
     sample_rate_ = uint32_t(std::max(info.samplerate, 0));

@@ -27,8 +27,8 @@ class AudioReader {
 public:
     // Throws RenderError for a missing or unreadable file, one with no frames, or one that is
     // neither mono nor stereo. "-" reads standard input (held in an unnamed temporary file, as the
-    // reader needs to seek).
-    explicit AudioReader(const std::string& path);
+    // reader needs to seek). `name`, when given, stands for the file in messages.
+    explicit AudioReader(const std::string& path, const std::string& name = "");
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;

@@ -26,7 +26,7 @@ SampleFormat parse_format(const std::string& text) {
 }
 
 // --detect unless the command line chooses the parts itself; --write-midi needs the found notes.
-void choose_parts(RenderOptions& options, bool realtime, bool reads_standard_input) {
+void choose_parts(RenderOptions& options, bool realtime) {
     bool parts_chosen = options.midi_path || options.tempo_bpm;
     for (const auto& [id, text] : options.settings) parts_chosen = parts_chosen || id == "source" || id == "segment";
     if (options.detect && realtime) throw UsageError("--detect and --realtime exclude each other");
@@ -35,18 +35,15 @@ void choose_parts(RenderOptions& options, bool realtime, bool reads_standard_inp
     if ((options.detect || options.write_midi) && options.midi_path)
         throw UsageError("--detect levels at the notes it finds: leave out --midi");
     if (options.detect || options.write_midi) {
-        if (reads_standard_input)
-            throw UsageError("--detect reads the input twice: give a file, not standard input ('-')");
         for (const auto& [id, text] : options.settings)
             if (id == "source" || id == "segment")
                 throw UsageError("--detect levels at the notes it finds: leave out --set " + id + "=" + text);
         options.detect = true;
         return;
     }
-    // Standard input cannot be read twice (the notes first, then the levelling).
-    if (options.detect && reads_standard_input)
-        throw UsageError("--detect reads the input twice: give a file, not standard input ('-')");
-    options.detect = !parts_chosen && !realtime && !reads_standard_input;
+    // Whatever the input is (a file, standard input, a pipe), the same parts: an input read once
+    // is copied, so it can be read twice.
+    options.detect = !parts_chosen && !realtime;
 }
 
 unsigned parse_jobs(const std::string& text) {
@@ -67,7 +64,9 @@ std::string usage_text() {
            "with the Stavel plug-in's own engine. Reads WAV, FLAC, AIFF (and what else libsndfile reads),\n"
            "mono or stereo at the file's own rate; writes .wav (RF64 past 4 GiB), .w64, .flac, .aif or\n"
            ".aiff, lined up sample for sample with the input (the plug-in's lookahead is compensated).\n"
-           "INPUT '-' reads standard input; OUTPUT '-' writes WAV to standard output.\n"
+           "INPUT '-' reads standard input; OUTPUT '-' writes WAV to standard output. Standard input,\n"
+           "a FIFO or a pipe (<(...)) is read once into an unnamed temporary file in TMPDIR, removed\n"
+           "however the run ends, so every mode works on it as on a file.\n"
            "\n"
            "By default (--detect) the notes are first found in the whole file, looking ahead and back,\n"
            "and every note gets its own part from its first sample, through the plug-in's MIDI note\n"
@@ -194,8 +193,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         }
     }
     if (cl.help || cl.version) return cl;
-    const bool standard_input = std::count(files.begin(), files.end(), std::string("-")) > 0;
-    choose_parts(cl.render, realtime, standard_input);
+    choose_parts(cl.render, realtime);
     // The written file's loudness shows in the summary line, the reports and the chart; a quiet
     // run without them shows it nowhere.
     cl.render.measure_output = !cl.quiet || cl.render.report_csv || cl.render.report_json || cl.render.chart_svg;

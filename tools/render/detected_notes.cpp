@@ -7,8 +7,9 @@
 
 namespace stavel::render {
 
-DetectedNotes detect_notes_in_file(const std::string& path, const AnalysisProgressFn& progress) {
-    AudioReader reader(path);
+DetectedNotes detect_notes_in_file(const std::string& path, const AnalysisProgressFn& progress,
+                                   const std::string& name) {
+    AudioReader reader(path, name);
     DetectedNotes out;
     out.sample_rate = reader.sample_rate();
     const uint32_t channels = reader.channels();

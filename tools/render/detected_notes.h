@@ -21,8 +21,9 @@ struct DetectedNotes {
 // Called after every chunk read, with the frames analysed so far and the file's frames.
 using AnalysisProgressFn = std::function<void(uint64_t frames_done, uint64_t frames_total, uint32_t sample_rate)>;
 
-// Throws RenderError when the file cannot be read.
-DetectedNotes detect_notes_in_file(const std::string& path, const AnalysisProgressFn& progress = {});
+// Throws RenderError when the file cannot be read. `name`, when given, stands for it in messages.
+DetectedNotes detect_notes_in_file(const std::string& path, const AnalysisProgressFn& progress = {},
+                                   const std::string& name = "");
 
 // MIDI velocity from a note's level: 127 at -3 dB (a full-scale sine), 1 at -63 dB, in equal
 // steps of dB between.

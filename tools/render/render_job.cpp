@@ -11,6 +11,7 @@
 #include "core/level_math.h"
 #include "core/leveller.h"
 #include "detected_notes.h"
+#include "input_copy.h"
 #include "interrupt.h"
 #include "io_threads.h"
 #include "midi_file.h"
@@ -96,8 +97,6 @@ std::string text_of(const std::vector<ParameterText>& params, const char* id) {
     return "";
 }
 
-std::string reader_name(const std::string& path) { return path == "-" ? "standard input" : path; }
-
 // The transport a delay-compensating host gives while it plays the file from beat 0: it reads the
 // file one latency ahead, so the block whose input starts at file frame `input_frame` is heard, and
 // reported, `latency` frames earlier in the song.
@@ -170,21 +169,25 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
 
     MidiFile midi;
     if (options.midi_path) midi = read_midi_file(*options.midi_path);
+    // Standard input or a pipe is read once, into a copy every pass reads alike.
+    const InputCopy input(options.input);
     uint64_t analysed_frames = 0; // counted in the progress before the levelling
     if (options.detect) {
         // The levelling pass that follows takes about as long again, with the lookahead (under
         // 0.2 s) on top: the bar never steps back when it begins.
-        const DetectedNotes found =
-            detect_notes_in_file(options.input, [&](uint64_t done, uint64_t total, uint32_t rate) {
+        const DetectedNotes found = detect_notes_in_file(
+            input.path(),
+            [&](uint64_t done, uint64_t total, uint32_t rate) {
                 stop_if_interrupted();
                 if (progress) progress(done, 2 * total + rate / 5, rate);
-            });
+            },
+            input.name());
         analysed_frames = found.frames;
         midi = midi_of_notes(found);
         result.notes_found = found.notes.size();
         if (found.notes.empty())
             result.warnings.push_back(
-                "no notes found in '" + reader_name(options.input) +
+                "no notes found in '" + input.name() +
                 "' (silence, steady noise or hum?): nothing was levelled, the output is the input");
     }
     result.midi_notes = midi.notes.size();
@@ -192,7 +195,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     result.playing = options.playing;
     result.levelled = audio_out;
 
-    AudioReader reader(options.input);
+    AudioReader reader(input.path(), input.name());
     result.sample_rate = reader.sample_rate();
     result.channels = reader.channels();
     result.frames = reader.frames();
@@ -239,9 +242,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     try {
         built_in.activate(result.sample_rate, result.channels, max_block);
         if (external) external->activate(result.sample_rate, result.channels, max_block);
-    } catch (const RenderError& e) {
-        throw RenderError("cannot level '" + reader_name(options.input) + "': " + e.what());
-    }
+    } catch (const RenderError& e) { throw RenderError("cannot level '" + input.name() + "': " + e.what()); }
     const Leveller& engine = *built_in.engine();
     result.span_samples = uint32_t(engine.lengths().span);
     // One block never holds two part closes (closes lie at least 10 ms apart), so reading the
@@ -364,7 +365,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     const uint64_t announced = std::max(reader.announced_frames().value_or(0), result.frames);
     if (input_frames < announced)
         result.warnings.push_back(
-            std::string("'") + reader_name(options.input) + "' is cut short or damaged: its header announces " +
+            std::string("'") + input.name() + "' is cut short or damaged: its header announces " +
             std::to_string(announced) + " frames (" + format_clock(double(announced) / result.sample_rate) +
             ") but it holds " + std::to_string(input_frames) + " (" +
             format_clock(double(input_frames) / result.sample_rate) + "); the levelled file holds those");
