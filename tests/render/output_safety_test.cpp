@@ -43,15 +43,18 @@ TEST_P(SameFile, IsRefusedBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, SameFile,
-    ::testing::Values(SameFileCase{"outputIsTheInput", {"DIR/in.wav", "DIR/in.wav"}},
-                      SameFileCase{"throughAnotherSpelling", {"DIR/in.wav", "DIR/sub/../in.wav"}},
-                      SameFileCase{"throughAHardLink", {"DIR/in.wav", "DIR/hard.wav"}},
-                      SameFileCase{"throughASymlink", {"DIR/link.wav", "DIR/in.wav"}},
-                      SameFileCase{"reportIsTheInput", {"--report-csv", "DIR/in.wav", "DIR/in.wav", "DIR/out.wav"}},
-                      SameFileCase{"reportIsTheAudio", {"--report-json", "DIR/out.wav", "DIR/in.wav", "DIR/out.wav"}},
-                      SameFileCase{"chartIsAReport",
-                                   {"--chart", "DIR/r", "--report-csv", "DIR/r", "DIR/in.wav", "DIR/out.wav"}},
-                      SameFileCase{"twoOutputsOnStdout", {"--report-csv", "-", "DIR/in.wav", "-"}}),
+    ::testing::Values(
+        SameFileCase{"outputIsTheInput", {"DIR/in.wav", "DIR/in.wav"}},
+        SameFileCase{"throughAnotherSpelling", {"DIR/in.wav", "DIR/sub/../in.wav"}},
+        SameFileCase{"throughAHardLink", {"DIR/in.wav", "DIR/hard.wav"}},
+        SameFileCase{"throughASymlink", {"DIR/link.wav", "DIR/in.wav"}},
+        SameFileCase{"reportIsTheInput", {"--report-csv", "DIR/in.wav", "DIR/in.wav", "DIR/out.wav"}},
+        SameFileCase{"reportIsTheAudio", {"--report-json", "DIR/out.wav", "DIR/in.wav", "DIR/out.wav"}},
+        SameFileCase{"chartIsAReport", {"--chart", "DIR/r", "--report-csv", "DIR/r", "DIR/in.wav", "DIR/out.wav"}},
+        SameFileCase{"twoOutputsOnStdout", {"--report-csv", "-", "DIR/in.wav", "-"}},
+        SameFileCase{"stdoutByItsDeviceName", {"--report-csv", "/dev/stdout", "DIR/in.wav", "-"}},
+        SameFileCase{"stdoutThroughProc", {"--report-json", "-", "DIR/in.wav", "/proc/self/fd/1"}},
+        SameFileCase{"stdoutByTwoNames", {"--report-csv", "/dev/fd/1", "--chart", "/dev/stdout", "DIR/in.wav"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(OutputSafety, FilesTheUserMayNotReplaceAreLeftAlone) {

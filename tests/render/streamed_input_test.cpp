@@ -24,7 +24,7 @@ struct StreamCase {
     const char* command; // bash; $T the tool, $O the shared options, $D the folder
 };
 
-class StreamedInput : public OutputSafety, public ::testing::WithParamInterface<StreamCase> {
+class ShellRun : public OutputSafety {
 protected:
     // Runs `command` under bash with TMPDIR in the folder; returns its exit status.
     int shell(const std::string& command) {
@@ -36,6 +36,10 @@ protected:
         const int raw = std::system(("bash -c " + quoted(script)).c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
+};
+
+class StreamedInput : public ShellRun, public ::testing::WithParamInterface<StreamCase> {
+protected:
     struct Outputs {
         std::string audio, parts, notes;
     };
@@ -95,6 +99,18 @@ TEST_F(OutputSafety, AStopWhileTheInputIsCopiedLeavesNothing) {
     EXPECT_FALSE(fs::exists(path("out.wav")));
     EXPECT_TRUE(hidden_files().empty());
     EXPECT_TRUE(fs::is_empty(folder_ / "tmp"));
+}
+
+// Standard output as a pipe, named twice: refused before anything is written, as for files.
+TEST_F(ShellRun, StandardOutputAsAPipeTakesOneOutput) {
+    for (const char* report : {"/dev/stdout", "/proc/self/fd/1", "-"}) {
+        const std::string command = std::string("set -o pipefail; \"$T\" --report-csv ") + report +
+                                    " \"$D/in.wav\" - 2>\"$D/err.txt\" | cat >\"$D/piped\"";
+        EXPECT_EQ(shell(command), 2) << report;
+        EXPECT_NE(read_text(path("err.txt")).find("only one output can go to standard output"), std::string::npos)
+            << read_text(path("err.txt"));
+        EXPECT_EQ(read_text(path("piped")), "") << report;
+    }
 }
 
 } // namespace

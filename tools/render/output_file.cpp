@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,41 +145,64 @@ void write_all(int fd, const void* data, std::size_t size, const std::string& pa
     }
 }
 
+namespace {
+
+// What a named file is, for telling whether two names reach the same file or stream.
+struct FileIdentity {
+    bool known = false; // it exists (or, for "-", standard output is open)
+    bool regular = false;
+    bool sink = false;    // a device that takes any number of writers, such as /dev/null
+    bool stdout_ = false; // standard output, however it is named
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+FileIdentity identity_of(const std::string& path, bool is_output) {
+    FileIdentity id;
+    struct stat st;
+    const bool dash = is_output && is_stdio(path);
+    if (!(dash ? ::fstat(STDOUT_FILENO, &st) == 0 : ::stat(path.c_str(), &st) == 0)) {
+        id.stdout_ = dash;
+        return id;
+    }
+    id.known = true;
+    id.regular = S_ISREG(st.st_mode);
+    // The memory devices (/dev/null, /dev/zero, /dev/full) keep nothing of what is written.
+    id.sink = S_ISCHR(st.st_mode) && major(st.st_rdev) == 1;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    struct stat out;
+    id.stdout_ = dash || (is_output && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev &&
+                          out.st_ino == st.st_ino && !id.sink);
+    return id;
+}
+
+} // namespace
+
 void check_distinct_files(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs) {
     struct Seen {
         const NamedPath* named;
         bool is_input;
-        bool exists;
-        dev_t device;
-        ino_t inode;
-        std::string resolved;
+        FileIdentity id;
+        std::string resolved; // empty for standard output
     };
     std::vector<Seen> seen;
-    const NamedPath* on_stdout = nullptr;
     const auto describe = [](const Seen& s) { return s.named->role + " " + in_quotes(s.named->path); };
     const auto add = [&](const NamedPath& named, bool is_input) {
-        if (is_stdio(named.path)) {
-            if (is_input) return;
-            if (on_stdout)
-                throw UsageError(named.role + " '-' is the same file as " + on_stdout->role +
-                                 " '-': only one output can go to standard output");
-            on_stdout = &named;
-            return;
-        }
-        Seen s{&named, is_input, false, 0, 0, resolved_path(named.path)};
-        struct stat st;
-        if (::stat(named.path.c_str(), &st) == 0) {
-            // Devices, FIFOs and terminals are written directly and may be shared.
-            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
-            s.exists = true;
-            s.device = st.st_dev;
-            s.inode = st.st_ino;
-        }
+        if (is_input && is_stdio(named.path)) return; // standard input is copied before it is read
+        Seen s{&named, is_input, identity_of(named.path, !is_input),
+               is_stdio(named.path) ? std::string() : resolved_path(named.path)};
+        // An input that is not a regular file is read once, into a copy, before anything is written.
+        if (is_input && s.id.known && !s.id.regular && !s.id.stdout_) return;
         for (const Seen& other : seen) {
-            const bool same = (s.exists && other.exists && s.device == other.device && s.inode == other.inode) ||
-                              s.resolved == other.resolved;
-            if (!same) continue;
             if (is_input && other.is_input) continue; // reading one file twice harms nothing
+            if (s.id.stdout_ && other.id.stdout_)
+                throw UsageError(describe(s) + " is the same file as " + describe(other) +
+                                 " (both are standard output): only one output can go to standard output");
+            const bool same_file =
+                s.id.known && other.id.known && s.id.device == other.id.device && s.id.inode == other.id.inode;
+            if (same_file && (s.id.sink || (!s.id.regular && other.is_input))) continue;
+            if (!same_file && (s.resolved.empty() || s.resolved != other.resolved)) continue;
             throw UsageError(describe(s) + " is the same file as " + describe(other) +
                              (other.is_input ? ": the input would be destroyed" : "") + "; nothing was written");
         }

@@ -34,8 +34,10 @@ struct NamedPath {
     std::string path;
 };
 
-// Throws UsageError when an output is one of the inputs or another output. Devices, FIFOs and
-// terminals may be named more than once (two reports to /dev/null); "-" at most once as an output.
+// Throws UsageError when an output is one of the inputs or another output. Two outputs that reach
+// one stream are refused alike: standard output however it is named ("-", /dev/stdout,
+// /proc/self/fd/1, the file or pipe the shell opened), one FIFO, terminal or device. Only a sink
+// such as /dev/null may take more than one output.
 void check_distinct_files(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs);
 
 class OutputFile {
