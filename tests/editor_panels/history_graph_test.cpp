@@ -218,6 +218,64 @@ TEST_F(HistoryGraph, PointerFindsItsPartOrQuietRun) {
     EXPECT_STREQ(text, "under the gate \xC2\xB7 3 parts\nthe loudest -65.0 LUFS\nthe gain was kept");
 }
 
+// The empty plot asks for the bass, unless parts come from MIDI notes while the input plays:
+// then it says the notes are missing, until a part (even one under the gate) has come.
+TEST(HistoryLook, MissingMidiNotes) {
+    struct Case {
+        const char* what;
+        stavel::Segment segment;
+        stavel::Source source;
+        bool input_heard;
+        uint64_t parts;
+        uint32_t quiet_parts;
+        bool midi_missing;
+    };
+    using stavel::Segment;
+    using stavel::Source;
+    const Case cases[] = {
+        {"playing, no notes", Segment::Notes, Source::Midi, true, 0, 0, true},
+        {"nothing playing", Segment::Notes, Source::Midi, false, 0, 0, false},
+        {"a part came", Segment::Notes, Source::Midi, true, 1, 0, false},
+        {"a quiet part came", Segment::Notes, Source::Midi, true, 0, 1, false},
+        {"notes from the audio", Segment::Notes, Source::Audio, true, 0, 0, false},
+        {"parts on the grid", Segment::Grid, Source::Midi, true, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stavel::Settings settings;
+        settings.segment = c.segment;
+        settings.source = c.source;
+        settings.bypass = true;
+        Snapshot snapshot = stavel::placeholder_snapshot();
+        snapshot.input_heard = c.input_heard;
+        snapshot.part_count = c.parts;
+        snapshot.quiet_since.parts = c.quiet_parts;
+        const stavel::HistoryLook look = stavel::history_look(settings, snapshot);
+        EXPECT_EQ(look.midi_missing, c.midi_missing);
+        EXPECT_TRUE(look.bypassed);
+    }
+}
+
+TEST(HistoryLook, EmptyPlotNamesTheMissingNotes) {
+    stavel::PluginParams params;
+    stavel::EditorBridge bridge;
+    stavel::EditorState state = stavel::create_editor_state();
+    EditorHarness editor{params, bridge, state};
+    params[stavel::param_segment].set_index(0);
+    params[stavel::param_source].set_index(1);
+    Snapshot snapshot = stavel::placeholder_snapshot();
+    snapshot.input_heard = true;
+    bridge.snapshot_ring.push(snapshot);
+    editor.frame();
+    EXPECT_TRUE(editor.find_text(stavel::no_midi_plot_text, 12.0f));
+    EXPECT_FALSE(editor.find_text(stavel::empty_plot_text, 12.0f));
+
+    snapshot.input_heard = false;
+    bridge.snapshot_ring.push(snapshot);
+    editor.frame();
+    EXPECT_TRUE(editor.find_text(stavel::empty_plot_text, 12.0f));
+}
+
 // "Target" at −40 LUFS: the line lies 2/42 of the plot height above the bottom line, across the
 // plot, at half the accent's opacity.
 TEST_F(HistoryGraph, TargetLineAtItsHeight) {

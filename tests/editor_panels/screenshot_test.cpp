@@ -38,7 +38,8 @@ struct ScreenshotCase {
     // much silence after it.
     bool target_moved = false;
     double silence_seconds = 0.0;
-    bool bypassed = false; // levelled with BYPASS on
+    bool bypassed = false;    // levelled with BYPASS on
+    bool midi_source = false; // notes from MIDI, and none sent
 };
 
 void PrintTo(const ScreenshotCase& c, std::ostream* out) { *out << c.name; }
@@ -109,6 +110,8 @@ protected:
             events.clear();
             if (start == 0)
                 events.add(clapfw::hosting::param_value_event(0, clapfw::host_id_of("segment"), grid_mode ? 1.0 : 0.0));
+            if (start == 0 && c.midi_source)
+                events.add(clapfw::hosting::param_value_event(0, clapfw::host_id_of("source"), 1.0));
             if (start == 0 && c.bypassed)
                 events.add(clapfw::hosting::param_value_event(0, clapfw::host_id_of("bypass"), 1.0));
             if (start == halfway && c.target_moved)
@@ -165,6 +168,10 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     const auto px = [&](double points) { return uint32_t(std::lround(points * c.scale)); };
     const float slot = float(plot->width() - px(44) - px(12)) / 32.0f;
     const int marks = count_marks(image, *plot, uint32_t(0.8f * slot) - 2, uint32_t(0.8f * slot) + 3);
+    if (c.midi_source) {
+        EXPECT_EQ(marks, 0) << "no parts without MIDI notes";
+        return;
+    }
     if (c.bypassed) {
         // The parts lie under a veil: their marks are no longer in the accent colour.
         EXPECT_EQ(marks, 0) << "out marks dimmed";
@@ -205,7 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenshotCase{"editor_grid_after_silence", true, {980, 660}, 1.0, true, 16.0},
                       ScreenshotCase{"editor_notes_after_silence_at_150", false, {980, 660}, 1.5, true, 16.0},
                       ScreenshotCase{"editor_bypassed", false, {980, 660}, 1.0, false, 0.0, true},
-                      ScreenshotCase{"editor_bypassed_at_150", true, {900, 620}, 1.5, false, 0.0, true}),
+                      ScreenshotCase{"editor_bypassed_at_150", true, {900, 620}, 1.5, false, 0.0, true},
+                      ScreenshotCase{"editor_midi_without_notes", false, {980, 660}, 1.0, false, 0.0, false, true},
+                      ScreenshotCase{
+                          "editor_midi_without_notes_at_150", false, {900, 620}, 1.5, false, 0.0, false, true}),
     [](const ::testing::TestParamInfo<ScreenshotCase>& test) { return std::string(test.param.name); });
 
 } // namespace

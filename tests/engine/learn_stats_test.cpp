@@ -182,6 +182,35 @@ TEST(PartStats, PartsKeepTheirOwnTarget) {
     EXPECT_NEAR(held.spread_out, std::sqrt(mean_sq - mean * mean), 0.05);
 }
 
+// The input counts as heard while it peaks over the gate and for half a second after, whether or
+// not it makes parts; a reset forgets it.
+TEST(PartStats, InputHeardOverTheGate) {
+    Leveller e = make_engine(48000.0f, 1, midi_notes()); // no notes come: no parts
+    EXPECT_FALSE(e.snapshot().input_heard);
+    struct Case {
+        const char* what;
+        float amplitude;
+        uint64_t frames;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"a tone over the gate", sine_amplitude_for_lufs(-30.0), 4800, true},
+        {"just after it stopped", 0.0f, 12000, true},
+        {"half a second after", 0.0f, 12100, false},
+        {"a tone under the gate", sine_amplitude_for_lufs(-60.0), 48000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = run(e, stepped_sine({{c.frames, c.amplitude}}));
+        EXPECT_EQ(r.last.input_heard, c.heard);
+        EXPECT_EQ(r.last.part_count, 0u);
+    }
+    run(e, stepped_sine({{4800, sine_amplitude_for_lufs(-30.0)}}));
+    ASSERT_TRUE(e.snapshot().input_heard);
+    e.reset();
+    EXPECT_FALSE(e.snapshot().input_heard);
+}
+
 TEST(Learn, Scenarios) {
     struct Case {
         const char* name;

@@ -70,7 +70,8 @@ Leveller::Leveller(float sample_rate_hz, uint32_t channels, dsp::PitchTracker tr
     : sample_rate_hz_(sample_rate_hz), channels_(channels), lengths_(lengths_for(sample_rate_hz, tracker.span())),
       tracker_(std::move(tracker)), delay_(lengths_.delay_line, lengths_.span), dc_(sample_rate_hz),
       k_weighting_(sample_rate_hz), meter_(lengths_.measure, lengths_.block), gain_(lengths_.measure, lengths_.ramp),
-      output_(sample_rate_hz), clock_(sample_rate_hz, lengths_.span, latency_samples()) {
+      output_(sample_rate_hz), clock_(sample_rate_hz, lengths_.span, latency_samples()),
+      input_hold_frames_(samples_for_ms(500.0f, sample_rate_hz)) {
     first_apply_ = true;
     apply_settings(Settings{});
     first_apply_ = true; // the driver's first apply, with the real parameters, jumps too
@@ -84,6 +85,7 @@ std::optional<EngineError> Leveller::apply_settings(const Settings& settings) {
         highpass_.design(settings.measure_from, sample_rate_hz_);
     }
     settings_ = settings;
+    gate_peak_ = db_to_linear(settings.gate);
     clock_.set_grid(settings.grid);
     output_.set_targets(settings.output, settings.bypass, first_apply_);
     first_apply_ = false;
@@ -147,6 +149,10 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     } else {
         for (uint32_t i = 0; i < frames; ++i) mono[i] = in_left[i];
     }
+
+    float peak = 0.0f;
+    for (uint32_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(mono[i]));
+    if (peak > gate_peak_) input_heard_until_ = frame_counter_ + frames + input_hold_frames_;
 
     // 2. Delay line: the measurement tap is one span late, the output tap span + M + O late.
     delay_.push_block(in_left, in_right, frames, measure, output);
@@ -256,6 +262,7 @@ Snapshot Leveller::snapshot() const {
     s.latency_samples = latency_samples();
     s.sample_rate = sample_rate_hz_;
     s.host_transport = clock_.host_transport();
+    s.input_heard = frame_counter_ < input_heard_until_;
     return s;
 }
 
@@ -266,6 +273,7 @@ void Leveller::reset() {
     highpass_.clear();
     k_weighting_.clear();
     frame_counter_ = 0;
+    input_heard_until_ = 0;
     meter_.clear();
     gain_.clear();
     stats_.clear_history();

@@ -140,6 +140,11 @@ private:
     uint64_t closed_part_count_ = 0;
     PartReport last_closed_part_{};
     uint64_t frame_counter_ = 0; // frames since create or reset; part start frames count in it
+    // The input counts as heard until this frame after it last peaked over the gate, so the
+    // editor can tell a track that plays but makes no parts (MIDI notes that never come).
+    uint64_t input_heard_until_ = 0;
+    uint64_t input_hold_frames_ = 0;
+    float gate_peak_ = 0.0f; // the gate as a sample magnitude
     Settings settings_;
     bool first_apply_ = true;
 };

@@ -53,6 +53,7 @@ struct Snapshot {
     QuietRun quiet_since{};                             // the parts under the gate since the newest part
     bool learn_armed = false;                           // LEARN waits for the next part over the gate
     bool host_transport = false;                        // the grid position came from the host in the current block
+    bool input_heard = false;                           // the input peaked over the gate in the last half second
 };
 
 } // namespace stavel

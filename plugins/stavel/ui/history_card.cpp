@@ -34,7 +34,6 @@ constexpr float scale_label_gap_pt = 6.0f;
 constexpr float empty_text_pt = 12.0f;
 // A bar shorter than this is not drawn: a silent part would leave a sliver on the bottom line.
 constexpr float min_bar_height_pt = 0.5f;
-constexpr const char* empty_plot_text = "No parts yet: play the bass through Stavel.";
 constexpr const char* bypassed_note_text = "The output is the delayed dry signal.";
 constexpr ImU32 bypassed_veil_colour = IM_COL32(9, 10, 11, 190); // the plot's fill over the parts
 // Targets closer than this to the target now draw as the target line alone.
@@ -77,7 +76,16 @@ HistoryGeometry history_geometry(const PlotRect& r) {
     return g;
 }
 
-void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, const Snapshot& snapshot, bool bypassed) {
+HistoryLook history_look(const Settings& settings, const Snapshot& snapshot) {
+    HistoryLook look;
+    look.bypassed = settings.bypass;
+    look.midi_missing = settings.segment == Segment::Notes && settings.source == Source::Midi && snapshot.input_heard &&
+                        snapshot.part_count == 0 && snapshot.quiet_since.parts == 0;
+    return look;
+}
+
+void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, const Snapshot& snapshot,
+                   HistoryLook look) {
     const HistoryGeometry g = history_geometry(r);
     painter.PushClipRect(r.min, r.max, true);
 
@@ -111,10 +119,11 @@ void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, co
                               ImVec2(g.x1, g.y(target_lufs - snapshot.spread_out)), spread_band_colour);
 
     if (snapshot.part_count == 0) {
-        const ImVec2 size = ui::text_size(empty_plot_text, empty_text_pt);
+        const char* empty = look.midi_missing ? no_midi_plot_text : empty_plot_text;
+        const ImVec2 size = ui::text_size(empty, empty_text_pt);
         ui::paint_text(&painter,
                        ImVec2(std::floor(0.5f * (g.x0 + g.x1 - size.x)), std::floor(0.5f * (g.top + g.y0 - size.y))),
-                       empty_plot_text, empty_text_pt, ui::palette::text_muted);
+                       empty, empty_text_pt, ui::palette::text_muted);
     }
 
     // The engine never sends more than 32 parts; if it did, the newest 32 are shown.
@@ -157,7 +166,7 @@ void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, co
     ui::paint_text(&painter, ImVec2(g.x0 + 4.0f, y_target - 3.0f - label_size.y), target_label, target_text_pt,
                    ui::palette::accent);
 
-    if (bypassed) paint_bypassed(painter, r);
+    if (look.bypassed) paint_bypassed(painter, r);
 
     painter.AddRect(r.min, r.max, ui::palette::border, corner_radius, 0, 1.0f);
     painter.PopClipRect();
@@ -215,7 +224,7 @@ void draw_history_card(const Settings& settings, const Snapshot& snapshot) {
         const PlotRect plot{at, ImVec2(at.x + width, at.y + history_plot_height_pt)};
         ImGui::Dummy(ImVec2(width, history_plot_height_pt));
         const bool hovered = ImGui::IsItemHovered();
-        paint_history(*ImGui::GetWindowDrawList(), plot, settings.target, snapshot, settings.bypass);
+        paint_history(*ImGui::GetWindowDrawList(), plot, settings.target, snapshot, history_look(settings, snapshot));
 
         // The part or the run of quiet parts under the pointer, in numbers.
         const HistoryHover hover =

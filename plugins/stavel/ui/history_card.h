@@ -45,9 +45,22 @@ HistoryGeometry history_geometry(const PlotRect& plot_rect);
 inline constexpr const char* bypassed_text = "BYPASSED";
 inline constexpr float bypassed_text_pt = 26.0f;
 
-// Paints the graph into `plot_rect` (clipped to it); `bypassed` dims it under the BYPASSED label.
+// What the graph says beside the parts.
+struct HistoryLook {
+    bool bypassed = false;     // dimmed under the BYPASSED label
+    bool midi_missing = false; // the empty plot says no MIDI notes came rather than asking for the bass
+};
+
+// The look for `settings`: parts at MIDI notes while the input plays and no part has come says
+// that the notes are missing.
+HistoryLook history_look(const Settings& settings, const Snapshot& snapshot);
+
+inline constexpr const char* empty_plot_text = "No parts yet: play the bass through Stavel.";
+inline constexpr const char* no_midi_plot_text = "No parts yet: no MIDI notes received on Note Input.";
+
+// Paints the graph into `plot_rect` (clipped to it).
 void paint_history(ImDrawList& painter, const PlotRect& plot_rect, float target_lufs, const Snapshot& snapshot,
-                   bool bypassed = false);
+                   HistoryLook look = {});
 
 // Index (oldest first) of the part whose slot holds `x`, or −1 where there is none.
 int history_part_at(const HistoryGeometry& g, float x, const Snapshot& snapshot);
