@@ -34,6 +34,8 @@ protected:
         std::ofstream(path("text.wav")) << "this is not audio\n";
         std::ofstream(path("not-a-plugin.clap")) << "this is not a plug-in\n";
         std::ofstream(path("bad.mid")) << "RIFF....";
+        std::ofstream(path("huge.mid")) << "MThd";
+        fs::resize_file(path("huge.mid"), (std::uintmax_t(64) << 20) + 1);
         std::ofstream(path("out.wav")) << "earlier output";
     }
     std::string expand(const std::string& arg) const {
@@ -92,6 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "not a Standard MIDI File"},
         ErrorCase{"missingMidi", {"--midi", "DIR/none.mid", "DIR/in.wav", "DIR/out.wav"}, 1, "cannot open MIDI file"},
+        // Read no further than the bound: /dev/zero never ends, the sparse file costs nothing to make.
+        ErrorCase{"endlessMidi",
+                  {"--midi", "/dev/zero", "--set", "source=MIDI", "DIR/in.wav", "DIR/out.wav"},
+                  2,
+                  "'/dev/zero' is larger than 64 MB"},
+        ErrorCase{"hugeMidi",
+                  {"--midi", "DIR/huge.mid", "--set", "source=MIDI", "DIR/in.wav", "DIR/out.wav"},
+                  2,
+                  "huge.mid' is larger than 64 MB"},
         ErrorCase{"missingFolder",
                   {"DIR/in.wav", "DIR/nodir/out.wav"},
                   1,

@@ -83,7 +83,7 @@ std::string usage_text() {
            "  --set ID=TEXT       set a parameter as a host would type it; repeatable, e.g.\n"
            "                      --set target=-16 --set segment=Notes --set source=MIDI\n" +
            parameter_help() +
-           "  --midi FILE.mid     note input from a Standard MIDI File (format 0 or 1)\n"
+           "  --midi FILE.mid     note input from a Standard MIDI File (format 0 or 1, up to 64 MB)\n"
            "  --tempo BPM         grid tempo (default: the MIDI file's first tempo, else 120)\n"
            "  --playing           the host plays from beat 0 at the start of the file, so grid lines\n"
            "                      fall on the beats; without it the grid runs free, as in a stopped host\n"

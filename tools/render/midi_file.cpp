@@ -1,11 +1,10 @@
 #include "midi_file.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <iterator>
 
+#include "bounded_read.h"
 #include "render_error.h"
 
 namespace stavel::render {
@@ -205,14 +204,11 @@ MidiFile parse_midi(const std::vector<uint8_t>& bytes) {
 }
 
 MidiFile read_midi_file(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) throw RenderError("cannot open MIDI file '" + path + "': no such file");
-    if (std::filesystem::is_directory(path, ec))
-        throw RenderError("cannot open MIDI file '" + path + "': it is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw RenderError("cannot open MIDI file '" + path + "': permission denied");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw RenderError("cannot read MIDI file '" + path + "'");
+    const std::optional<std::vector<uint8_t>> read = read_at_most(path, midi_file_limit, "MIDI file");
+    if (!read)
+        throw UsageError("'" + path + "' is larger than " + std::to_string(midi_file_limit >> 20) +
+                         " MB: not a MIDI file this tool reads (a Standard MIDI File of notes is far smaller)");
+    const std::vector<uint8_t>& bytes = *read;
     try {
         return parse_midi(bytes);
     } catch (const RenderError& e) { throw RenderError("'" + path + "': " + e.what()); }

@@ -3,6 +3,7 @@
 // tempo map, and note on/off messages (running status included). Everything else in the file is
 // read past.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ struct MidiFile {
 
 // Throws RenderError with a short message on a malformed or unsupported file.
 MidiFile parse_midi(const std::vector<uint8_t>& bytes);
+// A file larger than midi_file_limit (a device or a pipe that never ends) is refused with
+// UsageError once that much has been read, and nothing more is read.
 MidiFile read_midi_file(const std::string& path);
+
+inline constexpr std::size_t midi_file_limit = std::size_t(64) << 20;
 
 } // namespace stavel::render
