@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "file_attributes.h"
 #include "interrupt.h"
 #include "partial_files.h"
 #include "render_error.h"
@@ -106,6 +107,25 @@ int open_direct_target(const std::string& target, const std::string& destination
         if (errno != ENXIO && errno != EINTR)
             throw RenderError("cannot write " + in_quotes(destination) + ": " + file_error_reason(errno));
         ::usleep(20000);
+    }
+}
+
+// All of `from` from its start onto `to` at its offset; returns the bytes copied.
+uint64_t copy_contents(int from, int to, const std::string& destination) {
+    if (::lseek(from, 0, SEEK_SET) < 0)
+        throw RenderError("cannot write " + in_quotes(destination) + ": " + file_error_reason(errno));
+    char buffer[1 << 16];
+    uint64_t copied = 0;
+    for (;;) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            stop_if_interrupted();
+            continue;
+        }
+        if (n < 0) throw RenderError("cannot write " + in_quotes(destination) + ": " + file_error_reason(errno));
+        if (n == 0) return copied;
+        write_all(to, buffer, std::size_t(n), destination);
+        copied += uint64_t(n);
     }
 }
 
@@ -236,6 +256,9 @@ OutputFile::OutputFile(const std::string& destination, const OutputRules& rules)
         if (!(st.st_mode & S_IWUSR) || ::access(target_.c_str(), W_OK) != 0)
             throw RenderError("will not replace " + in_quotes(destination) + ": it is write-protected");
         mode_ = st.st_mode & 07777;
+        group_ = st.st_gid;
+        replacing_ = true;
+        in_place_ = st.st_nlink > 1;
     } else if (errno != ENOENT) {
         throw RenderError("cannot create " + in_quotes(destination) + ": " + file_error_reason(errno));
     } else {
@@ -279,6 +302,11 @@ void OutputFile::prepare() {
             close_quietly(fd_);
             return;
         }
+        if (in_place_) { // the temporary stays open: place() copies it into the existing file
+            prepared_ = true;
+            return;
+        }
+        if (replacing_) keep_group_and_attributes();
         // Flushed before the rename, so that a crash after it cannot leave an empty file in place.
         if (::fchmod(fd_, mode_t(mode_)) != 0 || ::fsync(fd_) != 0 || ::close(fd_) != 0) {
             fd_ = -1;
@@ -292,6 +320,22 @@ void OutputFile::prepare() {
     }
 }
 
+// As cp keeps them: the group where the user may give it (a member of it, or root), the extended
+// attributes where the file system and the user's rights take them. The mode follows (fchown
+// may clear set-id bits).
+void OutputFile::keep_group_and_attributes() {
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && st.st_gid != gid_t(group_) && !give_group(fd_, gid_t(group_)))
+        notes_.push_back(in_quotes(destination_) + " was replaced with your group, not its own (group " +
+                         std::to_string(group_) + "): only a member of that group may give it");
+    const std::vector<std::string> skipped = copy_extended_attributes(target_, fd_);
+    if (skipped.empty()) return;
+    std::string names;
+    for (const std::string& n : skipped) names += (names.empty() ? "" : ", ") + n;
+    notes_.push_back(in_quotes(destination_) +
+                     " was replaced without the extended attributes the new file cannot take: " + names);
+}
+
 void OutputFile::copy_to_direct_target() {
     int out = STDOUT_FILENO;
     if (!is_stdio(destination_)) out = open_direct_target(target_, destination_);
@@ -301,23 +345,17 @@ void OutputFile::copy_to_direct_target() {
             if (fd != STDOUT_FILENO) ::close(fd);
         }
     } closer{out};
-    if (::lseek(fd_, 0, SEEK_SET) < 0)
-        throw RenderError("cannot write " + in_quotes(destination_) + ": " + file_error_reason(errno));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            stop_if_interrupted();
-            continue;
-        }
-        if (n < 0) throw RenderError("cannot write " + in_quotes(destination_) + ": " + file_error_reason(errno));
-        if (n == 0) break;
-        write_all(out, buffer, std::size_t(n), destination_);
-    }
+    copy_contents(fd_, out, destination_);
 }
 
 void OutputFile::check_placeable() const {
     if (direct_ || !prepared_) return;
+    if (in_place_) {
+        if (::access(target_.c_str(), W_OK) != 0)
+            throw RenderError("cannot write " + in_quotes(destination_) + " in place: it is " +
+                              (errno == ENOENT ? "gone" : "now write-protected"));
+        return;
+    }
     struct stat st;
     const fs::path parent = fs::path(target_).parent_path();
     const std::string folder = parent.empty() ? "." : parent.string();
@@ -337,17 +375,39 @@ void OutputFile::check_placeable() const {
 
 bool OutputFile::replaces_existing() const {
     struct stat st;
-    return !direct_ && ::lstat(target_.c_str(), &st) == 0;
+    return !direct_ && (in_place_ || ::lstat(target_.c_str(), &st) == 0);
 }
 
 void OutputFile::place() {
     if (direct_) return;
     if (!prepared_) throw RenderError("internal error: " + in_quotes(destination_) + " placed before it was ready");
-    if (no_clobber_) place_exclusively();
+    if (in_place_) write_in_place();
+    else if (no_clobber_) place_exclusively();
     else if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         throw RenderError("cannot put " + in_quotes(destination_) + " in place: " + file_error_reason(errno));
     temporary_.clear();
     prepared_ = false;
+}
+
+// The complete new content over the existing file's, through its own inode, so that its other
+// hard links see it; its group, mode and attributes stay as they are. The temporary goes after.
+void OutputFile::write_in_place() {
+    const int out = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0)
+        throw RenderError("cannot write " + in_quotes(destination_) + " in place: " + file_error_reason(errno));
+    try {
+        const uint64_t size = copy_contents(fd_, out, destination_);
+        if (::ftruncate(out, off_t(size)) != 0 || ::fsync(out) != 0)
+            throw RenderError("cannot write " + in_quotes(destination_) + " in place: " + file_error_reason(errno));
+    } catch (const Interrupted&) {
+        ::close(out);
+        throw;
+    } catch (const RenderError& e) {
+        ::close(out);
+        throw RenderError(std::string(e.what()) + " (its content may be cut short)");
+    }
+    ::close(out);
+    discard();
 }
 
 // The final name is created in one step that fails when it exists, so two runs racing for one

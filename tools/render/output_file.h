@@ -5,7 +5,11 @@
 //   - an output that is an input or another output (same device and inode, or the same path once
 //     symlinks are resolved) is refused before anything is written;
 //   - an existing regular file is replaced only when it belongs to the user and its mode lets
-//     the user write it, and never with no_clobber; the new file keeps the old file's mode;
+//     the user write it, and never with no_clobber; the new file keeps the old file's mode, its
+//     group where the user may give it, and its extended attributes (those that cannot be set
+//     on the new file are named in notes()). One with other hard links is written in place
+//     instead, through its own inode, once the new content is complete, so every link sees it
+//     (and keeps its group, mode and attributes as they are);
 //   - a symlink is followed: its target is replaced and the link stays;
 //   - a device, FIFO or terminal, and "-" (standard output), is written to directly, never
 //     replaced by a regular file;
@@ -74,11 +78,16 @@ public:
     bool replaces_existing() const;
     // The file place() renamed into place, for undoing a new one.
     const std::string& placed_path() const { return target_; }
+    // What could not be kept of the replaced file (an extended attribute the new one cannot take),
+    // for the run's warnings.
+    const std::vector<std::string>& notes() const { return notes_; }
 
 private:
     void discard();
     void copy_to_direct_target();
     void place_exclusively();
+    void keep_group_and_attributes();
+    void write_in_place();
 
     std::string destination_; // as the user typed it, for messages
     std::string target_;      // the file that receives the content: symlinks followed
@@ -87,7 +96,11 @@ private:
     bool direct_ = false;
     bool no_clobber_ = false;
     bool prepared_ = false;
-    unsigned mode_ = 0; // of the new file
+    bool replacing_ = false; // an existing regular file
+    bool in_place_ = false;  // it has other hard links: written through its own inode
+    unsigned mode_ = 0;      // of the new file
+    unsigned group_ = 0;     // of the replaced file
+    std::vector<std::string> notes_;
 };
 
 // A plain-words reason for an errno value from creating or writing a file ("no such directory").

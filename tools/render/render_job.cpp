@@ -122,6 +122,12 @@ std::string db_text(double db) {
     return text;
 }
 
+// What the replaced files could not keep, as warnings.
+void add_notes_of(const std::vector<OutputFile*>& outputs, RenderResult& result) {
+    for (const OutputFile* o : outputs)
+        for (const std::string& note : o->notes()) result.warnings.push_back(note);
+}
+
 // Samples clipped on the way to an integer format: by how much, and what avoids it.
 std::string clipping_warning(const RenderResult& r, double output_db) {
     const double peak_db = 20.0 * std::log10(double(r.peak));
@@ -204,6 +210,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
         // Only the note map was asked for.
         midi_out->write(smf_bytes(midi, result.tempo_bpm, result.sample_rate));
         put_in_place({&midi_out->output()});
+        add_notes_of({&midi_out->output()}, result);
         return result;
     }
     if (!options.format && result.format == SampleFormat::Float32 && audio_out) {
@@ -394,6 +401,7 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     for (auto* text : {&csv_out, &json_out, &chart_out, &midi_out})
         if (*text) outputs.push_back(&(*text)->output());
     put_in_place(outputs);
+    add_notes_of(outputs, result);
     return result;
 }
 
