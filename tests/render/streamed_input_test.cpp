@@ -101,6 +101,18 @@ TEST_F(OutputSafety, AStopWhileTheInputIsCopiedLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(folder_ / "tmp"));
 }
 
+// Audio on standard output under any of its names is the file alone: the words go to standard error.
+TEST_F(OutputSafety, AudioOnStandardOutputByAnyNameGetsNoWordsMixedIn) {
+    ASSERT_EQ(run({"DIR/in.wav", "DIR/out.wav"}).status, 0);
+    const std::string levelled = read_text(path("out.wav"));
+    for (const char* name : {"-", "/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"}) {
+        const ToolRun r = run({"DIR/in.wav", name});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_TRUE(r.out == levelled) << name << ": standard output holds more or less than the levelled file";
+        EXPECT_NE(r.err.find("levelled file:"), std::string::npos) << name;
+    }
+}
+
 // Standard output as a pipe, named twice: refused before anything is written, as for files.
 TEST_F(ShellRun, StandardOutputAsAPipeTakesOneOutput) {
     for (const char* report : {"/dev/stdout", "/proc/self/fd/1", "-"}) {

@@ -165,8 +165,9 @@ std::string lower_extension(const std::string& path) {
     return ext;
 }
 
+// Standard output under any name is WAV, whether the shell gave it a pipe or a file.
 bool is_device_or_stdout(const std::string& path) {
-    if (path == "-") return true;
+    if (is_standard_output(path)) return true;
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }

@@ -42,7 +42,17 @@ std::vector<std::string> copy_extended_attributes(const std::string& from, int f
         std::vector<char> value;
         const bool read =
             fetch_sized(value, [&](char* b, std::size_t n) { return ::getxattr(from.c_str(), name.c_str(), b, n); });
-        if (!read || ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) skipped.push_back(name);
+        if (!read) {
+            skipped.push_back(name);
+            continue;
+        }
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0) continue;
+        // One the new file has already, such as a security label its folder gives, is not lost.
+        std::vector<char> present;
+        const bool same =
+            fetch_sized(present, [&](char* b, std::size_t n) { return ::fgetxattr(fd, name.c_str(), b, n); }) &&
+            present == value;
+        if (!same) skipped.push_back(name);
     }
     return skipped;
 }

@@ -24,8 +24,6 @@ using namespace stavel::render;
 
 namespace {
 
-bool is_stdout(const std::string& path) { return path == "-" || path == "/dev/stdout"; }
-
 void print_warnings(const std::string& prefix, const RenderResult& r) {
     for (const std::string& w : r.warnings)
         std::fprintf(stderr, "stavel-render: %swarning: %s\n", prefix.c_str(), w.c_str());
@@ -37,7 +35,7 @@ void print_result(const CommandLine& cl, const RenderResult& r) {
     if (cl.quiet) return;
     // With a file going to standard output, the words go to standard error.
     bool stdout_taken = false;
-    for (const NamedPath& p : output_paths(o)) stdout_taken = stdout_taken || is_stdout(p.path);
+    for (const NamedPath& p : output_paths(o)) stdout_taken = stdout_taken || is_standard_output(p.path);
     FILE* talk = stdout_taken ? stderr : stdout;
     if (r.notes_found)
         std::fprintf(talk, "%s: %zu notes found in the whole file; parts start at them through the MIDI note input\n",

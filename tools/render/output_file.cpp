@@ -199,6 +199,8 @@ FileIdentity identity_of(const std::string& path, bool is_output) {
 
 } // namespace
 
+bool is_standard_output(const std::string& path) { return identity_of(path, true).stdout_; }
+
 void check_distinct_files(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs) {
     struct Seen {
         const NamedPath* named;

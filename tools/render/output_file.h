@@ -44,6 +44,10 @@ struct NamedPath {
 // such as /dev/null may take more than one output.
 void check_distinct_files(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs);
 
+// Whether writing to `path` lands on standard output: "-", /dev/stdout, /proc/self/fd/1 or the
+// very file or pipe standard output is (a sink such as /dev/null never counts).
+bool is_standard_output(const std::string& path);
+
 class OutputFile {
 public:
     // Checks the destination and opens the temporary file that will become it. Throws RenderError
