@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot open '" TEST_DIR_MARK "nothing.wav': no such file"},
         ErrorCase{
             "unreadableInput", {"DIR/text.wav", "DIR/out.wav"}, 1, "text.wav': not audio in a format this tool reads"},
+        // Read where it is, not copied like a pipe: a device that never ends must not fill TMPDIR.
+        ErrorCase{"endlessDeviceAsInput", {"/dev/zero", "DIR/out.wav"}, 1, "'/dev/zero': not audio in a format"},
         ErrorCase{"emptyInput", {"DIR/empty.wav", "DIR/out.wav"}, 1, "holds no audio"},
         ErrorCase{"threeChannels", {"DIR/three.wav", "DIR/out.wav"}, 1, "unsupported channel count"},
         ErrorCase{"sampleRateTooLow", {"DIR/four-k.wav", "DIR/out.wav"}, 1, "unsupported sample rate"},

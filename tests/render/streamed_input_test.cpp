@@ -66,15 +66,16 @@ TEST_P(StreamedInput, GivesTheSamePartsAndAudioAsFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, StreamedInput,
-    ::testing::Values(StreamCase{"audioToStandardOutput", "\"$T\" \"${O[@]}\" \"$D/in.wav\" - >\"$D/out.wav\""},
-                      StreamCase{"standardInputFromAFile", "\"$T\" \"${O[@]}\" - \"$D/out.wav\" <\"$D/in.wav\""},
-                      StreamCase{"standardInputFromAPipe", "cat \"$D/in.wav\" | \"$T\" \"${O[@]}\" - \"$D/out.wav\""},
-                      StreamCase{"pipeToPipe", "cat \"$D/in.wav\" | \"$T\" \"${O[@]}\" - - | cat >\"$D/out.wav\""},
-                      StreamCase{"detectOnStandardInput",
-                                 "cat \"$D/in.wav\" | \"$T\" --detect \"${O[@]}\" - \"$D/out.wav\""},
-                      StreamCase{"processSubstitution", "\"$T\" \"${O[@]}\" <(cat \"$D/in.wav\") \"$D/out.wav\""},
-                      StreamCase{"fifo", "mkfifo \"$D/in.fifo\" && { cat \"$D/in.wav\" >\"$D/in.fifo\" & } && "
-                                         "\"$T\" \"${O[@]}\" \"$D/in.fifo\" \"$D/out.wav\"; s=$?; wait; exit $s"}),
+    ::testing::Values(
+        StreamCase{"audioToStandardOutput", "\"$T\" \"${O[@]}\" \"$D/in.wav\" - >\"$D/out.wav\""},
+        StreamCase{"detectToStandardOutput", "\"$T\" --detect \"${O[@]}\" \"$D/in.wav\" - | cat >\"$D/out.wav\""},
+        StreamCase{"standardInputFromAFile", "\"$T\" \"${O[@]}\" - \"$D/out.wav\" <\"$D/in.wav\""},
+        StreamCase{"standardInputFromAPipe", "cat \"$D/in.wav\" | \"$T\" \"${O[@]}\" - \"$D/out.wav\""},
+        StreamCase{"pipeToPipe", "cat \"$D/in.wav\" | \"$T\" \"${O[@]}\" - - | cat >\"$D/out.wav\""},
+        StreamCase{"detectOnStandardInput", "cat \"$D/in.wav\" | \"$T\" --detect \"${O[@]}\" - \"$D/out.wav\""},
+        StreamCase{"processSubstitution", "\"$T\" \"${O[@]}\" <(cat \"$D/in.wav\") \"$D/out.wav\""},
+        StreamCase{"fifo", "mkfifo \"$D/in.fifo\" && { cat \"$D/in.wav\" >\"$D/in.fifo\" & } && "
+                           "\"$T\" \"${O[@]}\" \"$D/in.fifo\" \"$D/out.wav\"; s=$?; wait; exit $s"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A stop while the input is being copied (its writer has sent a little and holds the FIFO open)

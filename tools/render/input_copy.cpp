@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,9 +19,13 @@ namespace {
 
 std::string error_text(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
 
-int unnamed_file(const std::string& name) {
+std::string temporary_folder() {
     const char* env = std::getenv("TMPDIR");
-    const std::string folder = env && *env ? env : "/tmp";
+    return env && *env ? env : "/tmp";
+}
+
+int unnamed_file(const std::string& name) {
+    const std::string folder = temporary_folder();
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) { // a file system without O_TMPFILE: a named file, unlinked at once
         std::string temp = folder + "/stavel-render-in-XXXXXX";
@@ -41,7 +46,17 @@ void copy_all(int source, int copy, const std::string& name) {
         }
         if (n < 0) throw RenderError("cannot read " + name + ": " + error_text(errno));
         if (n == 0) return;
-        write_all(copy, buffer, std::size_t(n), "the copy of " + name);
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(copy, buffer + done, std::size_t(n - done));
+            if (w < 0 && errno == EINTR) {
+                stop_if_interrupted();
+                continue;
+            }
+            if (w < 0)
+                throw RenderError("cannot read " + name + ": its copy in " + temporary_folder() +
+                                  " cannot be written (" + file_error_reason(errno) + ")");
+            done += w;
+        }
     }
 }
 
@@ -60,7 +75,11 @@ int open_for_reading(const std::string& path) {
 bool reads_only_once(const std::string& path) {
     if (path == "-") return true;
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISBLK(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) return false;
+    // The memory devices (/dev/zero, /dev/urandom) never end: read where they are, they are
+    // refused as not audio instead of filling TMPDIR.
+    if (S_ISCHR(st.st_mode)) return major(st.st_rdev) != 1;
+    return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
 int copy_into_unnamed_file(int source, const std::string& name) {

@@ -9,7 +9,7 @@
 
 namespace stavel::render {
 
-// "-", or a path that is neither a regular file, a directory nor a block device.
+// "-", a FIFO, a socket or a character device other than the memory devices (/dev/zero).
 bool reads_only_once(const std::string& path);
 
 class InputCopy {
