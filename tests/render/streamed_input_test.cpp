@@ -74,8 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"pipeToPipe", "cat \"$D/in.wav\" | \"$T\" \"${O[@]}\" - - | cat >\"$D/out.wav\""},
         StreamCase{"detectOnStandardInput", "cat \"$D/in.wav\" | \"$T\" --detect \"${O[@]}\" - \"$D/out.wav\""},
         StreamCase{"processSubstitution", "\"$T\" \"${O[@]}\" <(cat \"$D/in.wav\") \"$D/out.wav\""},
-        StreamCase{"fifo", "mkfifo \"$D/in.fifo\" && { cat \"$D/in.wav\" >\"$D/in.fifo\" & } && "
-                           "\"$T\" \"${O[@]}\" \"$D/in.fifo\" \"$D/out.wav\"; s=$?; wait; exit $s"}),
+        // The writer is stopped after the run, so that a run that never opened the FIFO fails, not hangs.
+        StreamCase{"fifo",
+                   "mkfifo \"$D/in.fifo\" && { cat \"$D/in.wav\" >\"$D/in.fifo\" & w=$!; } && "
+                   "\"$T\" \"${O[@]}\" \"$D/in.fifo\" \"$D/out.wav\"; s=$?; kill $w 2>/dev/null; wait; exit $s"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A stop while the input is being copied (its writer has sent a little and holds the FIFO open)
