@@ -7,7 +7,8 @@
 // flushed and closed); then every destination's folder and temporary is checked; then the new
 // names are created and the existing files replaced last. A rename that fails all the same
 // undoes the new names already made; the files already replaced stay replaced and are named in
-// the error.
+// the error. A file with other hard links is replaced by writing into it, among the replaced
+// ones: a write that fails midway says its content may be cut short.
 
 #include <string>
 #include <vector>

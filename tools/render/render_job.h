@@ -99,9 +99,11 @@ using ProgressFn = std::function<void(uint64_t frames_done, uint64_t frames_tota
 
 // Throws RenderError (UsageError for a mistake in the options, Interrupted on a signal); on any
 // error no output file (audio, report, chart or MIDI) is left behind and no existing one is
-// changed (the outputs are put in place together, by put_in_place; only a rename that fails after
-// every check passed can leave some replaced, and its message names them). With no output path nothing is written but the reports and the MIDI file; with neither
-// reports nor an output path the engine does not run at all.
+// changed (the outputs are put in place together, by put_in_place; only a rename or an in-place
+// write that fails after every check passed can leave some replaced, and its message names
+// them). With no output path nothing is written but the reports and the MIDI file; with neither
+// reports nor an output path the engine does not run at all. An input read only once (standard
+// input, a pipe) is copied first (InputCopy), so every mode reads it as a file.
 RenderResult render_file(const RenderOptions& options, const ProgressFn& progress = {});
 
 } // namespace stavel::render
