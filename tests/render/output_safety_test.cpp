@@ -32,6 +32,7 @@ TEST_P(SameFile, IsRefusedBeforeAnythingIsWritten) {
     fs::create_hard_link(path("in.wav"), path("hard.wav"));
     fs::create_symlink("in.wav", path("link.wav"));
     std::ofstream(path("out.wav")) << "earlier output";
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
     const auto before = files();
     const ToolRun r = run(GetParam().args);
     EXPECT_EQ(r.status, 2) << r.err;
