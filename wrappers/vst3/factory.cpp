@@ -29,6 +29,21 @@ void fill_class_info(PClassInfo2& info) {
     copy_ascii(facts.sdk_version, info.sdkVersion, sizeof(info.sdkVersion));
 }
 
+PClassInfo2 class_info() {
+    PClassInfo2 info;
+    fill_class_info(info);
+    return info;
+}
+
+// The fields every class info struct starts with: id, cardinality, category; the rest zeroed.
+template <class Info>
+void copy_identity(const PClassInfo2& full, Info& info) {
+    std::memset(&info, 0, sizeof(info));
+    std::memcpy(info.cid, full.cid, sizeof(info.cid));
+    info.cardinality = full.cardinality;
+    std::memcpy(info.category, full.category, sizeof(info.category));
+}
+
 class Factory final : public IPluginFactory3 {
 public:
     tresult VST3_CALL queryInterface(const TUID iid, void** obj) override {
@@ -58,12 +73,8 @@ public:
 
     tresult VST3_CALL getClassInfo(int32 index, PClassInfo* info) override {
         if (index != 0 || !info) return kInvalidArgument;
-        PClassInfo2 full;
-        fill_class_info(full);
-        std::memset(info, 0, sizeof(*info));
-        std::memcpy(info->cid, full.cid, sizeof(info->cid));
-        info->cardinality = full.cardinality;
-        std::memcpy(info->category, full.category, sizeof(info->category));
+        const PClassInfo2 full = class_info();
+        copy_identity(full, *info);
         std::memcpy(info->name, full.name, sizeof(info->name));
         return kResultOk;
     }
@@ -74,12 +85,8 @@ public:
     }
     tresult VST3_CALL getClassInfoUnicode(int32 index, PClassInfoW* info) override {
         if (index != 0 || !info) return kInvalidArgument;
-        PClassInfo2 full;
-        fill_class_info(full);
-        std::memset(info, 0, sizeof(*info));
-        std::memcpy(info->cid, full.cid, sizeof(info->cid));
-        info->cardinality = full.cardinality;
-        std::memcpy(info->category, full.category, sizeof(info->category));
+        const PClassInfo2 full = class_info();
+        copy_identity(full, *info);
         vst3::text::write_utf16_field(full.name, info->name, PClassInfo::kNameSize);
         info->classFlags = full.classFlags;
         std::memcpy(info->subCategories, full.subCategories, sizeof(info->subCategories));
