@@ -36,7 +36,7 @@ uint32_t clamp_offset(int32 offset, uint32_t frames) {
 }
 
 // The host's channel pointers for the bus the framework processes, or none when unusable.
-bool bus_channels(const AudioBusBuffers* buses, int32 count, uint32_t want, std::vector<float*>& out) {
+bool bus_channels(const AudioBusBuffers* buses, int32 count, uint32_t want, float** out) {
     if (!buses || count < 1 || buses[0].numChannels < int32(want) || !buses[0].channelBuffers32) return false;
     for (uint32_t c = 0; c < want; ++c) {
         if (!buses[0].channelBuffers32[c]) return false;
@@ -52,18 +52,6 @@ bool is_silent(const float* samples, uint32_t frames) {
     return true;
 }
 
-// A host may skip what follows a silent channel; the flags say which output channels are.
-void mark_silent_outputs(ProcessData& data, uint32_t frames, const clapfw::PluginInstance& instance) {
-    if (!data.outputs || data.numOutputs < 1) return;
-    AudioBusBuffers& bus = data.outputs[0];
-    bus.silenceFlags = 0;
-    const uint32_t channels = instance.definition().port_configs[instance.port_config_index()].channels;
-    if (!bus.channelBuffers32 || bus.numChannels < int32(channels)) return;
-    for (uint32_t c = 0; c < channels; ++c) {
-        if (bus.channelBuffers32[c] && is_silent(bus.channelBuffers32[c], frames)) bus.silenceFlags |= uint64_t(1) << c;
-    }
-}
-
 } // namespace
 
 void ProcessBridge::prepare(double sample_rate, uint32_t max_frames) {
@@ -72,14 +60,29 @@ void ProcessBridge::prepare(double sample_rate, uint32_t max_frames) {
     slots_.resize(event_capacity);
     order_.resize(event_capacity);
     piece_events_.resize(event_capacity);
-    inputs_.resize(2);
-    outputs_.resize(2);
+}
+
+// Outputs without inputs: the plug-in hears silence there, as the .clap does.
+void ProcessBridge::find_audio(const ProcessData& data, uint32_t channels) {
+    audio_ = {};
+    audio_.channels = channels;
+    audio_.has_out = channels <= 2 && bus_channels(data.outputs, data.numOutputs, channels, audio_.out);
+    audio_.has_in = audio_.has_out && bus_channels(data.inputs, data.numInputs, channels, audio_.in);
+}
+
+// A host may skip what follows a silent channel; the flags say which output channels are.
+void ProcessBridge::mark_silent_outputs(ProcessData& data, uint32_t frames) const {
+    AudioBusBuffers& bus = data.outputs[0];
+    bus.silenceFlags = 0;
+    for (uint32_t c = 0; c < audio_.channels; ++c) {
+        if (is_silent(audio_.out[c], frames)) bus.silenceFlags |= uint64_t(1) << c;
+    }
 }
 
 void ProcessBridge::add(const Slot& slot, uint32_t time) {
     if (used_ >= slots_.size()) return; // full: the rest of this block's events are dropped
     slots_[used_] = slot;
-    order_[used_] = {time, used_, used_};
+    order_[used_] = {time, used_};
     ++used_;
 }
 
@@ -132,7 +135,7 @@ void ProcessBridge::gather_params(IParameterChanges* changes, uint32_t frames, c
 
 void ProcessBridge::sort_by_time() {
     std::sort(order_.begin(), order_.begin() + used_,
-              [](const Timed& a, const Timed& b) { return a.time != b.time ? a.time < b.time : a.order < b.order; });
+              [](const Timed& a, const Timed& b) { return a.time != b.time ? a.time < b.time : a.slot < b.slot; });
 }
 
 bool ProcessBridge::read_transport(const ProcessContext* context) {
@@ -155,8 +158,7 @@ uint32_t ProcessBridge::next_split(uint32_t start, uint32_t end, uint32_t next_e
     return end;
 }
 
-void ProcessBridge::run_piece(clapfw::PluginInstance& instance, ProcessData& data, uint32_t start, uint32_t frames,
-                              uint32_t& next_event) {
+void ProcessBridge::run_piece(clapfw::PluginInstance& instance, uint32_t start, uint32_t frames, uint32_t& next_event) {
     uint32_t count = 0;
     const uint32_t limit = frames == 0 ? UINT32_MAX : start + frames; // an empty block takes them all
     for (; next_event < used_ && order_[next_event].time < limit; ++next_event) {
@@ -167,16 +169,14 @@ void ProcessBridge::run_piece(clapfw::PluginInstance& instance, ProcessData& dat
     EventView view{piece_events_.data(), count};
     const clap::InputEvents in{&view, view_size, view_get};
 
-    const uint32_t channels = instance.definition().port_configs[instance.port_config_index()].channels;
+    const uint32_t channels = audio_.channels;
+    const bool has_out = audio_.has_out, has_in = audio_.has_in;
     float* in_ptrs[2] = {};
     float* out_ptrs[2] = {};
-    // Outputs without inputs: the plug-in hears silence there, as the .clap does.
-    const bool has_out = bus_channels(data.outputs, data.numOutputs, channels, outputs_);
-    const bool has_in = has_out && bus_channels(data.inputs, data.numInputs, channels, inputs_);
-    for (uint32_t c = 0; c < channels && c < 2; ++c) {
-        if (has_out) out_ptrs[c] = outputs_[c] + start;
-        if (has_in) in_ptrs[c] = inputs_[c] + start;
-        if (has_out && !has_in) std::fill(out_ptrs[c], out_ptrs[c] + frames, 0.0f);
+    for (uint32_t c = 0; c < channels && has_out; ++c) {
+        out_ptrs[c] = audio_.out[c] + start;
+        if (has_in) in_ptrs[c] = audio_.in[c] + start;
+        else std::fill(out_ptrs[c], out_ptrs[c] + frames, 0.0f);
     }
     clap::AudioBuffer input{in_ptrs, nullptr, channels, 0, 0};
     clap::AudioBuffer output{out_ptrs, nullptr, channels, 0, 0};
@@ -206,19 +206,19 @@ tresult ProcessBridge::process(clapfw::PluginInstance& instance, ProcessData& da
     has_transport_ = read_transport(data.processContext);
 
     uint32_t next_event = 0, splits = 0;
+    find_audio(data, instance.definition().port_configs[instance.port_config_index()].channels);
     // A call without audio to process only takes its changes: however many frames it claims,
     // there is nothing to run the engine over.
-    const uint32_t channels = instance.definition().port_configs[instance.port_config_index()].channels;
-    if (frames == 0 || !bus_channels(data.outputs, data.numOutputs, channels, outputs_)) {
-        run_piece(instance, data, 0, 0, next_event);
+    if (frames == 0 || !audio_.has_out) {
+        run_piece(instance, 0, 0, next_event);
         return kResultOk;
     }
     for (uint32_t start = 0; start < frames;) {
         const uint32_t end = next_split(start, std::min(frames, start + max_frames_), next_event, splits);
-        run_piece(instance, data, start, end - start, next_event);
+        run_piece(instance, start, end - start, next_event);
         start = end;
     }
-    mark_silent_outputs(data, frames, instance);
+    mark_silent_outputs(data, frames);
     return kResultOk;
 }
 

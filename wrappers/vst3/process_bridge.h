@@ -32,18 +32,24 @@ private:
     };
     struct Timed {
         uint32_t time;
-        uint32_t order; // arrival, so that equal times keep it
-        uint32_t slot;
+        uint32_t slot; // also the arrival order, so that equal times keep it
     };
-    struct Piece;
+    // The host's buffers for the framework's bus, looked at once per call.
+    struct Audio {
+        uint32_t channels = 0;
+        bool has_out = false, has_in = false;
+        float* in[2] = {};
+        float* out[2] = {};
+    };
 
     void gather_notes(vst3::IEventList* events, uint32_t frames, const clapfw::PluginInstance& instance);
     void gather_params(vst3::IParameterChanges* changes, uint32_t frames, clapfw::PluginInstance& instance);
     void add(const Slot& slot, uint32_t time);
     void sort_by_time();
     bool read_transport(const vst3::ProcessContext* context);
-    void run_piece(clapfw::PluginInstance& instance, vst3::ProcessData& data, uint32_t start, uint32_t frames,
-                   uint32_t& next_event);
+    void find_audio(const vst3::ProcessData& data, uint32_t channels);
+    void mark_silent_outputs(vst3::ProcessData& data, uint32_t frames) const;
+    void run_piece(clapfw::PluginInstance& instance, uint32_t start, uint32_t frames, uint32_t& next_event);
     uint32_t next_split(uint32_t start, uint32_t end, uint32_t next_event, uint32_t& splits) const;
 
     double sample_rate_ = 48000.0;
@@ -51,7 +57,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<Timed> order_;
     std::vector<const clap::EventHeader*> piece_events_;
-    std::vector<float*> inputs_, outputs_;
+    Audio audio_;
     uint32_t used_ = 0;
     clap::TransportEvent transport_{};
     bool has_transport_ = false;
