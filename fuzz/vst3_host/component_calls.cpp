@@ -213,8 +213,7 @@ void Session::component_queries() {
         break;
     default: {
         void* obj = nullptr;
-        if (component_->queryInterface(reinterpret_cast<const vst3::int8*>(vst3::IProcessContextRequirements_iid.bytes),
-                                       &obj) == vst3::kResultOk) {
+        if (component_->queryInterface(vst3::IProcessContextRequirements_iid.tuid(), &obj) == vst3::kResultOk) {
             auto* requirements = static_cast<vst3::IProcessContextRequirements*>(obj);
             requirements->getProcessContextRequirements();
             requirements->release();

@@ -49,8 +49,6 @@ vst3::Uid any_id(ByteProgram& in) {
     return id;
 }
 
-const char* as_tuid(const vst3::Uid& id) { return reinterpret_cast<const char*>(id.bytes); }
-
 bool terminated_within(const char* text, std::size_t capacity) { return std::memchr(text, 0, capacity) != nullptr; }
 
 // A call through an interface the plug-in just handed out, to see that it is the interface asked
@@ -85,8 +83,7 @@ void Session::query_interface() {
     const vst3::Uid id = any_id(in_);
     void* obj = reinterpret_cast<void*>(uintptr_t(0x1)); // must be overwritten
     const bool no_result = in_.one_in(32);
-    const vst3::tresult r =
-        object->queryInterface(reinterpret_cast<const vst3::int8*>(id.bytes), no_result ? nullptr : &obj);
+    const vst3::tresult r = object->queryInterface(id.tuid(), no_result ? nullptr : &obj);
     expect_code(r);
     if (no_result) {
         FUZZ_CHECK(r != vst3::kResultOk);
@@ -121,9 +118,7 @@ void Session::factory_calls() {
     }
     case 2: {
         void* obj = nullptr;
-        if (factory_.queryInterface(reinterpret_cast<const vst3::int8*>(vst3::IPluginFactory2_iid.bytes), &obj) !=
-            vst3::kResultOk)
-            break;
+        if (factory_.queryInterface(vst3::IPluginFactory2_iid.tuid(), &obj) != vst3::kResultOk) break;
         auto* factory2 = static_cast<vst3::IPluginFactory2*>(obj);
         auto info = std::make_unique<vst3::PClassInfo2>();
         const vst3::tresult r = factory2->getClassInfo2(index, in_.one_in(16) ? nullptr : info.get());
@@ -134,9 +129,7 @@ void Session::factory_calls() {
     }
     case 3: {
         void* obj = nullptr;
-        if (factory_.queryInterface(reinterpret_cast<const vst3::int8*>(vst3::IPluginFactory3_iid.bytes), &obj) !=
-            vst3::kResultOk)
-            break;
+        if (factory_.queryInterface(vst3::IPluginFactory3_iid.tuid(), &obj) != vst3::kResultOk) break;
         auto* factory3 = static_cast<vst3::IPluginFactory3*>(obj);
         auto info = std::make_unique<vst3::PClassInfoW>();
         const vst3::tresult r = factory3->getClassInfoUnicode(index, in_.one_in(16) ? nullptr : info.get());
@@ -153,8 +146,8 @@ void Session::factory_calls() {
         const vst3::Uid iid = any_id(in_);
         void* obj = reinterpret_cast<void*>(uintptr_t(0x1)); // must be overwritten
         const bool null_cid = in_.one_in(32), null_iid = in_.one_in(32), no_result = in_.one_in(32);
-        const vst3::tresult r = factory_.createInstance(null_cid ? nullptr : as_tuid(cid),
-                                                        null_iid ? nullptr : as_tuid(iid), no_result ? nullptr : &obj);
+        const vst3::tresult r = factory_.createInstance(null_cid ? nullptr : cid.tuid(),
+                                                        null_iid ? nullptr : iid.tuid(), no_result ? nullptr : &obj);
         expect_code(r);
         if (no_result || null_cid || null_iid) {
             FUZZ_CHECK(r != vst3::kResultOk);

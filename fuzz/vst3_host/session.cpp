@@ -14,7 +14,7 @@ constexpr int max_operations = 256;
 template <typename Interface>
 Interface* query(vst3::FUnknown* object, const vst3::Uid& iid) {
     void* obj = nullptr;
-    if (object->queryInterface(reinterpret_cast<const vst3::int8*>(iid.bytes), &obj) != vst3::kResultOk) return nullptr;
+    if (object->queryInterface(iid.tuid(), &obj) != vst3::kResultOk) return nullptr;
     FUZZ_CHECK(obj);
     return static_cast<Interface*>(obj);
 }
@@ -30,8 +30,7 @@ Session::Session(vst3::IPluginFactory& factory, const vst3::Uid& cid, ByteProgra
                                                   &vst3::IEditController_iid, &vst3::FUnknown_iid};
     const vst3::Uid& iid = *created_as[(header >> 3) & 3];
     void* obj = nullptr;
-    const vst3::tresult r = factory_.createInstance(reinterpret_cast<const char*>(cid.bytes),
-                                                    reinterpret_cast<const char*>(iid.bytes), &obj);
+    const vst3::tresult r = factory_.createInstance(cid.tuid(), iid.tuid(), &obj);
     FUZZ_CHECK(r == vst3::kResultOk && obj);
     // Every interface starts with FUnknown's table, so any of them serves as one.
     auto* unknown = static_cast<vst3::FUnknown*>(obj);

@@ -127,9 +127,7 @@ void Session::view_calls() {
 
 void Session::scale_view(vst3::IPlugView& view) {
     void* obj = nullptr;
-    if (view.queryInterface(reinterpret_cast<const vst3::int8*>(vst3::IPlugViewContentScaleSupport_iid.bytes), &obj) !=
-        vst3::kResultOk)
-        return;
+    if (view.queryInterface(vst3::IPlugViewContentScaleSupport_iid.tuid(), &obj) != vst3::kResultOk) return;
     FUZZ_CHECK(obj);
     auto* scale = static_cast<vst3::IPlugViewContentScaleSupport*>(obj);
     static const float factors[] = {1.0f,

@@ -39,7 +39,7 @@ TEST_F(Vst3Module, FactoryAnswersItsThreeGenerations) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         void* obj = reinterpret_cast<void*>(1);
-        const tresult result = factory().queryInterface(hosting::tuid_of(c.iid), &obj);
+        const tresult result = factory().queryInterface(c.iid.tuid(), &obj);
         EXPECT_EQ(result, c.answers ? kResultOk : kNoInterface);
         EXPECT_EQ(obj != nullptr, c.answers);
         if (obj) static_cast<FUnknown*>(obj)->release();
@@ -135,7 +135,7 @@ TEST_F(Vst3Module, CreateInstanceMakesTheClassForItsInterfacesOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         void* obj = reinterpret_cast<void*>(1);
-        EXPECT_EQ(factory().createInstance(hosting::tuid_of(c.cid), hosting::tuid_of(c.iid), &obj), c.result);
+        EXPECT_EQ(factory().createInstance(c.cid.tuid(), c.iid.tuid(), &obj), c.result);
         if (!c.answers) {
             EXPECT_EQ(obj, nullptr);
             continue;
@@ -147,7 +147,7 @@ TEST_F(Vst3Module, CreateInstanceMakesTheClassForItsInterfacesOnly) {
 }
 
 TEST_F(Vst3Module, CreateInstanceRefusesNullArguments) {
-    const int8* cid = hosting::tuid_of(stavel_class_id);
+    const int8* cid = stavel_class_id.tuid();
     const int8* iid = hosting::tuid_of<IComponent>();
     void* obj = nullptr;
     EXPECT_EQ(factory().createInstance(nullptr, iid, &obj), kInvalidArgument);

@@ -11,9 +11,8 @@ namespace {
 // A component as the factory hands it out, before initialize.
 ComPtr<IComponent> create_component(IPluginFactory& factory) {
     ComPtr<IComponent> component;
-    EXPECT_EQ(
-        factory.createInstance(hosting::tuid_of(stavel_class_id), hosting::tuid_of<IComponent>(), component.out()),
-        kResultOk);
+    EXPECT_EQ(factory.createInstance(stavel_class_id.tuid(), hosting::tuid_of<IComponent>(), component.out()),
+              kResultOk);
     return component;
 }
 
@@ -43,7 +42,7 @@ TEST_F(Vst3Module, OneObjectAnswersEveryInterfaceOfTheInstance) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         void* obj = reinterpret_cast<void*>(1);
-        EXPECT_EQ(component->queryInterface(hosting::tuid_of(c.iid), &obj), c.answers ? kResultOk : kNoInterface);
+        EXPECT_EQ(component->queryInterface(c.iid.tuid(), &obj), c.answers ? kResultOk : kNoInterface);
         ASSERT_EQ(obj != nullptr, c.answers);
         if (!obj) continue;
         // Every interface leads back to the same object.

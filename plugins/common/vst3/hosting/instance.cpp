@@ -17,8 +17,7 @@ std::optional<Uid> find_class(IPluginFactory& factory, const char* category) {
 }
 
 Instance::Instance(IPluginFactory& factory, const Uid& class_id, FUnknown* context) {
-    if (factory.createInstance(tuid_of(class_id), tuid_of<IComponent>(), component_.out()) != kResultOk ||
-        !component_) {
+    if (factory.createInstance(class_id.tuid(), tuid_of<IComponent>(), component_.out()) != kResultOk || !component_) {
         error_ = "the factory made no component";
         return;
     }

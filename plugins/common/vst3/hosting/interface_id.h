@@ -39,12 +39,10 @@ STAVEL_VST3_INTERFACE_ID(linux_run_loop::IRunLoop, linux_run_loop::IRunLoop_iid)
 
 #undef STAVEL_VST3_INTERFACE_ID
 
-// An id as the TUID argument queryInterface and createInstance take.
-inline const int8* tuid_of(const Uid& id) { return reinterpret_cast<const int8*>(id.bytes); }
-
+// An interface's id as the TUID argument queryInterface and createInstance take.
 template <typename Interface>
 const int8* tuid_of() {
-    return tuid_of(InterfaceId<Interface>::value);
+    return InterfaceId<Interface>::value.tuid();
 }
 
 } // namespace vst3::hosting
