@@ -75,7 +75,7 @@ tresult Component::initialize(FUnknown*) {
 }
 
 tresult Component::terminate() {
-    if (active_) deactivate(); // a host that forgot setActive(false)
+    if (instance_->is_active()) deactivate(); // a host that forgot setActive(false)
     initialized_ = false;
     return kResultOk;
 }
@@ -104,24 +104,21 @@ bool Component::activate_with(const ProcessSetup& setup) {
 }
 
 void Component::stop_processing() {
-    if (processing_.exchange(false)) instance_->stop_processing();
+    if (instance_->is_processing()) instance_->stop_processing();
 }
 
 void Component::deactivate() {
     stop_processing();
     instance_->deactivate();
-    active_ = false;
 }
 
 tresult Component::setActive(TBool state) {
     if (!state) {
-        if (active_) deactivate();
+        if (instance_->is_active()) deactivate();
         return kResultOk;
     }
-    if (active_) return kResultOk; // already active with this setup
-    if (!activate_with(setup_)) return kResultFalse;
-    active_ = true;
-    return kResultOk;
+    if (instance_->is_active()) return kResultOk; // already active with this setup
+    return activate_with(setup_) ? kResultOk : kResultFalse;
 }
 
 tresult Component::load_component_state(IBStream* state) {
@@ -144,7 +141,7 @@ tresult Component::setBusArrangements(SpeakerArrangement* inputs, int32 num_ins,
                                       int32 num_outs) {
     std::size_t config = 0;
     if (!buses_.find_config(inputs, num_ins, outputs, num_outs, config)) return kResultFalse;
-    if (active_ && config != buses_.selected()) return kResultFalse;
+    if (instance_->is_active() && config != buses_.selected()) return kResultFalse;
     buses_.select(config);
     return kResultOk;
 }
@@ -163,7 +160,7 @@ tresult Component::setupProcessing(ProcessSetup& setup) {
     if (setup.symbolicSampleSize != kSample32 || setup.maxSamplesPerBlock < 1 ||
         setup.maxSamplesPerBlock > largest_block || !std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0)
         return kResultFalse;
-    if (active_) {
+    if (instance_->is_active()) {
         const bool same =
             setup.sampleRate == setup_.sampleRate && setup.maxSamplesPerBlock == setup_.maxSamplesPerBlock;
         return same ? kResultOk : kResultFalse;
@@ -179,13 +176,14 @@ tresult Component::setProcessing(TBool state) {
         stop_processing();
         return kResultOk;
     }
-    if (!active_) return kNotInitialized;
-    if (!processing_.exchange(true)) instance_->start_processing();
+    if (!instance_->is_active()) return kNotInitialized;
+    if (!instance_->is_processing()) instance_->start_processing();
     return kResultOk;
 }
 
 tresult Component::process(ProcessData& data) {
-    if (!active_ || !processing_.load(std::memory_order_relaxed)) return kNotInitialized;
+    // Processing implies active: deactivation stops it first. The flag is the one atomic of the two.
+    if (!instance_->is_processing()) return kNotInitialized;
     return process_.process(*instance_, data);
 }
 

@@ -7,7 +7,6 @@
 // Threads: the host's audio thread calls process() only; every other call comes from the main
 // thread (the editor's thread too). Reference counts may change on any thread.
 
-#include <atomic>
 #include <memory>
 
 #include "buses.h"
@@ -145,8 +144,6 @@ private:
     ProcessBridge process_;
     vst3::ProcessSetup setup_{vst3::kRealtime, vst3::kSample32, 4096, 48000.0};
     bool initialized_ = false;
-    bool active_ = false;
-    std::atomic<bool> processing_{false};
     vst3::IComponentHandler* handler_ = nullptr;
     vst3::IComponentHandler2* handler2_ = nullptr;
     PlugView* view_ = nullptr; // the open view, if any; it holds a reference to us
