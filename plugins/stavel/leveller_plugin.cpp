@@ -38,7 +38,6 @@ clapfw::InitResult LevellerPlugin::initialize(const clapfw::AudioSetup& setup,
     // The parameters only ever hold values in range, so the engine takes them.
     if (const auto error = engine.apply_settings(settings_from(*params_)))
         return clapfw::InitResult::refused(refusal_text(*error));
-    if (follow_midi_only_) engine.follow_midi_only();
     engine_.emplace(std::move(engine));
     snapshot_interval_ = std::max<uint64_t>(1, static_cast<uint64_t>(setup.sample_rate / 30.0));
     latency_samples = engine_->latency_samples();

@@ -30,9 +30,6 @@ public:
 
     // For tests and the offline renderer (same thread rules as process).
     const std::optional<Leveller>& engine() const { return engine_; }
-    // For the offline renderer, before activation, when the note source is MIDI and cannot
-    // change: every engine made from then on follows MIDI notes only (Leveller::follow_midi_only).
-    void follow_midi_only() { follow_midi_only_ = true; }
     uint64_t snapshot_interval() const { return snapshot_interval_; }
 
 private:
@@ -53,7 +50,6 @@ private:
     void forget_key(uint8_t key);
     uint64_t samples_since_snapshot_ = 0;
     uint64_t snapshot_interval_ = 1600;
-    bool follow_midi_only_ = false;
 };
 
 } // namespace stavel

@@ -216,11 +216,6 @@ void PluginSession::process(std::vector<std::vector<float>>& channels, uint32_t 
     handle_->process(channels, 0, frames, &events, nullptr, &transport);
 }
 
-void PluginSession::follow_midi_only() {
-    if (module_) return; // a .clap file: its own instance, reached only through CLAP
-    dynamic_cast<LevellerPlugin&>(clapfw::PluginInstance::from(handle_->plugin())->hooks()).follow_midi_only();
-}
-
 const Leveller* PluginSession::engine() const {
     if (!in_process_) return nullptr;
     auto& plugin = dynamic_cast<LevellerPlugin&>(clapfw::PluginInstance::from(handle_->plugin())->hooks());

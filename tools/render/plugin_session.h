@@ -44,11 +44,6 @@ public:
     // The plain value of a float parameter, through its value text (what the host shows).
     double plain_value(const std::string& id) const;
 
-    // Before activation, for the built-in plug-in whose note source is MIDI for the whole render:
-    // its engine skips the audio analysis that only notes from audio need (the same output).
-    // Nothing for a .clap file.
-    void follow_midi_only();
-
     // Selects the mono or stereo layout, activates and starts processing; throws RenderError with
     // the engine's reason when the plug-in refuses.
     void activate(uint32_t sample_rate, uint32_t channels, uint32_t max_block_frames);

@@ -241,10 +241,6 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     else if (options.midi_path && text_of(result.parameters, "segment") != "Notes")
         result.warnings.push_back("with parts from the grid, MIDI notes start no parts (add --set segment=Notes)");
 
-    // Parameters are set once, before the render: with MIDI as the note source the built-in
-    // engine needs none of the tracker's audio analysis.
-    if (text_of(built_in.parameters(), "source") == "MIDI") built_in.follow_midi_only();
-
     constexpr uint32_t max_block = 4096;
     try {
         built_in.activate(result.sample_rate, result.channels, max_block);
