@@ -249,7 +249,7 @@ void Leveller::close_part() {
     const uint64_t start_frame = meter_.start_frame();
     const float loudness = meter_.close();
     const GainDecision d = gain_.decide(loudness, settings_, start_frame);
-    stats_.on_part_closed(loudness, d.gain_db, settings_.target, d.below_gate);
+    stats_.on_part_closed(loudness, d, settings_.target);
     last_closed_part_ = {start_frame, loudness, d.gain_db, d.below_gate, part_lead_in_};
     ++closed_part_count_;
 }

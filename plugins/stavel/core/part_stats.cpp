@@ -4,7 +4,9 @@
 
 namespace stavel {
 
-void PartStats::on_part_closed(float loudness_lufs, float gain_db, float target_lufs, bool below_gate) {
+void PartStats::on_part_closed(float loudness_lufs, const GainDecision& decision, float target_lufs) {
+    const bool below_gate = decision.below_gate;
+    const float gain_db = decision.gain_db;
     if (below_gate) {
         if (quiet_since_.parts == 0 || loudness_lufs > quiet_since_.loudest_lufs)
             quiet_since_.loudest_lufs = loudness_lufs;
