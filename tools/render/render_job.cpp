@@ -248,8 +248,8 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
     } catch (const RenderError& e) { throw RenderError("cannot level '" + input.name() + "': " + e.what()); }
     const Leveller& engine = *built_in.engine();
     result.span_samples = uint32_t(engine.lengths().span);
-    // One block never holds two part closes (closes lie at least 10 ms apart), so reading the
-    // engine's last closed part after every block sees every part.
+    // A 10 ms block closes at most a few parts, far fewer than the engine keeps, so reading its
+    // closed parts after every block sees every part.
     const auto block = uint32_t(std::min<uint64_t>(engine.lengths().block, max_block));
     std::optional<OutputMeter> meter;
     if (options.measure_output)
@@ -318,16 +318,15 @@ RenderResult render_file(const RenderOptions& options, const ProgressFn& progres
             lane.session->process(lane.channels, frames, events, host_transport(position, lane.latency, result));
 
         const uint64_t closed = engine.closed_part_count();
-        if (closed > seen_parts + 1)
+        if (closed > seen_parts + Leveller::closed_part_memory)
             throw RenderError("internal error: parts closed faster than the report reads them");
-        if (closed > seen_parts) {
-            const PartReport part = engine.last_closed_part();
+        for (; seen_parts < closed; ++seen_parts) {
+            const PartReport part = engine.closed_part(seen_parts);
             const int64_t start = int64_t(part.start_frame) - int64_t(result.span_samples);
             // A part that began in the lookahead's silence before the file (the grid's first line
             // with a playing transport) and stayed under the gate changed nothing: not the file's.
             if (start >= 0 || !part.below_gate)
                 result.parts.push_back({start, part.loudness_in, part.gain_db, part.below_gate, part.lead_in});
-            seen_parts = closed;
         }
 
         if (external)
