@@ -39,6 +39,8 @@ clapfw::InitResult LevellerPlugin::initialize(const clapfw::AudioSetup& setup,
     if (const auto error = engine.apply_settings(settings_from(*params_)))
         return clapfw::InitResult::refused(refusal_text(*error));
     engine_.emplace(std::move(engine));
+    input_loudness_.emplace(static_cast<float>(setup.sample_rate));
+    output_loudness_.emplace(static_cast<float>(setup.sample_rate));
     snapshot_interval_ = std::max<uint64_t>(1, static_cast<uint64_t>(setup.sample_rate / 30.0));
     latency_samples = engine_->latency_samples();
     bridge_->reported_latency.store({engine_->latency_samples(), static_cast<float>(setup.sample_rate)},
@@ -48,6 +50,8 @@ clapfw::InitResult LevellerPlugin::initialize(const clapfw::AudioSetup& setup,
 
 void LevellerPlugin::reset() {
     if (engine_) engine_->reset();
+    if (input_loudness_) input_loudness_->clear();
+    if (output_loudness_) output_loudness_->clear();
     held_count_ = 0;
     samples_since_snapshot_ = 0;
 }
@@ -98,13 +102,23 @@ void LevellerPlugin::set_transport(const clap::TransportEvent* t) {
 void LevellerPlugin::count_frames(uint32_t frames) {
     samples_since_snapshot_ += frames;
     if (samples_since_snapshot_ < snapshot_interval_) return;
-    bridge_->snapshot_ring.push(engine_->snapshot());
+    Snapshot snapshot = engine_->snapshot();
+    snapshot.momentary_in_lufs = input_loudness_->lufs();
+    snapshot.momentary_out_lufs = output_loudness_->lufs();
+    bridge_->snapshot_ring.push(snapshot);
     samples_since_snapshot_ = 0;
 }
 
+void LevellerPlugin::meter(MomentaryLoudness& meter, const float* left, const float* right, uint32_t frames) {
+    if (left) meter.add(left, right, frames);
+    else meter.add_silence(frames);
+}
+
 void LevellerPlugin::run_engine(float* left, float* right, uint32_t frames) {
+    meter(*input_loudness_, left, right, frames);
     if (left) {
         engine_->process_block(left, right, frames);
+        meter(*output_loudness_, left, right, frames);
         return;
     }
     // No audio buffers: the engine still hears silence and counts the frames.
@@ -114,6 +128,7 @@ void LevellerPlugin::run_engine(float* left, float* right, uint32_t frames) {
         const uint32_t n = frames < stretch ? frames : stretch;
         for (uint32_t i = 0; i < n; ++i) silence[i] = 0.0f;
         engine_->process_block(silence, nullptr, n);
+        output_loudness_->add(silence, nullptr, n);
         frames -= n;
     }
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/leveller.h"
+#include "core/momentary_loudness.h"
 #include "framework/plugin_hooks.h"
 #include "model/editor_bridge.h"
 #include "model/plugin_params.h"
@@ -37,12 +38,17 @@ private:
     void set_transport(const clap::TransportEvent* transport);
     // Publishes a snapshot when snapshot_interval_ frames are done; runs never pass that point.
     void count_frames(uint32_t frames);
-    // The engine over `frames` frames in place; without buffers it hears silence.
+    // The engine over `frames` frames in place; without buffers it hears silence. The loudness
+    // meters hear its input before it and its output after it.
     void run_engine(float* left, float* right, uint32_t frames);
+    void meter(MomentaryLoudness& meter, const float* left, const float* right, uint32_t frames);
 
     std::shared_ptr<PluginParams> params_;
     std::shared_ptr<EditorBridge> bridge_;
     std::optional<Leveller> engine_;
+    // Momentary loudness of the input and the output for the editor's meters; built with the engine.
+    std::optional<MomentaryLoudness> input_loudness_;
+    std::optional<MomentaryLoudness> output_loudness_;
     // Keys held on the note input, oldest first: a wildcard note-off releases them oldest first,
     // so the newest goes last and no earlier note sounds again.
     std::array<uint8_t, 128> held_keys_{};

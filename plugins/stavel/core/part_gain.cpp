@@ -9,7 +9,8 @@ namespace stavel {
 GainDecision decide_gain(float loudness_lufs, const Settings& s, float last_gain_db) {
     if (s.gate > loudness_lufs) return {last_gain_db, true};
     const float g = (s.target - loudness_lufs) * (s.amount * 0.01f);
-    return {std::clamp(g, -s.range, s.range), false};
+    const float limited = std::clamp(g, -s.range, s.range);
+    return {limited, false, limited != g};
 }
 
 void PartGain::clear() {

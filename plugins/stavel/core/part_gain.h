@@ -13,6 +13,7 @@ namespace stavel {
 struct GainDecision {
     float gain_db;
     bool below_gate;
+    bool held_back = false; // +-range cut the correction short: the part lands off the target
 };
 
 // The gain for a part at `loudness_lufs`: (target - loudness) x amount, limited to +-range; a part

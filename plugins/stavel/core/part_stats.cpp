@@ -18,7 +18,8 @@ void PartStats::on_part_closed(float loudness_lufs, const GainDecision& decision
         learn_count_ += 1;
         learn_armed_ = false;
     }
-    ring_[head_] = {loudness_lufs, gain_db, target_lufs, quiet_since_};
+    parts_numbered_ += 1;
+    ring_[head_] = {loudness_lufs, gain_db, target_lufs, quiet_since_, parts_numbered_, decision.held_back};
     quiet_since_ = {};
     head_ = (head_ + 1) % history_capacity;
     if (count_ < history_capacity) count_ += 1;
@@ -29,6 +30,7 @@ void PartStats::clear_history() {
     head_ = 0;
     count_ = 0;
     quiet_since_ = {};
+    parts_numbered_ = 0;
     learn_armed_ = false;
 }
 

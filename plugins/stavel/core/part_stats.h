@@ -39,7 +39,8 @@ private:
     std::array<PartRecord, history_capacity> ring_{};
     uint32_t head_ = 0; // the slot the next record goes to
     uint32_t count_ = 0;
-    QuietRun quiet_since_{}; // the parts under the gate since the newest in the ring
+    QuietRun quiet_since_{};      // the parts under the gate since the newest in the ring
+    uint32_t parts_numbered_ = 0; // parts over the gate since the start or the last reset
 };
 
 // Population standard deviation of `n` values, NaN for fewer than two.

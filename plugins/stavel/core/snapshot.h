@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "core/stereo_frame.h"
 
@@ -24,6 +25,8 @@ struct PartRecord {
     float gain_db = 0.0f;     // gain given
     float target_lufs = 0.0f; // the target its gain was decided toward
     QuietRun quiet_before{};  // the parts under the gate between the part before and this one
+    uint32_t number = 0;      // parts over the gate since the engine started or was reset, this one included
+    bool held_back = false;   // Range limited its gain short of the correction Amount asked for
 
     bool operator==(const PartRecord&) const = default;
 };
@@ -54,6 +57,10 @@ struct Snapshot {
     bool learn_armed = false;                           // LEARN waits for the next part over the gate
     bool host_transport = false;                        // the grid position came from the host in the current block
     bool input_heard = false;                           // the input peaked over the gate in the last half second
+    // Momentary loudness (BS.1770, 400 ms) of the plug-in's input and output, output trim and
+    // bypass included; minus infinity for silence. The driver fills them, the engine does not.
+    float momentary_in_lufs = -std::numeric_limits<float>::infinity();
+    float momentary_out_lufs = -std::numeric_limits<float>::infinity();
 };
 
 } // namespace stavel

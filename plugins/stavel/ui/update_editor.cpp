@@ -20,7 +20,8 @@ bool shows_the_same(const Snapshot& a, const Snapshot& b) {
         !same_bits(a.spread_in, b.spread_in) || !same_bits(a.spread_out, b.spread_out) ||
         a.learn_count != b.learn_count || a.latency_samples != b.latency_samples ||
         !same_bits(a.sample_rate, b.sample_rate) || a.learn_armed != b.learn_armed ||
-        a.host_transport != b.host_transport || a.quiet_since != b.quiet_since || a.input_heard != b.input_heard)
+        a.host_transport != b.host_transport || a.quiet_since != b.quiet_since || a.input_heard != b.input_heard ||
+        !same_bits(a.momentary_in_lufs, b.momentary_in_lufs) || !same_bits(a.momentary_out_lufs, b.momentary_out_lufs))
         return false;
     for (std::size_t i = 0; i < a.history.size(); ++i) {
         const PartRecord& x = a.history[i];
