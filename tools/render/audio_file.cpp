@@ -28,6 +28,7 @@ const char* sample_format_name(SampleFormat format) {
     switch (format) {
     case SampleFormat::Int16: return "16-bit";
     case SampleFormat::Int24: return "24-bit";
+    case SampleFormat::Int32: return "32-bit";
     case SampleFormat::Float32: return "float";
     }
     return "float";
@@ -118,6 +119,7 @@ AudioReader::AudioReader(const std::string& path, const std::string& name) : pat
     case SF_FORMAT_PCM_U8:
     case SF_FORMAT_PCM_16: natural_format_ = SampleFormat::Int16; break;
     case SF_FORMAT_PCM_24: natural_format_ = SampleFormat::Int24; break;
+    case SF_FORMAT_PCM_32: natural_format_ = SampleFormat::Int32; break;
     default: natural_format_ = SampleFormat::Float32; break;
     }
     if (frames_ == 0) {
@@ -187,6 +189,7 @@ int subformat_for(SampleFormat format) {
     switch (format) {
     case SampleFormat::Int16: return SF_FORMAT_PCM_16;
     case SampleFormat::Int24: return SF_FORMAT_PCM_24;
+    case SampleFormat::Int32: return SF_FORMAT_PCM_32;
     case SampleFormat::Float32: return SF_FORMAT_FLOAT;
     }
     return SF_FORMAT_FLOAT;
@@ -207,15 +210,27 @@ void write_metadata(SNDFILE* file, int major, const AudioMetadata& m) {
 void check_output_type(const std::string& path, SampleFormat format) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) throw RenderError("cannot write " + in_quotes(path) + ": it is a directory");
-    if (major_format_for(path) == SF_FORMAT_FLAC && format == SampleFormat::Float32)
-        throw UsageError("cannot write " + in_quotes(path) +
-                         " as float: FLAC holds 16-bit or 24-bit samples (use --format 16 or 24)");
+    if (major_format_for(path) == SF_FORMAT_FLAC && (format == SampleFormat::Float32 || format == SampleFormat::Int32))
+        throw UsageError("cannot write " + in_quotes(path) + " as " + sample_format_name(format) +
+                         ": FLAC holds 16-bit or 24-bit samples (use --format 16 or 24)");
 }
+
+namespace {
+
+// A 32-bit input's own format has no FLAC form: its FLAC is 24-bit, as a float input's is. An
+// explicit --format 32 never gets here (check_output_type refuses it first).
+SampleFormat writable_format(const std::string& path, SampleFormat format) {
+    if (format == SampleFormat::Int32 && major_format_for(path) == SF_FORMAT_FLAC) return SampleFormat::Int24;
+    return format;
+}
+
+} // namespace
 
 AudioWriter::AudioWriter(const std::string& path, uint32_t channels, uint32_t sample_rate, SampleFormat format,
                          const OutputRules& rules, const AudioMetadata* metadata, uint64_t expected_frames)
-    : output_((check_output_type(path, format), path), rules), channels_(channels),
+    : output_((check_output_type(path, writable_format(path, format)), path), rules), channels_(channels),
       integer_(format != SampleFormat::Float32) {
+    format = writable_format(path, format);
     int major = major_format_for(path);
     // Plain WAV's sizes are 32-bit: the data and a generous allowance for the header's chunks.
     const uint64_t sample_bytes = format == SampleFormat::Int16 ? 2 : format == SampleFormat::Int24 ? 3 : 4;

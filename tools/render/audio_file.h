@@ -16,9 +16,9 @@ typedef struct sf_private_tag SNDFILE; // as libsndfile declares it
 
 namespace stavel::render {
 
-enum class SampleFormat { Int16, Int24, Float32 };
+enum class SampleFormat { Int16, Int24, Int32, Float32 };
 
-const char* sample_format_name(SampleFormat format); // "16-bit", "24-bit", "float"
+const char* sample_format_name(SampleFormat format); // "16-bit", "24-bit", "32-bit", "float"
 
 // Text strings, broadcast extension and cue points as libsndfile reads them.
 struct AudioMetadata;
@@ -65,7 +65,8 @@ void check_output_type(const std::string& path, SampleFormat format);
 
 class AudioWriter {
 public:
-    // `metadata`: copied into the file where its type holds it (null: none). `expected_frames`:
+    // `format`: 32-bit in FLAC, which has no such form, is written as 24-bit (the FLAC of a 32-bit
+    // input). `metadata`: copied into the file where its type holds it (null: none). `expected_frames`:
     // the length to come, when known, so that a .wav that fits in 4 GiB is plain WAV from the
     // start (with all its chunks) and only a longer one RF64; 0: RF64 that falls back to WAV.
     AudioWriter(const std::string& path, uint32_t channels, uint32_t sample_rate, SampleFormat format,

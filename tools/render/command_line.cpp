@@ -21,8 +21,9 @@ double parse_tempo(const std::string& text) {
 SampleFormat parse_format(const std::string& text) {
     if (text == "16") return SampleFormat::Int16;
     if (text == "24") return SampleFormat::Int24;
+    if (text == "32") return SampleFormat::Int32;
     if (text == "float" || text == "32f") return SampleFormat::Float32;
-    throw UsageError("--format takes 16, 24 or float, not '" + text + "'");
+    throw UsageError("--format takes 16, 24, 32 or float, not '" + text + "'");
 }
 
 // --detect unless the command line chooses the parts itself; --write-midi needs the found notes.
@@ -87,7 +88,7 @@ std::string usage_text() {
            "  --tempo BPM         grid tempo (default: the MIDI file's first tempo, else 120)\n"
            "  --playing           the host plays from beat 0 at the start of the file, so grid lines\n"
            "                      fall on the beats; without it the grid runs free, as in a stopped host\n"
-           "  --format 16|24|float  output samples (default: those of the input, float as 24-bit in FLAC)\n"
+           "  --format 16|24|32|float  output samples (default: the input's, FLAC 24-bit); 16 is TPDF-dithered\n"
            "  --report-csv FILE   write the part report as CSV ('-': standard output)\n"
            "  --report-json FILE  write the part report as JSON ('-': standard output)\n"
            "  --chart FILE.svg    draw every part before (bar) and after (mark) levelling\n"
