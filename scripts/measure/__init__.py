@@ -1,0 +1,1 @@
+"""Pieces of scripts/measure-note-finder.py: bass lines, audio, track conditions and figures."""

@@ -1,0 +1,53 @@
+"""The compact table: condition x route, each figure of the measured build beside the baseline's
+with their ratio."""
+
+import math
+
+from .suite import ROUTES
+
+COLUMNS = [("spread", "spread dB", "{:.2f}"), ("F20", "F ±20 ms", "{:.3f}"), ("F50", "F ±50 ms", "{:.3f}"),
+           ("false/100", "gap parts/100", "{:.1f}"), ("gap dB", "gap dB", "{:+.1f}"),
+           ("shift %", "shift kept %", "{:.0f}")]
+
+
+def ratio(new, base):
+    if any(isinstance(v, float) and math.isnan(v) for v in (new, base)):
+        return "-"
+    if base == 0:
+        return "1.00" if new == 0 else "-"
+    return f"{new / base:.2f}"
+
+
+def cell(fmt, fig, key, builds):
+    values = [fig[b].get(key) for b in builds]
+    if values[0] is None:
+        return ""
+    text = " ".join("-" if isinstance(v, float) and math.isnan(v) else fmt.format(v) for v in values)
+    return text + (f" x{ratio(*values)}" if len(values) == 2 else "")
+
+
+def rows(summary, builds):
+    """Header and rows of strings."""
+    heads = ["condition", "in dB", "route"] + [name for _, name, _ in COLUMNS]
+    out = []
+    for condition, entry in summary.items():
+        for i, route in enumerate(ROUTES):
+            fig = {b: entry[b][route] for b in builds}
+            first = [f"{condition} ({entry['clips']}x, {entry['notes']} notes)", f"{entry['input spread']:.2f}"]
+            out.append((first if i == 0 else ["", ""]) + [route] + [cell(fmt, fig, key, builds)
+                                                                  for key, _, fmt in COLUMNS])
+    return heads, out
+
+
+def text_table(summary, builds):
+    heads, body = rows(summary, builds)
+    widths = [max(len(r[i]) for r in [heads] + body) for i in range(len(heads))]
+    line = lambda r: "  ".join(v.ljust(w) for v, w in zip(r, widths)).rstrip()
+    return "\n".join([line(heads)] + [line(r) for r in body])
+
+
+def markdown_table(summary, builds):
+    heads, body = rows(summary, builds)
+    out = ["| " + " | ".join(heads) + " |", "|" + "---|" * len(heads)]
+    out += ["| " + " | ".join(r) + " |" for r in body]
+    return "\n".join(out)
