@@ -203,7 +203,8 @@ def over_conditions(args):
     if args.baseline_render:
         renders["base"] = args.baseline_render
     folder = args.keep or tempfile.mkdtemp(prefix="stavel-conditions-")
-    probes = args.probes or os.path.join(folder, "probes")
+    probes = args.probes or os.path.join(os.environ.get("XDG_CACHE_HOME", os.path.expanduser("~/.cache")),
+                                         "stavel-note-finder-probes")
     os.makedirs(probes, exist_ok=True)
     settings = {"seconds": args.seconds, "lines": args.lines, "start": args.start, "target": args.target,
                 "folder": folder, "probes": probes, "renders": renders, "shifts": args.shifts,
@@ -249,7 +250,8 @@ def main():
     ap.add_argument("--shifts", type=lambda s: [int(v) for v in s.split(",")], default=[1, 83, 239],
                     help="sample counts the real-time offset check shifts the track by (comma-separated)")
     ap.add_argument("--figures", help="also write the conditions table as Markdown to this file")
-    ap.add_argument("--probes", help="folder caching each soundfont note's onset delay (default: in the work folder)")
+    ap.add_argument("--probes", help="folder caching each soundfont note's onset delay "
+                                         "(default: ~/.cache/stavel-note-finder-probes)")
     ap.add_argument("--clips", type=int)
     ap.add_argument("--first-seed", type=int, default=1000,
                     help="seed of the first clip; 1000.. are the tuning clips, 2000.. are held back")
@@ -282,7 +284,7 @@ def main():
     by_conditions = args.condition or args.baseline_render or args.quick
     if args.quick and not args.condition:
         args.condition = ["all"]
-    defaults = QUICK if args.quick else {"clips": 6 if by_conditions else 12, "seconds": 20.0}
+    defaults = QUICK if args.quick else {"clips": 12, "seconds": 20.0}
     args.clips = args.clips or defaults["clips"]
     args.seconds = args.seconds or defaults["seconds"]
     if by_conditions:
