@@ -37,7 +37,8 @@ is rendered clean, made into a track as a real bass track carries it, and levell
                    level in the levelled file minus at the input;
     shift kept %   --realtime only: the track shifted by a few sample counts (--shifts, 1..239):
                    the share of part starts that move with the shift (within 1 ms).
-  --figures FILE also writes the table as Markdown with the command line.
+  --by-case adds the --realtime recall at ±20 ms by how each note begins; --figures FILE also
+  writes the tables as Markdown with the command line.
 
 The detailed report (no --condition): clean clips, with the whole-file finder's misses and false
 starts broken down.
@@ -225,6 +226,9 @@ def over_conditions(args):
           f"; {args.clips} clips of {args.seconds:g} s per condition from seed {args.first_seed}, "
           f"{elapsed:.0f} s\n")
     print(table.text_table(summary, list(renders)))
+    if args.by_case:
+        print("\n--realtime recall at ±20 ms by how the note begins (notes):")
+        print(table.aligned(*table.case_rows(summary, list(renders))))
     if args.figures:
         with open(args.figures, "w") as f:
             f.write(f"# Note finding and levelling under track conditions\n\n"
@@ -233,6 +237,9 @@ def over_conditions(args):
                     f"Cells: {' '.join(renders)}" + (" xratio (new / base)" if len(renders) == 2 else "") +
                     f"; {args.clips} clips of {args.seconds:g} s per condition from seed {args.first_seed}.\n\n")
             f.write(table.markdown_table(summary, list(renders)) + "\n")
+            if args.by_case:
+                f.write("\n--realtime recall at ±20 ms by how the note begins (notes):\n\n" +
+                        table.markdown(*table.case_rows(summary, list(renders))) + "\n")
     if not args.keep:
         shutil.rmtree(folder)
 
@@ -249,6 +256,8 @@ def main():
     ap.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1), help="clips measured at once")
     ap.add_argument("--shifts", type=lambda s: [int(v) for v in s.split(",")], default=[1, 83, 239],
                     help="sample counts the real-time offset check shifts the track by (comma-separated)")
+    ap.add_argument("--by-case", action="store_true",
+                    help="also the --realtime recall by how each note begins (after rest, ghost note, ...)")
     ap.add_argument("--figures", help="also write the conditions table as Markdown to this file")
     ap.add_argument("--probes", help="folder caching each soundfont note's onset delay "
                                          "(default: ~/.cache/stavel-note-finder-probes)")

@@ -81,6 +81,17 @@ def start_counts(truth_starts, found):
     return counts
 
 
+def case_counts(truth, found, tolerance=0.020):
+    """{how the note begins: [true notes, matched]} at the tolerance."""
+    taken, _ = match_onsets([t for t, *_ in truth], found, tolerance)
+    counts = {}
+    for (_, _, case), i in zip(truth, taken):
+        row = counts.setdefault(case, [0, 0])
+        row[0] += 1
+        row[1] += i is not None
+    return counts
+
+
 def moved_with_shift(parts, shifted_parts, shift, within=audio.RATE // 1000):
     """How many of the part starts reappear `shift` frames later (within 1 ms) in the shifted render."""
     later = sorted(s - shift for s, _ in shifted_parts)

@@ -54,6 +54,7 @@ def measure_route(render, route, clip, track, track_audio, gap_list, settings):
         found = [s / audio.RATE for s, _ in parts]
     levelled = audio.read_wav(out)
     row = figures.start_counts([t for t, *_ in clip.truth], found)
+    row["cases"] = figures.case_counts(clip.truth, found)
     row["spread"] = audio.spread_db(audio.note_levels_db(None, clip.truth, audio=levelled))
     row["false"] = sum(not below and figures.in_any(s / audio.RATE, gap_list) for s, below in parts)
     row["gap changes"] = figures.gap_changes_db(track_audio, levelled, gap_list)
@@ -118,6 +119,10 @@ def summarise(results, builds):
                 for tolerance in figures.TOLERANCES:
                     fig[f"F{round(tolerance * 1000)}"] = figures.f_measure(total(tolerance), total("true"),
                                                                            total("found"))
+                fig["cases"] = {}
+                for row in rows:
+                    for case, (n, matched) in row["cases"].items():
+                        fig["cases"][case] = [a + b for a, b in zip(fig["cases"].get(case, [0, 0]), (n, matched))]
                 if route == "realtime":
                     fig["shift %"] = 100.0 * total("shift moved") / max(total("shift parts"), 1)
                 entry[build][route] = fig

@@ -40,14 +40,38 @@ def rows(summary, builds):
 
 
 def text_table(summary, builds):
-    heads, body = rows(summary, builds)
+    return aligned(*rows(summary, builds))
+
+
+def markdown_table(summary, builds):
+    return markdown(*rows(summary, builds))
+
+
+def case_rows(summary, builds, route="realtime"):
+    """Recall at ±20 ms of one route by how the note begins: header and rows of strings."""
+    cases = sorted({c for entry in summary.values() for c in entry[builds[0]][route]["cases"]})
+    heads = ["condition"] + cases
+    out = []
+    for condition, entry in summary.items():
+        cells = []
+        for case in cases:
+            counts = [entry[b][route]["cases"].get(case) for b in builds]
+            if counts[0] is None:
+                cells.append("")
+                continue
+            recalls = [m / n for n, m in counts]
+            cells.append(" ".join(f"{r:.2f}" for r in recalls) + (f" x{ratio(*recalls)}" if len(recalls) == 2 else "")
+                         + f" ({counts[0][0]})")
+        out.append([condition] + cells)
+    return heads, out
+
+
+def aligned(heads, body):
     widths = [max(len(r[i]) for r in [heads] + body) for i in range(len(heads))]
     line = lambda r: "  ".join(v.ljust(w) for v, w in zip(r, widths)).rstrip()
     return "\n".join([line(heads)] + [line(r) for r in body])
 
 
-def markdown_table(summary, builds):
-    heads, body = rows(summary, builds)
+def markdown(heads, body):
     out = ["| " + " | ".join(heads) + " |", "|" + "---|" * len(heads)]
-    out += ["| " + " | ".join(r) + " |" for r in body]
-    return "\n".join(out)
+    return "\n".join(out + ["| " + " | ".join(r) + " |" for r in body])
