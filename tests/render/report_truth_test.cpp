@@ -85,7 +85,7 @@ TEST_F(ReportTruth, ABypassedRunIsTheInputWithNoGains) {
     const Clip in = make_clip(switch_up_notes(0.5, 6, 8), 3.5, 44100, 2);
     write_clip(path("in.wav"), in);
     const RenderResult r = stavel::render::render_file(options({{"segment", "Notes"}, {"bypass", "On"}}));
-    EXPECT_TRUE(r.bypassed);
+    EXPECT_TRUE(r.settings.bypass);
     EXPECT_EQ(read_clip(path("out.wav")).interleaved, in.interleaved);
     ASSERT_GE(r.parts.size(), 6u);
     EXPECT_NEAR(r.spread.after, r.spread.before, 1e-4);

@@ -149,12 +149,12 @@ std::string chart_svg(const RenderResult& r) {
     }
 
     // Target line and label.
-    const double y_target = y_of(r.target_lufs);
+    const double y_target = y_of(r.settings.target);
     svg += fmt("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-opacity=\"0.5\" "
                "stroke-width=\"1\"/>\n",
                x0, y_target, x1, y_target, accent);
     svg += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\">TARGET %.1f LUFS</text>\n", x0 + 4.0,
-               y_target - 3.0, accent, r.target_lufs);
+               y_target - 3.0, accent, double(r.settings.target));
 
     // Time axis: the start time of the part under a few evenly spaced ticks.
     if (columns > 0) {

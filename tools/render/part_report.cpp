@@ -67,7 +67,7 @@ std::string report_table(const RenderResult& r) {
     for (const PartRow& p : r.parts) {
         ++index;
         char gain[32] = "-";
-        if (!r.bypassed) std::snprintf(gain, sizeof gain, "%+6.1f dB", double(p.gain_db));
+        if (!r.settings.bypass) std::snprintf(gain, sizeof gain, "%+6.1f dB", double(p.gain_db));
         std::snprintf(line, sizeof line, "%6zu  %10s  %12s  %9s  %12s%s\n", index,
                       format_clock(start_seconds(r, p)).c_str(), loudness_text(p.loudness_in).c_str(), gain,
                       loudness_text(p.loudness_out).c_str(), p.below_gate ? "  below the gate" : "");
@@ -81,7 +81,7 @@ std::string report_summary(const RenderResult& r) {
     std::string settings;
     for (const ParameterText& p : r.parameters) settings += (settings.empty() ? "" : ", ") + p.name + " " + p.text;
     out += "settings: " + settings + "\n";
-    if (r.bypassed) out += "bypassed: the levelled file is the input unchanged, no gains were applied\n";
+    if (r.settings.bypass) out += "bypassed: the levelled file is the input unchanged, no gains were applied\n";
     char line[256];
     std::snprintf(line, sizeof line, "%zu parts (%zu over the gate); spread before levelling %s, after %s\n",
                   r.parts.size(), r.spread.parts_over_gate, spread_text(r.spread.before).c_str(),
@@ -97,7 +97,7 @@ std::string report_csv(const RenderResult& r) {
     std::size_t index = 0;
     for (const PartRow& p : r.parts) {
         out += std::to_string(++index) + "," + shortest(start_seconds(r, p)) + "," + std::to_string(p.start_frame) +
-               "," + lufs(p.loudness_in) + "," + (r.bypassed ? std::string() : shortest(p.gain_db)) + "," +
+               "," + lufs(p.loudness_in) + "," + (r.settings.bypass ? std::string() : shortest(p.gain_db)) + "," +
                lufs(p.loudness_out) + "," + (p.below_gate ? "true" : "false") + "\n";
     }
     return out;
@@ -118,11 +118,11 @@ std::string report_json(const RenderResult& r) {
     doc["span_samples"] = r.span_samples;
     doc["tempo_bpm"] = r.tempo_bpm;
     doc["playing"] = r.playing;
-    doc["bypassed"] = r.bypassed;
+    doc["bypassed"] = r.settings.bypass;
     Json params = Json::object();
     for (const ParameterText& p : r.parameters) params[p.id] = p.text;
     doc["parameters"] = params;
-    doc["target_lufs"] = r.target_lufs;
+    doc["target_lufs"] = json_float(r.settings.target);
     doc["parts_over_gate"] = r.spread.parts_over_gate;
     doc["spread_before_db"] = number_or_null(r.spread.before);
     doc["spread_after_db"] = number_or_null(r.spread.after);
@@ -135,7 +135,7 @@ std::string report_json(const RenderResult& r) {
         part["start_frame"] = p.start_frame;
         const auto lufs = [](float v) { return silent(v) ? Json(nullptr) : Json(json_float(v)); };
         part["loudness_in_lufs"] = lufs(p.loudness_in);
-        part["gain_db"] = r.bypassed ? Json(nullptr) : Json(json_float(p.gain_db));
+        part["gain_db"] = r.settings.bypass ? Json(nullptr) : Json(json_float(p.gain_db));
         part["loudness_out_lufs"] = lufs(p.loudness_out);
         part["below_gate"] = p.below_gate;
         parts.push_back(std::move(part));

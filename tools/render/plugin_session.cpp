@@ -13,6 +13,7 @@
 #include "framework/plugin_instance.h"
 #include "leveller_plugin.h"
 #include "model/plugin_params.h"
+#include "model/settings_view.h"
 #include "render_error.h"
 
 namespace stavel::render {
@@ -175,10 +176,10 @@ std::vector<ParameterText> PluginSession::parameters() const {
     return out;
 }
 
-double PluginSession::plain_value(const std::string& id) const {
-    for (const ParameterText& p : parameters())
-        if (p.id == id) return std::strtod(p.text.c_str(), nullptr);
-    throw RenderError("unknown parameter id '" + id + "'");
+Settings PluginSession::settings() const {
+    if (!in_process_) throw RenderError("internal error: only the built-in plug-in's settings are typed");
+    const auto& plugin = dynamic_cast<LevellerPlugin&>(clapfw::PluginInstance::from(handle_->plugin())->hooks());
+    return settings_from(*plugin.plugin_params());
 }
 
 void PluginSession::activate(uint32_t sample_rate, uint32_t channels, uint32_t max_block_frames) {

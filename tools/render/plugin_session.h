@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "abi/events.h"
+#include "core/settings.h"
 #include "hosting/host.h"
 
 namespace stavel {
@@ -41,8 +42,9 @@ public:
     // that does not convert.
     void set_parameter(const std::string& id, const std::string& text);
     std::vector<ParameterText> parameters() const;
-    // The plain value of a float parameter, through its value text (what the host shows).
-    double plain_value(const std::string& id) const;
+    // The built-in plug-in's settings as its engine reads them from its parameters (a .clap
+    // file's own are known only as texts: RenderError).
+    Settings settings() const;
 
     // Selects the mono or stereo layout, activates and starts processing; throws RenderError with
     // the engine's reason when the plug-in refuses.

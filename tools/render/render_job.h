@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "core/settings.h"
 #include "core/stereo_frame.h"
 #include "output_file.h"
 #include "plugin_session.h"
@@ -54,6 +55,8 @@ struct PartRow {
     StereoFrame lead_in{}; // the DC level of the input the part's measurement started on
     // LUFS of the written file over the same frames, measured the same way (NaN until measured).
     float loudness_out = std::numeric_limits<float>::quiet_NaN();
+    // Over the gate, but Range stopped its gain short of the one that reaches the target.
+    bool held_back = false;
 };
 
 // Loudness of a silent part: the measurement's power floor lies far below.
@@ -81,11 +84,10 @@ struct RenderResult {
     std::size_t midi_notes = 0;
     std::optional<std::size_t> notes_found; // with detection: the notes the finder found
     bool levelled = true;                   // false when no output file was asked for
-    std::vector<ParameterText> parameters;  // in force while rendering
-    double target_lufs = -14.0;
+    std::vector<ParameterText> parameters;  // in force while rendering, as the written plug-in shows them
+    Settings settings;                      // the same, as the built-in plug-in's engine reads them
     std::vector<PartRow> parts;
     Spread spread;
-    bool bypassed = false; // the plug-in passed the input through: no gains
     uint64_t clipped_samples = 0;
     float peak = 0.0f; // largest magnitude written, before any clipping
     std::optional<std::string> plugin_path;
