@@ -84,7 +84,8 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the measurement's modules in the tree
 from measure import suite, table
-from measure.audio import ATTACK_DB, SOUNDFONT, note_levels_db, note_spread_db, onset_delay, run, synthesize
+from measure.audio import (ATTACK_DB, SOUNDFONT, MeasureError, note_levels_db, note_spread_db, onset_delay, run,
+                           synthesize)
 from measure.conditions import CONDITIONS
 from measure.lines import LINE_WEIGHTS, make_line
 from measure.midi import read_smf_note_ons, write_midi
@@ -212,36 +213,42 @@ def over_conditions(args):
                 "keep": bool(args.keep)}
     seeds = range(args.first_seed, args.first_seed + args.clips)
     began = time.monotonic()
-
-    def progress(r):
-        rt = {b: r["builds"][b]["realtime"] for b in renders}
-        print(f"{r['condition']:10s} seed {r['seed']}: {r['notes']:3d} notes; realtime F20 " +
-              " | ".join(f"{b} {row[0.02]}/{row['true']}/{row['found']}" for b, row in rt.items()), flush=True)
-
-    results = suite.run_all(names, seeds, settings, args.jobs, progress)
+    try:
+        results = suite.run_all(names, seeds, settings, args.jobs, print_clip)
+    finally:
+        if not args.keep:
+            shutil.rmtree(folder, ignore_errors=True)
     summary = suite.summarise(sorted(results, key=lambda r: (names.index(r["condition"]), r["seed"])), renders)
-    elapsed = time.monotonic() - began
-    builds = "; ".join(f"{b}: {path} ({source_commit(path)})" for b, path in renders.items())
-    print(f"\n{builds}\ncells: " + (" ".join(renders)) + (" xratio" if len(renders) == 2 else "") +
-          f"; {args.clips} clips of {args.seconds:g} s per condition from seed {args.first_seed}, "
-          f"{elapsed:.0f} s\n")
-    print(table.text_table(summary, list(renders)))
+    report(args, summary, renders, time.monotonic() - began)
+
+
+def print_clip(r):
+    rows = r["builds"].items()
+    print(f"{r['condition']:10s} seed {r['seed']}: {r['notes']:3d} notes; realtime F20 matched/true/found " +
+          " | ".join(f"{b} {row['realtime'][0.02]}/{row['realtime']['true']}/{row['realtime']['found']}"
+                     for b, row in rows), flush=True)
+
+
+def report(args, summary, renders, elapsed):
+    """The tables on standard output and, with --figures, as Markdown with the command line."""
+    builds = list(renders)
+    where = "; ".join(f"{b}: {path} ({source_commit(path)})" for b, path in renders.items())
+    cells = " ".join(builds) + (" xratio (new / base)" if len(builds) == 2 else "")
+    what = f"{args.clips} clips of {args.seconds:g} s per condition from seed {args.first_seed}"
+    cases = "--realtime recall at ±20 ms by how the note begins (notes):"
+    print(f"\n{where}\ncells: {cells}; {what}, {elapsed:.0f} s\n")
+    print(table.text_table(summary, builds))
     if args.by_case:
-        print("\n--realtime recall at ±20 ms by how the note begins (notes):")
-        print(table.aligned(*table.case_rows(summary, list(renders))))
-    if args.figures:
-        with open(args.figures, "w") as f:
-            f.write(f"# Note finding and levelling under track conditions\n\n"
-                    f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {elapsed:.0f} s\n\n"
-                    f"    {' '.join(sys.argv)}\n\n{builds}\n\n"
-                    f"Cells: {' '.join(renders)}" + (" xratio (new / base)" if len(renders) == 2 else "") +
-                    f"; {args.clips} clips of {args.seconds:g} s per condition from seed {args.first_seed}.\n\n")
-            f.write(table.markdown_table(summary, list(renders)) + "\n")
-            if args.by_case:
-                f.write("\n--realtime recall at ±20 ms by how the note begins (notes):\n\n" +
-                        table.markdown(*table.case_rows(summary, list(renders))) + "\n")
-    if not args.keep:
-        shutil.rmtree(folder)
+        print(f"\n{cases}\n" + table.aligned(*table.case_rows(summary, builds)))
+    if not args.figures:
+        return
+    with open(args.figures, "w") as f:
+        f.write(f"# Note finding and levelling under track conditions\n\n"
+                f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {elapsed:.0f} s\n\n"
+                f"    {' '.join(sys.argv)}\n\n{where}\n\nCells: {cells}; {what}.\n\n")
+        f.write(table.markdown_table(summary, builds) + "\n")
+        if args.by_case:
+            f.write(f"\n{cases}\n\n" + table.markdown(*table.case_rows(summary, builds)) + "\n")
 
 
 def main():
@@ -296,11 +303,14 @@ def main():
     defaults = QUICK if args.quick else {"clips": 12, "seconds": 20.0}
     args.clips = args.clips or defaults["clips"]
     args.seconds = args.seconds or defaults["seconds"]
-    if by_conditions:
-        args.condition = args.condition or ["all"]
-        over_conditions(args)
-    else:
-        detailed(args)
+    try:
+        if by_conditions:
+            args.condition = args.condition or ["all"]
+            over_conditions(args)
+        else:
+            detailed(args)
+    except MeasureError as failure:
+        raise SystemExit(str(failure))
 
 
 if __name__ == "__main__":

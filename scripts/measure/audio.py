@@ -13,10 +13,15 @@ RATE = 48000
 SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 
 
+class MeasureError(Exception):
+    """A failed command or an unreadable file: an Exception, so a pool worker hands it back rather than
+    dying."""
+
+
 def run(cmd):
     result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if result.returncode != 0:
-        raise SystemExit(f"failed: {' '.join(cmd)}\n{result.stderr}")
+        raise MeasureError(f"failed: {' '.join(cmd)}\n{result.stderr}")
     return result.stdout
 
 
@@ -30,7 +35,7 @@ def read_wav(path):
     """(samples interleaved as floats in -1..1, channels) of a 16-bit or 32-bit float PCM WAV."""
     data = open(path, "rb").read()
     if data[:4] not in (b"RIFF", b"RF64") or data[8:12] != b"WAVE":
-        raise SystemExit(f"{path}: not a WAV file")
+        raise MeasureError(f"{path}: not a WAV file")
     pos, fmt, body = 12, None, None
     while pos + 8 <= len(data):
         name, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
@@ -43,7 +48,7 @@ def read_wav(path):
             break
         pos += 8 + size + (size & 1)
     if fmt is None or body is None:
-        raise SystemExit(f"{path}: no fmt or data chunk")
+        raise MeasureError(f"{path}: no fmt or data chunk")
     code, channels, bits = fmt[0], fmt[1], fmt[5]
     if code == 1 and bits == 16:
         pcm = array.array("h")
@@ -53,7 +58,7 @@ def read_wav(path):
         samples = array.array("f")
         samples.frombytes(body[:len(body) // 4 * 4])
     else:
-        raise SystemExit(f"{path}: expected 16-bit or float PCM")
+        raise MeasureError(f"{path}: expected 16-bit or float PCM")
     if sys.byteorder != "little":
         samples.byteswap()
     return samples, channels
