@@ -142,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"floatInFlac", {"--format", "float", "DIR/in.wav", "DIR/out.flac"}, 2, "FLAC holds 16-bit or 24-bit"},
         ErrorCase{"badTempo", {"--tempo", "0", "DIR/in.wav", "DIR/out.wav"}, 2, "--tempo takes"},
         ErrorCase{"unknownOption", {"--louder", "DIR/in.wav", "DIR/out.wav"}, 2, "unknown option '--louder'"},
+        ErrorCase{"quietAndParts", {"-q", "-v", "DIR/in.wav", "DIR/out.wav"}, 2, "give one of them"},
         ErrorCase{"oneFileOnly", {"DIR/in.wav"}, 2, "one input file and one output file"},
         ErrorCase{"midiInMissingFolder",
                   {"--write-midi", "DIR/no/notes.mid", "DIR/in.wav", "DIR/out.wav"},
@@ -174,18 +175,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 class RenderCommand : public ScratchFolder {};
 
-TEST_F(RenderCommand, PrintsThePartTableTheSpreadAndWhereTheFilesAre) {
+TEST_F(RenderCommand, PrintsTheSummaryAndWhereTheFilesAreAndThePartsOnRequest) {
     write_clip(path("in.wav"), make_clip(switch_up_notes(0.5, 6, 4), 3.5, 48000, 1), SampleFormat::Int16);
     const ToolRun run =
         run_tool({"--set", "segment=Notes", "--chart", path("chart.svg"), path("in.wav"), path("out.wav")}, folder_);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("loudness in"), std::string::npos);
+    EXPECT_EQ(run.out.find("loudness in"), std::string::npos) << "the table only on request: " << run.out;
     EXPECT_NE(run.out.find("spread before"), std::string::npos);
     EXPECT_NE(run.out.find("levelled file: " + path("out.wav")), std::string::npos);
     EXPECT_NE(run.out.find("chart: " + path("chart.svg")), std::string::npos);
     EXPECT_NE(run.out.find("16-bit"), std::string::npos); // the input's own sample format
     EXPECT_EQ(run.err, "");                               // no progress bar when stderr is no terminal
     EXPECT_EQ(files(), (std::vector<std::string>{"chart.svg", "in.wav", "out.wav"}));
+
+    for (const char* list : {"-v", "--parts"}) {
+        const ToolRun listed = run_tool({list, "--set", "segment=Notes", path("in.wav"), path("out.wav")}, folder_);
+        ASSERT_EQ(listed.status, 0) << listed.err;
+        EXPECT_NE(listed.out.find("loudness in"), std::string::npos) << list;
+        EXPECT_NE(listed.out.find("spread before"), std::string::npos) << list;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "plugin_session.h"
+#include "text_wrap.h"
 
 namespace stavel::render {
 
@@ -58,68 +59,75 @@ unsigned parse_jobs(const std::string& text) {
 } // namespace
 
 std::string usage_text() {
-    return "usage: stavel-render [options] INPUT [OUTPUT]\n"
-           "       stavel-render [options] -o DIR INPUT...\n"
-           "\n"
-           "Levels every note or switch-up of a bass recording to one loudness with a single gain each,\n"
-           "with the Stavel plug-in's own engine. Reads WAV, FLAC, AIFF (and what else libsndfile reads),\n"
-           "mono or stereo at the file's own rate; writes .wav (RF64 past 4 GiB), .w64, .flac, .aif or\n"
-           ".aiff, lined up sample for sample with the input (the plug-in's lookahead is compensated).\n"
-           "INPUT '-' reads standard input; OUTPUT '-' writes WAV to standard output. Standard input,\n"
-           "a FIFO or a pipe (<(...)) is read once into an unnamed temporary file in TMPDIR, removed\n"
-           "however the run ends, so every mode works on it as on a file.\n"
-           "\n"
-           "By default (--detect) the notes are first found in the whole file, looking ahead and back,\n"
-           "and every note gets its own part from its first sample, through the plug-in's MIDI note\n"
-           "input. --midi, --tempo, --set source=... or --set segment=... choose the parts yourself;\n"
-           "--realtime renders exactly what the plug-in does by itself in a DAW. Without OUTPUT only the\n"
-           "MIDI file and reports asked for are written.\n"
-           "\n"
-           "options:\n"
-           "  --detect            find the notes in the whole file and level at them (the default when\n"
-           "                      none of --midi, --tempo, --set source=, --set segment= is given)\n"
-           "  --realtime          the plug-in's own real-time path: parts where its tracker finds them\n"
-           "  --write-midi FILE.mid  write the notes found as a Standard MIDI File (at --tempo or 120\n"
-           "                      BPM, velocity from each note's level), for the plug-in's note input\n"
-           "  --set ID=TEXT       set a parameter as a host would type it; repeatable, e.g.\n"
-           "                      --set target=-16 --set segment=Notes --set source=MIDI\n" +
-           parameter_help() +
-           "  --midi FILE.mid     note input from a Standard MIDI File (format 0 or 1, up to 64 MB)\n"
-           "  --tempo BPM         grid tempo (default: the MIDI file's first tempo, else 120)\n"
-           "  --playing           the host plays from beat 0 at the start of the file, so grid lines\n"
-           "                      fall on the beats; without it the grid runs free, as in a stopped host\n"
-           "  --format 16|24|32|float  output samples (default: the input's, FLAC 24-bit); 16 is TPDF-dithered\n"
-           "  --report-csv FILE   write the part report as CSV ('-': standard output)\n"
-           "  --report-json FILE  write the part report as JSON ('-': standard output)\n"
-           "  --chart FILE.svg    draw every part before (bar) and after (mark) levelling\n"
-           "  --plugin FILE.clap  render through this CLAP plug-in file, as a DAW would; the report\n"
-           "                      comes from the built-in engine run beside it (a bare name is ./NAME)\n"
-           "  -o, --output-dir DIR  level every INPUT into DIR under its own name\n"
-           "  -j N                level N files at once with -o (default: one per core)\n"
-           "  -n, --no-clobber    never replace an existing file\n"
-           "  -q, --quiet         print nothing but warnings and errors\n"
-           "  --                  ends the options: every later argument is a file\n"
-           "  -h, --help          show this help\n"
-           "  --version           show the version\n"
-           "\n"
-           "outputs: the levelled file, reports, chart and MIDI file are written to a hidden file beside\n"
-           "their destination and all put in place together, only when every one is ready; an\n"
-           "interrupted or failed run leaves every existing file as it was (a stopped batch names the\n"
-           "files it had already replaced). A hidden file left by a killed run is removed by the next\n"
-           "run to the same output. An existing file is replaced as cp does, unless -n is given, it\n"
-           "belongs to another user or it is write-protected: the new file keeps its mode, its group\n"
-           "(where you may give it) and its extended attributes (those the new file cannot take are\n"
-           "named in a warning); a file with other hard links is instead written in place, through\n"
-           "the same inode, once the new content is complete, so every link shows it. With -n the new\n"
-           "name is created exclusively. A symlink is followed and stays. Devices, FIFOs and\n"
-           "terminals (/dev/null, /dev/stdout) are written to, never replaced; only a sink such as\n"
-           "/dev/null takes two outputs: standard output ('-', /dev/stdout, /proc/self/fd/1) takes\n"
-           "one, whatever it is named. No output may be the input, --midi, --plugin or another\n"
-           "output, and no report, chart or MIDI file may replace an audio file or take an audio\n"
-           "file's name.\n"
-           "\n"
-           "exit status: 0 done, 1 a file could not be read or written or the run failed, 2 a usage\n"
-           "error, 130/143/129 interrupted by SIGINT/SIGTERM/SIGHUP.\n";
+    std::string out = "usage: stavel-render [options] INPUT [OUTPUT]\n"
+                      "       stavel-render [options] -o DIR INPUT...\n\n";
+    out += wrap_words(
+        "Levels every note or switch-up of a bass recording to one loudness, one gain each, with the Stavel "
+        "plug-in's own engine. Reads WAV, FLAC, AIFF (and what else libsndfile reads), mono or stereo at the "
+        "file's own rate; writes .wav (RF64 past 4 GiB), .w64, .flac, .aif or .aiff, lined up sample for sample "
+        "with the input (the plug-in's lookahead is compensated). INPUT '-' reads standard input, OUTPUT '-' "
+        "writes WAV to standard output. Standard input, a FIFO or a pipe (<(...)) is read once into an unnamed "
+        "temporary file in TMPDIR, removed however the run ends, so every mode works on it as on a file.");
+    out += "\n";
+    out += wrap_words(
+        "A plain run ('stavel-render in.wav out.wav', --detect) first finds the notes in the whole file, looking "
+        "ahead and back, and levels every note as a part of its own from its first sample, through the "
+        "plug-in's MIDI note input. --midi, --tempo, --set source=... or --set segment=... choose the parts "
+        "yourself; --realtime renders exactly what the plug-in does by itself in a DAW. Without OUTPUT only the "
+        "MIDI file and the reports asked for are written. It prints the settings, the number of parts and the "
+        "spread of their loudness before and after levelling; -v lists every part.");
+    out += "\noptions:\n";
+    out += option_list({
+        {"--detect", "find the notes in the whole file and level at them (the default when none of --midi, "
+                     "--tempo, --set source=, --set segment=, --realtime is given)"},
+        {"--realtime", "the plug-in's own real-time path: parts where its tracker finds them"},
+        {"--write-midi FILE.mid", "write the notes found as a Standard MIDI File (at --tempo or 120 BPM, "
+                                  "velocity from each note's level), for the plug-in's note input"},
+        {"--set ID=TEXT", "set a parameter as a host would take it (a unit's space and letter case may be left "
+                          "out); repeatable, e.g. --set target=-16 --set amount=50% --set segment=notes. The "
+                          "parameters, with what each takes and its default:"},
+    });
+    out += parameter_help();
+    out += std::string(23, ' ') + wrap_words("(a plain run levels at the notes it finds: MIDI, Notes)", 23, 23);
+    out += option_list({
+        {"--midi FILE.mid", "note input from a Standard MIDI File (format 0 or 1, up to 64 MB)"},
+        {"--tempo BPM", "grid tempo (default: the MIDI file's first tempo, else 120)"},
+        {"--playing", "the host plays from beat 0 at the start of the file, so grid lines fall on the beats; "
+                      "without it the grid runs free, as in a stopped host"},
+        {"--format 16|24|32|float", "output samples (default: the input's, FLAC 24-bit); 16 is TPDF-dithered"},
+        {"--report-csv FILE", "write the part report as CSV ('-': standard output)"},
+        {"--report-json FILE", "write the part report as JSON ('-': standard output)"},
+        {"--chart FILE.svg", "draw every part before (bar) and after (mark) levelling"},
+        {"--plugin FILE.clap", "render through this CLAP plug-in file, as a DAW would; the report comes from "
+                               "the built-in engine run beside it (a bare name is ./NAME)"},
+        {"-o, --output-dir DIR", "level every INPUT into DIR under its own name"},
+        {"-j N", "level N files at once with -o (default: one per core)"},
+        {"-n, --no-clobber", "never replace an existing file"},
+        {"-v, --parts", "also list every part: its start, loudness in, gain and loudness out"},
+        {"-q, --quiet", "print nothing but warnings and errors"},
+        {"--", "ends the options: every later argument is a file"},
+        {"-h, --help", "show this help"},
+        {"--version", "show the version"},
+    });
+    out += "\n";
+    out += wrap_words(
+        "outputs: the levelled file, reports, chart and MIDI file are written to a hidden file beside their "
+        "destination and all put in place together, only when every one is ready; an interrupted or failed run "
+        "leaves every existing file as it was (a stopped batch names the files it had already replaced). A "
+        "hidden file left by a killed run is removed by the next run to the same output. An existing file is "
+        "replaced as cp does, unless -n is given, it belongs to another user or it is write-protected: the new "
+        "file keeps its mode, its group (where you may give it) and its extended attributes (those the new file "
+        "cannot take are named in a warning); a file with other hard links is instead written in place, through "
+        "the same inode, once the new content is complete, so every link shows it. With -n the new name is "
+        "created exclusively. A symlink is followed and stays. Devices, FIFOs and terminals (/dev/null, "
+        "/dev/stdout) are written to, never replaced; only a sink such as /dev/null takes two outputs: standard "
+        "output ('-', /dev/stdout, /proc/self/fd/1) takes one, whatever it is named. No output may be the input, "
+        "--midi, --plugin or another output, and no report, chart or MIDI file may replace an audio file or take "
+        "an audio file's name.");
+    out += "\n";
+    out += "exit status: 0 done, 1 a file could not be read or written or the run failed,\n"
+           "  2 a usage error, 130/143/129 interrupted by SIGINT/SIGTERM/SIGHUP.\n";
+    return out;
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
@@ -160,6 +168,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             cl.version = true;
         } else if (arg == "-q" || arg == "--quiet") {
             cl.quiet = true;
+        } else if (arg == "-v" || arg == "--parts" || arg == "--verbose") {
+            cl.list_parts = true;
         } else if (arg == "-n" || arg == "--no-clobber") {
             cl.render.rules.no_clobber = true;
         } else if (arg == "-o" || arg == "--output-dir") {
@@ -199,6 +209,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         }
     }
     if (cl.help || cl.version) return cl;
+    if (cl.quiet && cl.list_parts) throw UsageError("-q prints no parts and -v prints them all: give one of them");
     choose_parts(cl.render, realtime);
     // The written file's loudness shows in the summary line, the reports and the chart; a quiet
     // run without them shows it nowhere.

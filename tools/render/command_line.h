@@ -16,6 +16,7 @@ struct CommandLine {
     std::optional<std::string> output_dir;
     unsigned jobs = 0; // files levelled at once in a batch; 0: one per core
     bool quiet = false;
+    bool list_parts = false; // -v: the table of every part before the summary
     bool help = false;
     bool version = false;
 };

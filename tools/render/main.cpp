@@ -46,7 +46,7 @@ void print_result(const CommandLine& cl, const RenderResult& r) {
                      r.channels == 1 ? "mono" : "stereo", format_clock(double(r.frames) / r.sample_rate).c_str(),
                      sample_format_name(r.format), r.latency_samples,
                      r.plugin_path ? (" (through " + *r.plugin_path + ")").c_str() : "");
-        std::fputs(report_table(r).c_str(), talk);
+        if (cl.list_parts) std::fputs(report_table(r).c_str(), talk);
         std::fputs(report_summary(r).c_str(), talk);
         if (r.plugin_path && r.differing_samples == 0)
             std::fprintf(talk, "the .clap's output is bit-identical to the built-in plug-in's\n");
@@ -103,6 +103,7 @@ int render_batch(const CommandLine& cl) {
                     std::printf("%s -> %s: %s, %zu parts, spread %s -> %s\n", o.input.c_str(), o.output.c_str(),
                                 format_clock(double(r.frames) / r.sample_rate).c_str(), r.parts.size(),
                                 spread_text(r.spread.before).c_str(), spread_text(r.spread.after).c_str());
+                if (cl.list_parts) std::fputs(report_table(r).c_str(), stdout);
             } catch (const UsageError&) { // the same mistake in every file: stop all, as for one file
                 const std::lock_guard<std::mutex> lock(print);
                 if (!stopped) stopped = std::current_exception();

@@ -1,5 +1,6 @@
 #include "part_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -68,25 +69,56 @@ std::string report_table(const RenderResult& r) {
         ++index;
         char gain[32] = "-";
         if (!r.settings.bypass) std::snprintf(gain, sizeof gain, "%+6.1f dB", double(p.gain_db));
+        const char* note = p.below_gate ? "  below the gate" : p.held_back ? "  held back by Range" : "";
         std::snprintf(line, sizeof line, "%6zu  %10s  %12s  %9s  %12s%s\n", index,
                       format_clock(start_seconds(r, p)).c_str(), loudness_text(p.loudness_in).c_str(), gain,
-                      loudness_text(p.loudness_out).c_str(), p.below_gate ? "  below the gate" : "");
+                      loudness_text(p.loudness_out).c_str(), note);
         out += line;
     }
     return out;
 }
 
-std::string report_summary(const RenderResult& r) {
-    std::string out;
+namespace {
+
+// The parameters as the written plug-in shows them; with notes found by the tool, their route
+// (the plug-in's MIDI note input) is named for what it carries.
+std::string settings_line(const RenderResult& r) {
     std::string settings;
-    for (const ParameterText& p : r.parameters) settings += (settings.empty() ? "" : ", ") + p.name + " " + p.text;
-    out += "settings: " + settings + "\n";
+    for (const ParameterText& p : r.parameters) {
+        const std::string item = r.notes_found && p.id == "source" ? "notes found in the audio" : p.name + " " + p.text;
+        settings += (settings.empty() ? "" : ", ") + item;
+    }
+    return "settings: " + settings + "\n";
+}
+
+std::string number_text(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
+}
+
+std::string held_back_line(const RenderResult& r) {
+    const auto held =
+        std::size_t(std::count_if(r.parts.begin(), r.parts.end(), [](const PartRow& p) { return p.held_back; }));
+    if (held == 0) return "";
+    return std::to_string(held) + (held == 1 ? " part" : " parts") + " held back from the target by Range (" +
+           number_text(r.settings.range) + " dB): the gain stopped at the limit; a larger --set range= lets " +
+           (held == 1 ? "it" : "them") + " reach the target\n";
+}
+
+} // namespace
+
+std::string report_summary(const RenderResult& r) {
+    std::string out = settings_line(r);
     if (r.settings.bypass) out += "bypassed: the levelled file is the input unchanged, no gains were applied\n";
     char line[256];
     std::snprintf(line, sizeof line, "%zu parts (%zu over the gate); spread before levelling %s, after %s\n",
                   r.parts.size(), r.spread.parts_over_gate, spread_text(r.spread.before).c_str(),
                   spread_text(r.spread.after).c_str());
     out += line;
+    out += "(over the gate: parts whose first 100 ms reach the Gate, " + number_text(r.settings.gate) +
+           " dB, each levelled with its own gain; spread: the standard deviation of their loudness)\n";
+    out += held_back_line(r);
     return out;
 }
 
