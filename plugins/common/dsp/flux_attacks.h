@@ -1,0 +1,72 @@
+#pragma once
+// Attacks from the spectral flux, streamed: its peaks (the highest within ±2 hops) that stand 0.1
+// dB over 1.5 times its mean over the 20 hops before to the 10 after. A peak hears a new sound a
+// little before it begins: where a level rises from 20 ms before to 12 ms after it the attack is
+// placed at the rise, else 6 ms after the peak; with no rise there, a peak where the pitch glides
+// is a bend or slide of the sounding note and no attack. A weaker peak within 70 ms after an
+// attack is that note developing, unless the level died away in between and rises out of that
+// quiet again. No allocation after construction.
+
+#include <cstdint>
+
+#include "frame_ring.h"
+#include "note_tracks.h"
+#include "recent_events.h"
+
+namespace dsp {
+
+class FluxAttacks {
+public:
+    // `hop_frames`: 1 ms frames per flux hop; `centre_lag_frames`: how far a hop's window centre
+    // lies before the frame that completes it.
+    FluxAttacks(double hop_frames, double centre_lag_frames);
+    void reset();
+
+    // The flux of the hop completed on frame `frame`.
+    void add(float flux, int64_t frame);
+
+    // Decides every peak the hops so far allow; each attack goes to `out`. `rises`: the rises of
+    // the level envelopes found so far.
+    template <std::size_t N, std::size_t M>
+    void advance(const NoteTracks& tracks, const RecentEvents<M>& rises, RecentEvents<N>& out) {
+        while (next_ + ahead_hops < hops_) {
+            FrameEvent attack;
+            if (attack_at(tracks, next_, rises, attack)) {
+                out.insert(attack);
+                last_ = attack;
+                have_last_ = true;
+            }
+            ++next_;
+        }
+    }
+
+    // The most frames an attack lies before the newest frame when it is decided.
+    int delay() const;
+
+    static constexpr int64_t ahead_hops = 10, behind_hops = 20, peak_half_hops = 2;
+
+private:
+    template <std::size_t M>
+    bool attack_at(const NoteTracks& tracks, int64_t h, const RecentEvents<M>& rises, FrameEvent& out) {
+        const FrameEvent* rise = nullptr;
+        int64_t frame = 0;
+        if (!peak_at(h, frame)) return false;
+        rise = rises.nearest(frame, frame - snap_before_ms, frame + snap_after_ms);
+        FrameEvent a{rise ? rise->frame : frame, flux_[h], rise != nullptr};
+        return keeps(tracks, a, out);
+    }
+    bool peak_at(int64_t h, int64_t& frame) const;
+    bool keeps(const NoteTracks& tracks, FrameEvent a, FrameEvent& out) const;
+    static bool gliding(const NoteTracks& tracks, int64_t frame);
+
+    static constexpr int snap_before_ms = 20, snap_after_ms = 12;
+
+    double hop_frames_, centre_lag_;
+    FrameRing<float> flux_;
+    FrameRing<int64_t> completed_; // the frame each hop was completed on
+    int64_t hops_ = 0, next_ = 0;
+    FrameEvent last_;
+    bool have_last_ = false;
+};
+
+} // namespace dsp

@@ -1,0 +1,213 @@
+#include "note_starts.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "flux_attacks.h"
+#include "note_bands.h"
+#include "note_tracks.h"
+#include "pitch_hops.h"
+#include "recent_events.h"
+#include "rise_finder.h"
+#include "running_range.h"
+#include "spectral_flux.h"
+#include "start_confirmation.h"
+
+namespace dsp {
+
+namespace {
+
+constexpr float pluck_rise_db = 6.0f, body_rise_db = 5.0f, whole_rise_db = 3.0f;
+constexpr float steady_range_db = 10.0f; // a signal whose level stays within this range has no notes
+constexpr float gate_over_floor_db = 12.0f, gate_under_loud_db = 30.0f, gate_min_db = -70.0f;
+constexpr float band_under_loud_db = 45.0f;
+constexpr float recent_loud_margin_db = 10.0f; // the loud level is at least this under the loudest lately
+constexpr int recent_loud_ms = 1500;
+constexpr float range_memory_ms = 8000.0f;
+constexpr int range_update_frames = 16;
+constexpr int history_ms = 2048;       // levels kept: the lookahead and what the stages look back at
+constexpr uint32_t largest_block = 64; // a start is still within the lookahead after a block this long
+constexpr int least_decide_ms = 100;   // the stages need at least this long after a start
+constexpr int released_capacity = 64;
+
+} // namespace
+
+struct NoteStarts::State {
+    State(float rate, uint64_t lookahead_samples)
+        : bands(rate), flux_hop_frames(double(SpectralFlux::hop * bands.decimation()) / bands.frame_samples()),
+          pitch(bands.analysis_rate(), bands.decimation(), bands.frame_samples()),
+          attacks(flux_hop_frames, double(SpectralFlux::window / 2 * bands.decimation()) / bands.frame_samples()),
+          report_delay(report_delay_for(lookahead_samples, bands.frame_samples())),
+          confirmation(report_delay - StartConfirmation::spacing_ms,
+                       report_delay - StartConfirmation::spacing_ms - pitch.label_lag_frames() - pitch_hop_frames),
+          lookahead(std::max<uint64_t>(lookahead_samples,
+                                       uint64_t(report_delay + 1) * bands.frame_samples() + largest_block)) {
+        tracks.levels.size_for(history_ms);
+        tracks.pitch.size_for(history_ms / pitch_hop_frames, no_pitch);
+        tracks.smoothed.size_for(history_ms / pitch_hop_frames, no_pitch);
+        tracks.hop_lag = pitch.label_lag_frames();
+        tracks.recent_peaks.size_for(history_ms);
+        reset(0);
+    }
+
+    static int report_delay_for(uint64_t lookahead_samples, uint32_t frame_samples) {
+        const auto frames = int64_t(lookahead_samples > largest_block ? lookahead_samples - largest_block : 0) /
+                                int64_t(frame_samples) -
+                            1;
+        return int(std::clamp<int64_t>(frames, least_decide_ms + StartConfirmation::spacing_ms, history_ms / 2));
+    }
+
+    void reset(uint64_t next_sample) {
+        base = next_sample;
+        count = 0;
+        bands.reset();
+        spectrum.reset();
+        pitch.reset();
+        tracks.levels.reset();
+        tracks.pitch.fill(no_pitch);
+        tracks.smoothed.fill(no_pitch);
+        tracks.hops = 0;
+        tracks.recent_peaks.reset();
+        tracks.gate = tracks.pluck_least = tracks.body_least = tracks.whole_least = -silence_db;
+        for (RunningRange* r : {&whole_range, &pluck_range, &body_range}) r->reset();
+        for (RiseFinder* r : {&pluck_rises, &body_rises, &whole_rises}) r->reset();
+        rises.clear();
+        attacks.reset();
+        new_attacks.clear();
+        confirmation.reset();
+        released_first = released_count = 0;
+    }
+
+    void push(const float* mono, uint32_t n) {
+        bands.process(
+            mono, n,
+            [this](float x) {
+                pitch.add(x);
+                if (spectrum.add(x)) attacks.add(spectrum.flux(), tracks.levels.frames());
+            },
+            [this](const BandPowers& powers) { end_frame(powers); });
+        count += n;
+    }
+
+    void end_frame(const BandPowers& powers) {
+        tracks.levels.add(powers);
+        const int64_t k = tracks.newest();
+        const float whole = tracks.levels.whole()[k];
+        tracks.recent_peaks.add(k, whole);
+        whole_range.add(whole);
+        pluck_range.add(tracks.levels.pluck()[k]);
+        body_range.add(tracks.levels.body()[k]);
+        if (k % range_update_frames == 0) update_gate(k);
+        if ((k + 1) % pitch_hop_frames == 0) pitch_hop(k);
+
+        pluck_rises.advance(tracks.levels.pluck(), k, tracks.pluck_least, rises);
+        body_rises.advance(tracks.levels.body(), k, tracks.body_least, rises);
+        whole_rises.advance(tracks.levels.whole(), k, tracks.whole_least, rises);
+        rises.drop_before(k - history_ms / 4);
+        attacks.advance(tracks, rises, new_attacks);
+        for (std::size_t i = 0; i < new_attacks.size(); ++i)
+            confirmation.add({new_attacks[i].frame, true, new_attacks[i].backed});
+        new_attacks.clear();
+        confirmation.advance(tracks, [this](int64_t frame) { release(frame); });
+    }
+
+    // The gate and each band's least level from the running floor and loud level.
+    void update_gate(int64_t k) {
+        const float recent_loud = tracks.recent_peaks.loudest(k - recent_loud_ms, k) - recent_loud_margin_db;
+        const auto loud = [&](const RunningRange& r) { return std::max(r.loud(), recent_loud); };
+        for (RunningRange* r : {&whole_range, &pluck_range, &body_range}) r->update();
+        const float whole_loud = loud(whole_range);
+        if (whole_loud - whole_range.floor() < steady_range_db) {
+            tracks.gate = tracks.pluck_least = tracks.body_least = tracks.whole_least = -silence_db;
+            return;
+        }
+        tracks.gate = std::max({std::min(whole_range.floor() + gate_over_floor_db, whole_loud - gate_under_loud_db),
+                                gate_min_db, user_gate});
+        const auto least = [](const RunningRange& r) {
+            return std::min(r.floor() + gate_over_floor_db, r.loud() - band_under_loud_db);
+        };
+        tracks.pluck_least = least(pluck_range);
+        tracks.body_least = least(body_range);
+        tracks.whole_least = least(whole_range);
+    }
+
+    // A pitch estimate for the hop ending on frame k, none where its window's middle is under the
+    // gate (YIN finds pitches in noise).
+    void pitch_hop(int64_t k) {
+        const int64_t h = tracks.hops;
+        const bool heard = tracks.levels.whole()[k - tracks.hop_lag] >= tracks.gate;
+        float p = no_pitch;
+        if (heard) p = pitch.estimate();
+        else pitch.skip();
+        tracks.pitch[h] = p;
+        tracks.smoothed[h] = p;
+        // The hop before, now with both neighbours: the median of three.
+        const float a = tracks.pitch[h - 2], b = tracks.pitch[h - 1];
+        if (h >= 2 && a >= 0.0f && b >= 0.0f && p >= 0.0f)
+            tracks.smoothed[h - 1] = std::max(std::min(a, b), std::min(std::max(a, b), p));
+        tracks.hops = h + 1;
+    }
+
+    void release(int64_t frame) {
+        if (released_count == released_capacity) return;
+        released[(released_first + released_count) % released_capacity] =
+            base + uint64_t(frame) * bands.frame_samples();
+        ++released_count;
+    }
+
+    NoteBands bands;
+    double flux_hop_frames;
+    SpectralFlux spectrum;
+    PitchHops pitch;
+    NoteTracks tracks;
+    RunningRange whole_range{range_memory_ms}, pluck_range{range_memory_ms}, body_range{range_memory_ms};
+    RiseFinder pluck_rises{pluck_window_ms, pluck_rise_db, true}, body_rises{body_window_ms, body_rise_db, true},
+        whole_rises{whole_window_ms, whole_rise_db, false};
+    RecentEvents<32> rises;
+    FluxAttacks attacks;
+    RecentEvents<16> new_attacks;
+    int report_delay;
+    StartConfirmation confirmation;
+    uint64_t lookahead;
+    float user_gate = -200.0f;
+    uint64_t base = 0, count = 0;
+    std::array<uint64_t, released_capacity> released{};
+    std::size_t released_first = 0, released_count = 0;
+};
+
+NoteStarts NoteStarts::create(float sample_rate_hz, uint64_t lookahead_samples) {
+    return NoteStarts(std::make_unique<State>(sample_rate_hz, lookahead_samples));
+}
+
+NoteStarts::NoteStarts(std::unique_ptr<State> state) : state_(std::move(state)) {}
+NoteStarts::NoteStarts(NoteStarts&&) noexcept = default;
+NoteStarts& NoteStarts::operator=(NoteStarts&&) noexcept = default;
+NoteStarts::~NoteStarts() = default;
+
+void NoteStarts::set_gate(float gate_db) { state_->user_gate = std::isfinite(gate_db) ? gate_db : -200.0f; }
+
+void NoteStarts::reset(uint64_t next_sample) { state_->reset(next_sample); }
+
+void NoteStarts::push(const float* mono, uint32_t count) { state_->push(mono, count); }
+
+bool NoteStarts::take_start(uint64_t& first_sample) {
+    State& s = *state_;
+    if (s.released_count == 0) return false;
+    first_sample = s.released[s.released_first];
+    s.released_first = (s.released_first + 1) % released_capacity;
+    --s.released_count;
+    return true;
+}
+
+uint64_t NoteStarts::settled_until() const {
+    const State& s = *state_;
+    const int64_t frame = s.confirmation.settled_until(s.tracks.newest());
+    return s.base + uint64_t(std::max<int64_t>(frame, 0)) * s.bands.frame_samples();
+}
+
+uint64_t NoteStarts::pushed() const { return state_->base + state_->count; }
+
+uint64_t NoteStarts::lookahead() const { return state_->lookahead; }
+
+} // namespace dsp

@@ -1,0 +1,73 @@
+#include "start_confirmation.h"
+
+#include <algorithm>
+
+namespace dsp {
+
+namespace {
+
+constexpr float noise_under_db = 20.0f; // finger or pick noise this far under the attack it leads into
+constexpr int check_ms = 100;           // a start must lead to a pitched note in this time
+constexpr int gate_check_ms = 30;       // and over the gate in this time
+constexpr int min_pitched_hops = 2;
+constexpr int local_window_ms = 1500; // an attack reaches within 28 dB of the loudest of this long
+constexpr float local_under_loud_db = 28.0f;
+constexpr float out_of_quiet_db = 20.0f; // unless it rises this far over the lowest level of
+constexpr int out_of_quiet_ms = 30;      // this long before it
+
+} // namespace
+
+StartConfirmation::StartConfirmation(int decide_delay, int check_frames)
+    : decide_delay_(decide_delay), check_frames_(std::clamp(check_frames, 1, check_ms)) {}
+
+void StartConfirmation::reset() {
+    count_ = 0;
+    have_kept_ = false;
+    last_released_ = -1;
+}
+
+void StartConfirmation::add(const Candidate& c) {
+    if (c.frame <= last_released_) return; // too late to be told
+    if (count_ == capacity) return;        // a burst of candidates: the latest are not judged
+    std::size_t i = count_++;
+    for (; i > 0 && pending_[i - 1].frame > c.frame; --i) pending_[i] = pending_[i - 1];
+    pending_[i] = c;
+}
+
+int64_t StartConfirmation::settled_until(int64_t newest) const {
+    int64_t until = newest - decide_delay_ - spacing_ms;
+    if (have_kept_) until = std::min(until, kept_.frame);
+    if (count_ > 0) until = std::min(until, pending_[0].frame);
+    return std::max<int64_t>(until, last_released_ + 1);
+}
+
+bool StartConfirmation::leads_to_note(const NoteTracks& tracks, const Candidate& c) const {
+    const FrameRing<float>& whole = tracks.levels.whole();
+    const int64_t s = c.frame;
+    const float early_peak = loudest(whole, s, s + gate_check_ms);
+    if (early_peak < tracks.gate) return false;
+    if (c.attack) {
+        const float local_loud = tracks.recent_peaks.loudest(s - local_window_ms, tracks.newest());
+        const bool near_loud = early_peak >= local_loud - local_under_loud_db;
+        const bool out_of_quiet = early_peak - quietest(whole, s - out_of_quiet_ms, s) >= out_of_quiet_db;
+        if (!near_loud && !out_of_quiet) return false;
+    }
+    int pitched = 0;
+    for (int64_t h = tracks.first_hop_from(s); h < tracks.hops && tracks.hop_frame(h) < s + check_frames_; ++h)
+        pitched += tracks.smoothed[h] >= 0.0f;
+    return pitched >= min_pitched_hops;
+}
+
+void StartConfirmation::judge(const NoteTracks& tracks, const Candidate& c) {
+    const FrameRing<float>& whole = tracks.levels.whole();
+    if (have_kept_ && c.frame - kept_.frame < spacing_ms) {
+        const float noise = loudest(whole, kept_.frame, c.frame);
+        const float note = loudest(whole, c.frame, c.frame + gate_check_ms);
+        if (note - noise < noise_under_db && !(c.risen && !kept_.risen)) return;
+    }
+    if (!leads_to_note(tracks, c)) return; // a held start stays
+    kept_ = c;
+    have_kept_ = true;
+}
+
+} // namespace dsp
