@@ -123,39 +123,5 @@ TEST(BlockProcessing, BlocksGiveWhatFramesGiveBitForBit) {
     }
 }
 
-// An offline render whose notes all come from MIDI lets the engine skip the tracker's audio
-// analysis: the output and the parts must stay exactly those of an engine that runs it.
-TEST(BlockProcessing, FollowingMidiOnlyChangesNothing) {
-    Settings settings;
-    settings.source = Source::Midi;
-    settings.segment = Segment::Notes;
-    settings.measure_from = 80.0f;
-    Leveller full = make_engine(48000.0f, 2, settings);
-    Leveller midi_only = make_engine(48000.0f, 2, settings);
-    midi_only.follow_midi_only();
-    const std::vector<float> left = riff(48000.0, 3.0, 1.0, 1), right = riff(48000.0, 3.0, 1.01, 2);
-    std::mt19937 rng(11);
-    size_t at = 0;
-    for (uint32_t block = 0; at < left.size(); ++block) {
-        const auto n = static_cast<uint32_t>(std::min<size_t>(1 + rng() % 700, left.size() - at));
-        std::vector<float> l[2], r[2];
-        for (int e = 0; e < 2; ++e) {
-            Leveller& engine = e == 0 ? full : midi_only;
-            if (block % 3 == 0) engine.note_on(static_cast<uint8_t>(28 + block % 12));
-            if (block % 3 == 2) engine.note_off(static_cast<uint8_t>(28 + (block - 2) % 12));
-            l[e].assign(left.begin() + at, left.begin() + at + n);
-            r[e].assign(right.begin() + at, right.begin() + at + n);
-            engine.process_block(l[e].data(), r[e].data(), n);
-        }
-        for (uint32_t i = 0; i < n; ++i) {
-            ASSERT_TRUE(same_bits(l[0][i], l[1][i])) << "left, frame " << at + i;
-            ASSERT_TRUE(same_bits(r[0][i], r[1][i])) << "right, frame " << at + i;
-        }
-        at += n;
-    }
-    EXPECT_GT(full.closed_part_count(), 5u);
-    EXPECT_EQ(full.closed_part_count(), midi_only.closed_part_count());
-}
-
 } // namespace
 } // namespace stavel::test

@@ -1,18 +1,25 @@
 #pragma once
 // The leveller engine: splits the bass into parts, measures each part's loudness over its first
-// 100 ms one tracker span behind the input, and gives the whole part one gain that is in place
-// when the part reaches the output, span + 100 ms + 5 ms after it came in.
+// 100 ms and gives the whole part one gain that is in place when the part reaches the output,
+// span + 100 ms + 5 ms after it came in. Parts on the grid or at MIDI notes are measured one
+// tracker span behind the input; parts at notes found in the audio start where the note finder
+// places each note's first frame, up to span + 100 ms after it came in, and are measured from
+// the energies of the input frames kept since.
 //
 // Threads: the audio thread owns the engine outright (or the host's initialisation path while no
-// audio runs). Allocation: only `create` allocates (the delay line and the tracker's buffers);
-// every other operation is allocation-, lock- and system-call-free.
+// audio runs). Allocation: only `create` allocates (the delay line, the tracker's and the note
+// finder's buffers, the energy ring); every other operation is allocation-, lock- and
+// system-call-free.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <variant>
 
 #include "core/delay_line.h"
+#include "core/energy_ring.h"
 #include "core/engine_error.h"
+#include "core/found_part_windows.h"
 #include "core/grid_clock.h"
 #include "core/measure_filters.h"
 #include "core/output_stage.h"
@@ -22,6 +29,7 @@
 #include "core/settings.h"
 #include "core/snapshot.h"
 #include "core/stereo_frame.h"
+#include "dsp/note_starts.h"
 #include "dsp/tracker.h"
 
 namespace stavel {
@@ -65,11 +73,6 @@ public:
     // delay-compensating hosts give it: latency_samples() before the position of its input.
     void set_transport(bool has_tempo, double tempo_bpm, bool has_position, double position_beats);
 
-    // For an offline render whose notes all come from MIDI and whose note source stays MIDI: the
-    // tracker then skips the audio analysis that only notes from audio need. The output stays
-    // the same; should the source become Audio after all, the tracker would hear stale states.
-    void follow_midi_only() { tracker_.follow_midi_only(); }
-
     // MIDI notes for the tracker, at the event's frame, before that frame is processed.
     void note_on(uint8_t note);
     void note_off(uint8_t note);
@@ -87,10 +90,14 @@ public:
 
     Snapshot snapshot() const;
 
-    // Every closed part, for offline reports: poll the count after each frame. Start frames count
-    // frames since create or reset at the measurement tap, `lengths().span` behind the input.
+    // Every closed part, for offline reports: poll the count after each block; the last
+    // `closed_part_memory` closed parts can be read, part n for n < closed_part_count(). Start
+    // frames count frames since create or reset at the measurement tap, `lengths().span` behind
+    // the input. A run of frames (up to 64) closes at most a few parts.
+    static constexpr uint32_t closed_part_memory = 16;
     uint64_t closed_part_count() const { return closed_part_count_; }
-    PartReport last_closed_part() const { return last_closed_part_; }
+    PartReport closed_part(uint64_t n) const { return closed_parts_[n % closed_part_memory]; }
+    PartReport last_closed_part() const { return closed_part(closed_part_count_ - 1); }
 
     // Clears the running state; keeps tempo, grid position and line, the learned value and
     // count, and the settings (applied again without glides).
@@ -103,14 +110,32 @@ public:
     const Settings& settings() const { return settings_; }
 
 private:
-    Leveller(float sample_rate_hz, uint32_t channels, dsp::PitchTracker tracker);
+    Leveller(float sample_rate_hz, uint32_t channels, dsp::PitchTracker tracker, dsp::NoteStarts note_starts);
+    // The engine with its tracker and note finder (allocates).
+    static Leveller build(float sample_rate_hz, uint32_t channels);
     // Runs the paths a first note takes once, on an engine of its own (this one is untouched).
     static void warm_up(float sample_rate_hz, uint32_t channels);
 
     // Frames are processed in runs of at most this many, with their working arrays on the stack.
     static constexpr uint32_t max_run_frames = 64;
     static_assert(max_run_frames <= dsp::PitchTracker::max_filter_run, "a run is one filter run of the tracker");
+    // A run's working arrays, on the stack of process_run.
+    struct Run;
     void process_run(float* left, float* right, uint32_t frames);
+    // The steps of a run, in order.
+    void take_input(const float* left, const float* right, uint32_t frames, Run& run);
+    uint32_t filter_taps(uint32_t frames, Run& run);
+    void mark_part_starts(uint32_t frames, Run& run);
+    void measure_tap_parts(uint32_t frames, uint32_t weighed_ahead, Run& run);
+    void follow_found_notes(uint32_t frames, const Run& run);
+    void emit_output(float* left, float* right, uint32_t frames, Run& run);
+
+    // Parts start where the note finder places them: notes from the audio.
+    bool follows_found_notes() const {
+        return settings_.segment == Segment::Notes && settings_.source == Source::Audio;
+    }
+    void switch_part_source(bool found_notes);
+    void close_found_part(uint64_t first_input_frame, uint64_t end_input_frame);
 
     // `lead_in`: the DC level of the measurement tap before the part, on which its filters start.
     // False when the start is refused (too close to the running part's).
@@ -121,7 +146,10 @@ private:
     uint32_t channels_;
     EngineLengths lengths_;
 
-    dsp::PitchTracker tracker_;
+    dsp::PitchTracker tracker_; // MIDI notes only
+    dsp::NoteStarts note_starts_;
+    EnergyRing input_energy_; // of the input frames, while parts come from the note finder
+    FoundPartWindows found_windows_;
     StereoDelayLine delay_;
     DcLevel dc_;
     MeasureHighpass highpass_;
@@ -138,7 +166,7 @@ private:
 
     StereoFrame part_lead_in_{}; // of the part being measured
     uint64_t closed_part_count_ = 0;
-    PartReport last_closed_part_{};
+    std::array<PartReport, closed_part_memory> closed_parts_{};
     uint64_t frame_counter_ = 0; // frames since create or reset; part start frames count in it
     // The input counts as heard until this frame after it last peaked over the gate, so the
     // editor can tell a track that plays but makes no parts (MIDI notes that never come).
@@ -147,6 +175,7 @@ private:
     float gate_peak_ = 0.0f; // the gate as a sample magnitude
     Settings settings_;
     bool first_apply_ = true;
+    bool following_found_notes_ = false;
 };
 
 } // namespace stavel
