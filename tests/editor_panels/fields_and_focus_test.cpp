@@ -168,27 +168,93 @@ TEST_F(FieldsAndFocus, FineStepsLandOnTenths) {
     EXPECT_EQ(params[param_target].value(), -13.0f);
 }
 
-// Tab visits every control once, in layout order, and wraps: the header's buttons, LEARN, the
-// knobs and their fields. Reaching a control neither presses nor changes it.
-TEST_F(FieldsAndFocus, TabReachesEveryControl) {
+// Tab visits every control once in reading order and wraps: the header's buttons left to right,
+// LEARN, then the six value fields left to right (a knob is reached through its field). Reaching a
+// control neither presses nor changes it.
+TEST_F(FieldsAndFocus, TabReachesEveryControlInReadingOrder) {
     params[stavel::param_segment].set_normalized(0.0f); // notes mode
     editor.frame();
-    constexpr int controls = 5 + 1 + 2 * 6; // BYPASS, MIDI, AUDIO, GRID, NOTES; LEARN; knobs and fields
-    std::vector<ImGuiID> visited;
+    constexpr int header_buttons = 5; // NOTES, GRID, AUDIO, MIDI, BYPASS
+    constexpr int controls = header_buttons + 1 + stavel::knob_count;
+    std::vector<ui::ItemSlot> visited;
     bool learn_help_seen = false;
     for (int i = 0; i <= controls; ++i) {
         press(ImGuiKey_Tab);
-        visited.push_back(ui::keyboard_focus_id());
+        const std::optional<ui::ItemSlot> focus = ui::keyboard_focus_slot();
+        ASSERT_TRUE(focus) << "Tab " << i;
+        visited.push_back(*focus);
         learn_help_seen = learn_help_seen || state.hint == stavel::learn_help_text;
     }
-    std::vector<ImGuiID> distinct(visited.begin(), visited.end() - 1);
+    std::vector<ImGuiID> distinct;
+    for (int i = 0; i < controls; ++i) distinct.push_back(visited[static_cast<std::size_t>(i)].id);
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     EXPECT_EQ(distinct.size(), static_cast<std::size_t>(controls));
-    EXPECT_EQ(std::count(visited.begin(), visited.end(), ImGuiID(0)), 0);
-    EXPECT_EQ(visited.back(), visited.front()) << "wraps to the first";
+    EXPECT_EQ(visited.back().id, visited.front().id) << "wraps to the first";
     EXPECT_TRUE(learn_help_seen);
     EXPECT_TRUE(editor.calls().empty());
+
+    const auto left_to_right = [&](int first, int count) {
+        for (int i = first + 1; i < first + count; ++i) {
+            const ui::ItemSlot& before = visited[static_cast<std::size_t>(i - 1)];
+            const ui::ItemSlot& after = visited[static_cast<std::size_t>(i)];
+            EXPECT_GT(after.min.x, before.max.x) << "stop " << i;
+            EXPECT_EQ(after.min.y + after.max.y, before.min.y + before.max.y) << "stop " << i << " on the same row";
+        }
+    };
+    left_to_right(0, header_buttons);
+    const int first_field = header_buttons + 1;
+    left_to_right(first_field, stavel::knob_count);
+    const std::optional<ui::test::Box> target_field = editor.find_text("-14.0 LUFS", field_pt);
+    ASSERT_TRUE(target_field);
+    EXPECT_LT(visited[first_field].min.y, target_field->Min.y) << "the first field is Target's";
+    EXPECT_GT(visited[first_field].max.y, target_field->Max.y);
+}
+
+// Tab from a field being typed into commits it and starts typing into the next field, and what is
+// typed there lands there; Shift+Tab goes back the same way. A digit typed on a focused knob
+// starts typing into its field with that digit.
+TEST_F(FieldsAndFocus, TabTypesFieldToFieldAndDigitsOnAKnobTypeIntoItsField) {
+    click_field("-14.0 LUFS");
+    type("-20");
+    press(ImGuiKey_Tab);
+    EXPECT_EQ(params[param_target].value(), -20.0f);
+    EXPECT_TRUE(ui::typing_into_field()) << "Amount's field takes typing";
+    type("40");
+    editor.ui().shift(true);
+    press(ImGuiKey_Tab);
+    editor.ui().shift(false);
+    EXPECT_NEAR(params[param_amount].value(), 40.0f, 1e-5f);
+    type("-25");
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(params[param_target].value(), -25.0f) << "Shift+Tab went back to Target's field";
+
+    editor.click(knob_centre("Output"));
+    ASSERT_FALSE(ui::typing_into_field());
+    type("3");
+    EXPECT_TRUE(ui::typing_into_field());
+    type(".5");
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(params[param_output].value(), 3.5f);
+}
+
+// From a focused knob, Tab goes to the next knob's field and Shift+Tab to the field before its
+// own: the knob stands where its field is in the order.
+TEST_F(FieldsAndFocus, TabFromAFocusedKnobCountsFromItsField) {
+    editor.click(knob_centre("Amount"));
+    press(ImGuiKey_Tab);
+    type("5");
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(params[stavel::param_range].value(), 5.0f);
+
+    editor.click(knob_centre("Amount"));
+    editor.ui().shift(true);
+    press(ImGuiKey_Tab);
+    editor.ui().shift(false);
+    type("-30");
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(params[param_target].value(), -30.0f);
+    EXPECT_EQ(params[param_amount].value(), 100.0f);
 }
 
 // The control under the pointer wins the hint line over the focused one; a click on empty space

@@ -6,6 +6,7 @@
 #include "controls_card.h"
 #include "header_controls.h"
 #include "layout.h"
+#include "ui/fonts.h"
 
 namespace stavel::test {
 namespace {
@@ -144,6 +145,62 @@ TEST_F(Gestures, PointerHeldStillOnAKnobBeginsNothing) {
     editor.frames(2);
     EXPECT_TRUE(editor.calls().empty());
     EXPECT_EQ(state.gesture_open, (std::array<bool, stavel::knob_count>{}));
+}
+
+// The wheel bursts' clock, moved by hand.
+double wheel_now_s = 100.0;
+double wheel_clock() { return wheel_now_s; }
+
+std::vector<Step> steps_of(const std::vector<Call>& calls) {
+    std::vector<Step> steps;
+    for (const Call& call : calls) steps.push_back(call.step);
+    return steps;
+}
+
+// Three wheel notches on Measure from, 0.1 s apart, are one gesture of 5 Hz steps: a begin and a
+// value per notch. It stays open while the pointer rests; once the pause has passed the timer's
+// check asks for a frame, and that frame ends it.
+TEST_F(Gestures, WheelBurstIsOneGestureEndedAfterThePause) {
+    state.clock = wheel_clock;
+    editor.hover(knob_centre("Measure from"));
+    for (int i = 0; i < 3; ++i) {
+        editor.ui().io().MouseWheel = 1.0f;
+        editor.frame();
+        wheel_now_s += 0.1;
+    }
+    EXPECT_FLOAT_EQ(params[stavel::param_from].value(), 35.0f);
+    editor.frames(5);
+    const uint32_t from = index_of(stavel::param_from);
+    EXPECT_EQ(steps_of(calls_for(from)), (std::vector<Step>{Step::Begin, Step::Set, Step::Set, Step::Set}));
+    EXPECT_FALSE(stavel::editor_needs_frame(state, params, bridge)) << "the pause has not passed";
+
+    wheel_now_s += stavel::wheel_burst_pause_s;
+    EXPECT_TRUE(stavel::editor_needs_frame(state, params, bridge));
+    editor.frame();
+    ASSERT_EQ(calls_for(from).size(), 5u);
+    EXPECT_EQ(calls_for(from).back(), (Call{Step::End, from, 0.0f, editor.frame_count()}));
+    EXPECT_FALSE(stavel::editor_needs_frame(state, params, bridge));
+    EXPECT_EQ(state.gesture_open, (std::array<bool, stavel::knob_count>{}));
+}
+
+// Turning the wheel on another knob ends the first knob's gesture in that frame; a notch on a
+// value field counts as one on its knob.
+TEST_F(Gestures, WheelOnAnotherKnobEndsTheFirstGesture) {
+    state.clock = wheel_clock;
+    editor.hover(knob_centre("Gate"));
+    editor.ui().io().MouseWheel = -1.0f;
+    editor.frame();
+    editor.hover(editor.centre_of("0.0 dB", ui::body_text_size_pt)); // Output's field
+    editor.ui().io().MouseWheel = 1.0f;
+    editor.frame();
+    const int frame = editor.frame_count();
+    EXPECT_EQ(params[stavel::param_gate].value(), -49.0f);
+    EXPECT_EQ(params[stavel::param_output].value(), 0.5f);
+    const std::vector<Call> gate = calls_for(index_of(stavel::param_gate));
+    ASSERT_EQ(steps_of(gate), (std::vector<Step>{Step::Begin, Step::Set, Step::End}));
+    EXPECT_EQ(gate.back().frame, frame);
+    EXPECT_EQ(steps_of(calls_for(index_of(stavel::param_output))), (std::vector<Step>{Step::Begin, Step::Set}));
+    EXPECT_TRUE(state.gesture_open[5]);
 }
 
 // A grid button is a complete gesture in the click's frame: "1/8" is index 3 of 5 variants.

@@ -211,24 +211,83 @@ TEST(Knob, KeepsFocusAndStepsWhenKeyboardNavigationIsOn) {
     EXPECT_EQ(second.value, 50.0f);
 }
 
-TEST(Knob, TabMovesKeyboardFocusToTheNextKnob) {
+// A knob is focused by a click, never by Tab: its field is the tab stop (labelled_knob).
+TEST(Knob, TabPassesABareKnobBy) {
     UiFixture ui;
     KnobPanel first;
     KnobPanel second;
-    first.value = second.value = 50.0f;
     auto panel = [&] {
         ui::tab_onward_from_focus(); // as the editor does before its first item
         first();
         ImGui::SetCursorScreenPos(ImVec2(100, 250));
         second.last = ui::knob("other", second.value, second.range, 0.0f, knob_size, palette::accent);
     };
-    ui.click(knob_centre, panel);
+    ui.frame(panel);
     ui.tap_key(ImGuiKey_Tab, panel);
     EXPECT_FALSE(first.last.focused);
-    EXPECT_TRUE(second.last.focused);
-    ui.tap_key(ImGuiKey_UpArrow, panel);
-    EXPECT_EQ(first.value, 50.0f);
-    EXPECT_EQ(second.value, 51.0f);
+    EXPECT_FALSE(second.last.focused);
+    ui.click(knob_centre, panel);
+    EXPECT_TRUE(first.last.focused);
+}
+
+// One wheel notch moves a step that suits the range, a tenth of it with Shift but never below the
+// 0.1 the fields show: the six knobs' ranges.
+TEST(KnobWheel, StepSuitsTheRange) {
+    struct Case {
+        KnobRange range;
+        float step;
+        float fine_step;
+    };
+    for (const Case c :
+         {Case{{-40.0f, 0.0f}, 1.0f, 0.1f}, Case{{0.0f, 100.0f}, 2.0f, 0.2f}, Case{{0.0f, 24.0f}, 0.5f, 0.1f},
+          Case{{20.0f, 300.0f}, 5.0f, 0.5f}, Case{{-60.0f, -20.0f}, 1.0f, 0.1f}, Case{{-12.0f, 12.0f}, 0.5f, 0.1f}}) {
+        EXPECT_FLOAT_EQ(ui::knob_wheel_step(c.range, false), c.step) << c.range.min << ".." << c.range.max;
+        EXPECT_FLOAT_EQ(ui::knob_wheel_step(c.range, true), c.fine_step) << c.range.min << ".." << c.range.max;
+    }
+}
+
+// Notches land on multiples of the step in their direction and stop at the ends of the range.
+TEST(KnobWheel, NotchesLandOnMultiplesOfTheStep) {
+    const KnobRange from{20.0f, 300.0f}; // step 5
+    struct Case {
+        float value;
+        float notches;
+        bool fine;
+        float expected;
+    };
+    for (const Case c :
+         {Case{37.0f, 1.0f, false, 40.0f}, Case{37.0f, -1.0f, false, 35.0f}, Case{40.0f, 2.0f, false, 50.0f},
+          Case{40.0f, -1.0f, false, 35.0f}, Case{298.0f, 3.0f, false, 300.0f}, Case{22.0f, -1.0f, false, 20.0f},
+          Case{37.2f, 1.0f, true, 37.5f}, Case{5.0f, 1.0f, false, 20.0f}}) {
+        EXPECT_FLOAT_EQ(ui::knob_wheel_value(c.value, c.notches, from, c.fine), c.expected)
+            << c.value << " notches " << c.notches << " fine " << c.fine;
+    }
+    EXPECT_EQ(ui::knob_wheel_value(-13.9f, 1.0f, {-40.0f, 0.0f}, true), -13.8f) << "the float nearest the tenth";
+}
+
+// The wheel turns the knob under the pointer, notch by notch, and says so.
+TEST(KnobWheel, TurnsTheKnobUnderThePointer) {
+    UiFixture ui;
+    KnobPanel panel;
+    panel.value = 50.0f;
+    ui.move_mouse(knob_centre);
+    ui.frame(panel);
+    ui.io().MouseWheel = 1.0f;
+    ui.frame(panel);
+    EXPECT_EQ(panel.value, 52.0f);
+    EXPECT_TRUE(panel.last.wheeled);
+    ui.io().MouseWheel = -0.5f; // a touchpad's half notches add up
+    ui.frame(panel);
+    EXPECT_EQ(panel.value, 52.0f);
+    ui.io().MouseWheel = -0.5f;
+    ui.frame(panel);
+    EXPECT_EQ(panel.value, 50.0f);
+    ui.move_mouse(ImVec2(400.0f, 400.0f));
+    ui.frame(panel);
+    ui.io().MouseWheel = 1.0f;
+    ui.frame(panel);
+    EXPECT_EQ(panel.value, 50.0f) << "not under the pointer";
+    EXPECT_FALSE(panel.last.wheeled);
 }
 
 TEST(Knob, OutOfRangeValueIsLeftAloneUntilTouched) {

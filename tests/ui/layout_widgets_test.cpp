@@ -128,6 +128,62 @@ TEST(LabelledKnob, KnobInsideReportsItsOwnInteraction) {
     EXPECT_NEAR(column.value, 70.0f, 1e-4);
 }
 
+// The wheel works on the field as on the knob: a notch on Amount's field is 2 %.
+TEST(LabelledKnob, WheelOnTheFieldStepsLikeTheKnob) {
+    UiFixture ui;
+    KnobColumn column;
+    ui.frame(column);
+    ui.move_mouse(ImVec2(column.column_centre, column.group_max.y - 14.0f));
+    ui.frame(column);
+    ui.io().MouseWheel = -1.0f;
+    ui.frame(column);
+    EXPECT_EQ(column.value, 48.0f);
+    EXPECT_TRUE(column.last.wheeled);
+    EXPECT_TRUE(column.last.changed);
+}
+
+// While the knob is dragged its value shows beside it, clear of the knob and of the field below
+// (which shows the same value) and of the pointer's path above; at the window's right edge it moves
+// to the left side.
+TEST(LabelledKnob, DragTooltipLeavesTheKnobAndItsFieldFree) {
+    for (const float knob_x : {100.0f, 900.0f}) {
+        UiFixture ui;
+        float value = 50.0f;
+        ui::Interaction knob;
+        ImVec2 group_max;
+        auto panel = [&] {
+            ImGui::SetCursorScreenPos(ImVec2(knob_x, 300.0f));
+            knob = ui::labelled_knob("Amount", value, {0.0f, 100.0f}, 100.0f, " %", 72.0f, palette::accent);
+            group_max = ImGui::GetItemRectMax();
+        };
+        ui.frame(panel);
+        const ImVec2 centre(0.5f * (knob.min.x + knob.max.x), 0.5f * (knob.min.y + knob.max.y));
+        ui.move_mouse(centre);
+        ui.wait(ui.io().MouseDoubleClickTime, panel);
+        ui.mouse_down(true);
+        ui.frame(panel);
+        for (int i = 1; i <= 4; ++i) {
+            ui.move_mouse(ImVec2(centre.x, centre.y - 10.0f * static_cast<float>(i)));
+            ui.frame(panel);
+        }
+        ui.frame(panel); // the tooltip window takes its size
+        ASSERT_TRUE(knob.dragged);
+        const ImDrawList* tooltip = ui::window_draw_list("##Tooltip_00");
+        ASSERT_NE(tooltip, nullptr);
+        ASSERT_TRUE(ui::window_shown("##Tooltip_00"));
+        ui::test::Box box(tooltip->VtxBuffer[0].pos, tooltip->VtxBuffer[0].pos);
+        for (const ImDrawVert& v : tooltip->VtxBuffer) box.Add(v.pos);
+        const bool beside = box.Min.x >= knob.max.x || box.Max.x <= knob.min.x;
+        EXPECT_TRUE(beside) << "at x " << knob_x << ": " << box.Min.x << ".." << box.Max.x;
+        EXPECT_LE(box.Max.x, ui.io().DisplaySize.x);
+        EXPECT_GT(box.Max.y, knob.min.y);
+        EXPECT_LT(box.Min.y, knob.max.y) << "level with the knob, above its field (to " << group_max.y << ")";
+        EXPECT_EQ(knob_x < 500.0f, box.Min.x >= knob.max.x) << "right of the knob unless the window ends";
+        ui.mouse_down(false);
+        ui.frame(panel);
+    }
+}
+
 // Values shown with one decimal: whatever rounds to zero from below is "0.0", with or without
 // an explicit sign; everything else prints as printf has it.
 TEST(NumberText, NoMinusSignOnZero) {

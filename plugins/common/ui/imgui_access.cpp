@@ -14,6 +14,29 @@ ImGuiContext& context() { return *ImGui::GetCurrentContext(); }
 
 ImRect rect_of(const ItemSlot& item) { return ImRect(item.min, item.max); }
 
+constexpr int carried_capacity = 8; // characters carried from a knob to its field
+
+ImGuiID carried_count_key(ImGuiID field) { return ImHashStr("carried count", 0, field); }
+ImGuiID carried_key(ImGuiID field, int i) { return ImHashData(&i, sizeof(i), ImHashStr("carried", 0, field)); }
+ImGuiID takes_numbers_key(ImGuiID id) { return ImHashStr("takes typed numbers", 0, id); }
+
+bool starts_a_number(ImWchar c) { return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+'; }
+
+bool tabbing_now(const ImGuiContext& g) {
+    return g.NavMoveScoringItems && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0;
+}
+
+// Typed characters carried to `field` go first into this frame's input.
+void type_carried(ImGuiID field) {
+    ImGuiStorage& storage = *ImGui::GetStateStorage();
+    const int count = storage.GetInt(carried_count_key(field), 0);
+    if (count <= 0) return;
+    ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
+    for (int i = count - 1; i >= 0; --i)
+        queue.push_front(static_cast<ImWchar>(storage.GetInt(carried_key(field, i), 0)));
+    storage.SetInt(carried_count_key(field), 0);
+}
+
 void clear_navigation_focus(ImGuiContext& g) {
     if (g.NavWindow != nullptr) g.NavWindow->NavLastIds[g.NavLayer] = 0; // not restored when the window regains focus
     g.NavId = 0;
@@ -37,6 +60,13 @@ ItemSlot add_tab_stop(const char* id, ImVec2 size, float text_baseline_y) {
     ImGui::PopItemFlag();
     // ImGui keeps an item that is no default as a fallback for a window's first focus; not this one.
     if (g.NavInitRequest && g.NavInitResultId == item.id) g.NavInitResultId = 0;
+    return item;
+}
+
+ItemSlot add_click_focusable(const char* id, ImVec2 size) {
+    ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
+    const ItemSlot item = add_tab_stop(id, size);
+    ImGui::PopItemFlag();
     return item;
 }
 
@@ -85,6 +115,19 @@ void paint_focus_ring(ImVec2 min, ImVec2 max, ImGuiID id) { ImGui::RenderNavHigh
 
 void keep_navigation_keys() { ImGui::NavMoveRequestCancel(); }
 
+void tab_from_here_while_focused(ImGuiID focused, TabFrom direction) {
+    // What ImGui does when the tabbing request meets the focused tab stop (imgui.cpp,
+    // NavProcessItemForTabbingRequest).
+    ImGuiContext& g = context();
+    if (focused == 0 || g.NavId != focused || !tabbing_now(g)) return;
+    if (direction == TabFrom::Forward && g.NavTabbingDir == +1) {
+        g.NavTabbingCounter = 1; // the next tab stop takes focus
+    } else if (direction == TabFrom::Backward && g.NavTabbingDir == -1 && g.NavMoveResultLocal.ID != 0) {
+        g.NavMoveScoringItems = false; // the tab stop before this takes focus; none yet: it wraps
+        g.NavAnyRequest = g.NavInitRequest;
+    }
+}
+
 void mark_edited(ImGuiID id) { ImGui::MarkItemEdited(id); }
 
 ImGuiID item_key(ImGuiID id, const char* name) { return ImHashStr(name, 0, id); }
@@ -116,14 +159,38 @@ std::optional<TypedText> last_typed_text(ImGuiID id) {
     return TypedText{edit.TextA.Data, edit.InitialTextA.Data};
 }
 
+bool tabbing_away() {
+    const ImGuiContext& g = context();
+    return g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0;
+}
+
+bool carry_number_start_to(ImGuiID field) {
+    ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
+    if (queue.empty() || !starts_a_number(queue[0])) return false;
+    ImGuiStorage& storage = *ImGui::GetStateStorage();
+    int count = 0;
+    for (const ImWchar c : queue)
+        if (count < carried_capacity) storage.SetInt(carried_key(field, count++), c);
+    storage.SetInt(carried_count_key(field), count);
+    queue.resize(0);
+    return true;
+}
+
+void take_typed_numbers(ImGuiID id) {
+    if (id != 0) ImGui::GetStateStorage()->SetBool(takes_numbers_key(id), true);
+}
+
 TypingFrame text_field_over(const char* id, const ItemSlot& item, char* buffer, int buffer_size,
                             ImGuiInputTextCallback filter) {
     // As ImGui's own drag fields do: the first frame hands the item over to a text field with the
-    // same ID, which then stays the active item while typing goes on.
+    // same ID, which then stays the active item while typing goes on. That frame types nothing
+    // (ImGui drops the characters of the key that started it), so characters carried from a knob
+    // are typed in the next.
     ImGuiContext& g = context();
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const bool starting = g.TempInputId != item.id;
     if (starting) ImGui::ClearActiveID();
+    else type_carried(item.id);
     window->DC.CursorPos = item.min;
     ImGui::InputTextEx(id, nullptr, buffer, buffer_size, rect_of(item).GetSize(),
                        ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CallbackCharFilter |
@@ -189,6 +256,11 @@ bool typing_into_field() {
     return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
 }
 
+bool focused_control_takes_numbers() {
+    const ImGuiContext& g = context();
+    return g.NavId != 0 && g.NavWindow != nullptr && g.NavWindow->StateStorage.GetBool(takes_numbers_key(g.NavId));
+}
+
 void drop_keyboard_focus() {
     if (typing_into_field()) ImGui::ClearActiveID();
     clear_navigation_focus(context());
@@ -202,6 +274,19 @@ const ImDrawList* window_draw_list(const char* name) {
 bool window_shown(const char* name) {
     const ImGuiWindow* window = ImGui::FindWindowByName(name);
     return window != nullptr && window->Active;
+}
+
+std::optional<ItemSlot> keyboard_focus_slot() {
+    const ImGuiContext& g = context();
+    if (g.NavId == 0 || g.NavWindow == nullptr) return std::nullopt;
+    const ImRect rel = g.NavWindow->NavRectRel[g.NavLayer];
+    const ImVec2 origin = g.NavWindow->DC.CursorStartPos; // what the relative rectangle counts from
+    ItemSlot slot;
+    slot.id = g.NavId;
+    slot.min = ImVec2(rel.Min.x + origin.x, rel.Min.y + origin.y);
+    slot.max = ImVec2(rel.Max.x + origin.x, rel.Max.y + origin.y);
+    slot.visible = true;
+    return slot;
 }
 
 int decode_utf8(const char* text, unsigned int& c) { return ImTextCharFromUtf8(&c, text, nullptr); }

@@ -28,6 +28,8 @@ struct ItemSlot {
 // it, but a newly shown window never gives it keyboard focus by itself (focus follows the user).
 // `text_baseline_y` as ImGui::ItemSize takes it (the frame padding for framed text).
 ItemSlot add_tab_stop(const char* id, ImVec2 size, float text_baseline_y = -1.0f);
+// As add_tab_stop, but Tab passes the item by: it takes keyboard focus from a click only.
+ItemSlot add_click_focusable(const char* id, ImVec2 size);
 
 // The pointer and keyboard behaviour of a pressable item: pressing it makes it the active item
 // and gives it keyboard focus.
@@ -63,6 +65,12 @@ void paint_focus_ring(ImVec2 min, ImVec2 max, ImGuiID id);
 // Keeps this frame's arrow, page and Home/End keys from moving keyboard focus away: the focused
 // item used them.
 void keep_navigation_keys();
+// Tab order for an item Tab passes by (add_click_focusable): while `focused` has keyboard focus,
+// a Tab in this frame counts from where this is called, as if a tab stop were here: call it with
+// TabFrom::Backward where Shift+Tab should start (before the tab stops that stand for the item)
+// and with TabFrom::Forward where Tab should (after them).
+enum class TabFrom { Backward, Forward };
+void tab_from_here_while_focused(ImGuiID focused, TabFrom direction);
 // Tells ImGui the item changed its value in this frame.
 void mark_edited(ImGuiID id);
 // A key for per-item values in ImGui's state storage, derived from the item and `name`.
@@ -79,6 +87,9 @@ void release_active();
 
 // ---- Typing into an item (in a frame) ----------------------------------------------------------
 
+// Tab or Shift+Tab moves keyboard focus away in this frame (it lands in the next): a field being
+// typed into takes its text now, before the next field starts and takes over the typing state.
+bool tabbing_away();
 // The next frame's text field over the item starts with its text selected.
 void start_typing(ImGuiID id);
 // A text field over the item is being typed into.
@@ -90,6 +101,14 @@ struct TypedText {
     const char* initial = nullptr;
 };
 std::optional<TypedText> last_typed_text(ImGuiID id);
+// Characters typed in this frame that can start a number (digits, '.', ',', '-', '+'): when there
+// are any, they are taken out of this frame's input and kept for the text field over `field`, which
+// types them once it runs in a later frame; true when so.
+bool carry_number_start_to(ImGuiID field);
+// The item with keyboard focus starts typing a number when a digit is typed on it (a knob
+// typing into its field): tells the shell, which then lets such keys reach the editor. In a
+// frame, for the focused item.
+void take_typed_numbers(ImGuiID id);
 // Draws and runs the text field over the item in `buffer`; `filter` sees each typed character.
 // `id` is the one the item was added with, in the same ID scope. The result says whether typing
 // goes on, and the text the field started from.
@@ -136,6 +155,8 @@ ImGuiID keyboard_focus_id();
 bool control_has_keyboard_focus();
 // A field is being typed into.
 bool typing_into_field();
+// The control with keyboard focus starts typing a number on a digit (take_typed_numbers).
+bool focused_control_takes_numbers();
 // Lets go of the keyboard: typing ends as when focus leaves the field (the next frame commits
 // what was typed), and no control keeps keyboard focus, nor gets it back when the window is
 // clicked again.
@@ -148,6 +169,8 @@ void drop_keyboard_focus();
 const ImDrawList* window_draw_list(const char* name);
 // The top-level window named `name` (a tooltip, say) was drawn in the last frame.
 bool window_shown(const char* name);
+// Where the item with keyboard focus was laid out, screen points; nothing when none has it.
+std::optional<ItemSlot> keyboard_focus_slot();
 // Decodes one UTF-8 character at `text` into `c`; returns the bytes it took (at least 1).
 int decode_utf8(const char* text, unsigned int& c);
 

@@ -48,6 +48,31 @@ float knob_dragged_value(float value, float delta_y_pt, KnobRange range, bool fi
     return std::clamp(value + change, range.min, range.max);
 }
 
+float knob_wheel_step(KnobRange range, bool fine) {
+    constexpr double notches_over_range = 40.0;
+    constexpr double finest_step = 0.1;
+    const double most = (static_cast<double>(range.max) - static_cast<double>(range.min)) / notches_over_range;
+    const double decade = std::pow(10.0, std::floor(std::log10(most)));
+    double step = decade;
+    for (const double factor : {2.0, 5.0})
+        if (factor * decade <= most * (1.0 + 1e-9)) step = factor * decade;
+    if (fine) step = std::max(step * static_cast<double>(knob_fine_factor), finest_step);
+    return static_cast<float>(std::max(step, finest_step));
+}
+
+float knob_wheel_value(float value, float notches, KnobRange range, bool fine) {
+    const double step = knob_wheel_step(range, fine);
+    constexpr double on_a_multiple = 1e-4; // of a step: float values a hair off a multiple count as on it
+    double steps = static_cast<double>(value) / step;
+    const int count = static_cast<int>(std::fabs(notches));
+    for (int i = 0; i < count; ++i)
+        steps = notches > 0.0f ? std::floor(steps + on_a_multiple) + 1.0 : std::ceil(steps - on_a_multiple) - 1.0;
+    if (count == 0) return value;
+    // Rounded to the tenth so multiples of 0.1 come out as the float nearest that number.
+    const double landed = std::round(steps * step * 10.0) / 10.0;
+    return std::clamp(static_cast<float>(landed), range.min, range.max);
+}
+
 float knob_stepped_value(float value, bool up, bool down, KnobRange range, bool fine, float steps) {
     const float step = (fine ? knob_fine_key_step : knob_key_step) * steps;
     if (up) value = std::min(value + step, range.max);

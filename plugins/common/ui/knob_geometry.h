@@ -59,6 +59,15 @@ std::array<ImVec2, knob_arc_point_count> knob_arc_points_between(ImVec2 centre, 
 // Value after the pointer moved `delta_y_pt` (positive downward) while dragging; clamped to range.
 float knob_dragged_value(float value, float delta_y_pt, KnobRange range, bool fine);
 
+// What one notch of the mouse wheel moves: the largest of 1, 2 or 5 times a power of ten that is at
+// most a 40th of the range (Target's 40 LUFS: 1, Measure from's 280 Hz: 5, Output's 24 dB: 0.5), a
+// tenth of that with `fine` but never below the 0.1 the fields show.
+float knob_wheel_step(KnobRange range, bool fine);
+
+// Value after `notches` wheel notches (positive: up), each to the next multiple of the wheel step
+// in its direction, so values land on round numbers; clamped to the range.
+float knob_wheel_value(float value, float notches, KnobRange range, bool fine);
+
 // Value after the arrow keys of one frame: `up` (Up or Right) then `down` (Down or Left). `steps`
 // keyboard steps each (Page Up and Page Down move knob_page_steps).
 float knob_stepped_value(float value, bool up, bool down, KnobRange range, bool fine, float steps = 1.0f);

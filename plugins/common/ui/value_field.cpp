@@ -125,6 +125,9 @@ Interaction value_field(const char* id, float& value, KnobRange range, const cha
         }
     }
 
+    // The wheel as on the knob, while the pointer rests on the field.
+    if (!typing && result.hovered && !is_active(item.id)) result.wheeled = wheel_steps(item.id, value, range);
+
     ImDrawList& painter = *ImGui::GetWindowDrawList();
     char shown[48];
     format_shown(value, unit, shown);
@@ -133,8 +136,10 @@ Interaction value_field(const char* id, float& value, KnobRange range, const cha
         format_one_decimal(value, text, sizeof(text));
         const TypingFrame frame =
             text_field_over(id, item, text, static_cast<int>(sizeof(text)), number_characters_only);
-        storage.SetBool(typing_key, frame.still_typing);
-        if (!frame.still_typing) commit_typed(text, frame.initial_text, value, range, unit);
+        // Tab takes the text in the frame it is pressed, before the next field takes the typing.
+        const bool ends = !frame.still_typing || tabbing_away();
+        storage.SetBool(typing_key, !ends);
+        if (ends) commit_typed(text, frame.initial_text, value, range, unit);
         painter.AddRect(item.min, item.max, palette::accent, widget_corner_radius_pt, 0, 1.0f);
     } else {
         const bool active = is_active(item.id);

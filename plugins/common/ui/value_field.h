@@ -1,7 +1,8 @@
 #pragma once
 // The numeric field under a knob: shows the value with one decimal and its unit, changes it by
-// dragging sideways (0.1 unit a point, ten times finer with Shift) and takes a typed value after a
-// single click, Enter or Tab. GUI thread only, inside an ImGui window.
+// dragging sideways (0.1 unit a point, ten times finer with Shift) or with the mouse wheel (as the
+// knob does) and takes a typed value after a single click, Enter or Tab. GUI thread only, inside an
+// ImGui window.
 //
 // Typing is one edit: the value changes once, when Enter is pressed or focus leaves the field;
 // Escape leaves it as it was. A comma counts as a decimal point ("6,5" is 6.5), whatever the

@@ -67,6 +67,18 @@ void paint_knob(ImDrawList& painter, const KnobGeometry& g, float fraction, floa
     if (focused) painter.AddCircle(g.centre, g.focus_radius, accent, 0, 1.0f);
 }
 
+// Moves the tooltip that shows a dragged knob's value beside the knob, vertically centred on it:
+// right of it, or left where the window ends. Below the knob is its field, which shows the same
+// value; above it the pointer travels.
+void place_drag_tooltip(const Interaction& knob, const char* shown) {
+    constexpr float gap_pt = 6.0f;
+    const float width = ImGui::CalcTextSize(shown).x + 2.0f * ImGui::GetStyle().WindowPadding.x;
+    const float centre_y = 0.5f * (knob.min.y + knob.max.y);
+    const bool right = knob.max.x + gap_pt + width <= ImGui::GetIO().DisplaySize.x;
+    ImGui::SetNextWindowPos(ImVec2(right ? knob.max.x + gap_pt : knob.min.x - gap_pt, centre_y), ImGuiCond_Always,
+                            ImVec2(right ? 0.0f : 1.0f, 0.5f));
+}
+
 // Width of `number` as the field prints it (one decimal) in the current font.
 float number_width(float number) {
     char digits[32];
@@ -81,13 +93,30 @@ void centre_next_item(float column_x, float column_width, float width) {
 
 } // namespace
 
+bool wheel_steps(ImGuiID id, float& value, KnobRange range) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseWheel == 0.0f) return false;
+    // Notches in fractions (touchpads) add up to whole ones; a turn the other way starts afresh.
+    ImGuiStorage& storage = *ImGui::GetStateStorage();
+    const ImGuiID key = item_key(id, "wheel");
+    float turned = storage.GetFloat(key, 0.0f);
+    turned = (turned * io.MouseWheel < 0.0f ? 0.0f : turned) + io.MouseWheel;
+    const float whole = std::trunc(turned);
+    storage.SetFloat(key, turned - whole);
+    if (whole == 0.0f) return false;
+    const float before = value;
+    value = knob_wheel_value(value, whole, range, io.KeyShift);
+    return value != before;
+}
+
 Interaction knob(const char* id, float& value, KnobRange range, float default_value, float size_pt, ImU32 accent,
                  const float* modulated) {
     IM_ASSERT(range.min < range.max && "a knob needs min < max");
     Interaction result;
-    // 1. Allocate the square, sensing clicks and drags, as a tab stop. Not a default focus: a knob
-    // must not take the arrow keys before the user chose it.
-    const ItemSlot item = add_tab_stop(id, ImVec2(size_pt, size_pt));
+    // 1. Allocate the square, sensing clicks and drags; focused by a click, passed by Tab (its field
+    // is the tab stop). Not a default focus: a knob must not take the arrow keys before the user
+    // chose it.
+    const ItemSlot item = add_click_focusable(id, ImVec2(size_pt, size_pt));
     result.id = item.id;
     result.min = item.min;
     result.max = item.max;
@@ -143,8 +172,7 @@ Interaction knob(const char* id, float& value, KnobRange range, float default_va
         if (end) value = range.max;
         if (up || down || page_up || page_down || home || end) keep_navigation_keys();
     }
-    if (press.hovered && !held && io.MouseWheel != 0.0f)
-        value = knob_stepped_value(value, io.MouseWheel > 0.0f, io.MouseWheel < 0.0f, range, io.KeyShift);
+    if (press.hovered && !held) result.wheeled = wheel_steps(item.id, value, range);
     result.changed = value != before;
     if (result.changed) mark_edited(item.id);
 
@@ -177,17 +205,26 @@ Interaction labelled_knob(const char* label, float& value, KnobRange range, floa
                          (unit != nullptr ? ImGui::CalcTextSize(unit).x : 0.0f);
     const float field_width = std::max(size_pt, text_w + 2.0f * ImGui::GetStyle().FramePadding.x);
     centre_next_item(column_x, column_width, field_width);
+    // Tab and Shift+Tab from the focused knob count from its field; a number typed on it goes there.
+    tab_from_here_while_focused(result.id, TabFrom::Backward);
+    const ImGuiID field_id = ImGui::GetID("##field");
+    if (result.focused) {
+        take_typed_numbers(result.id);
+        if (carry_number_start_to(field_id)) start_typing(field_id);
+    }
     const Interaction field = value_field("##field", value, range, unit, field_width);
+    tab_from_here_while_focused(result.id, TabFrom::Forward);
 
     ImGui::EndGroup();
     ImGui::PopID();
 
-    // The value beside the pointer while the knob is dragged.
+    // The value beside the knob while it is dragged.
     if (result.dragged) {
         char shown[48];
         const int length = format_one_decimal(value, shown, sizeof(shown));
         if (length > 0 && unit != nullptr)
             std::snprintf(shown + length, sizeof(shown) - static_cast<std::size_t>(length), "%s", unit);
+        place_drag_tooltip(result, shown);
         ImGui::BeginTooltip();
         ImGui::TextUnformatted(shown);
         ImGui::EndTooltip();
@@ -197,6 +234,7 @@ Interaction labelled_knob(const char* label, float& value, KnobRange range, floa
     result.hovered = result.hovered || label_hovered || field.hovered;
     result.focused = result.focused || field.focused;
     result.changed = result.changed || field.changed;
+    result.wheeled = result.wheeled || field.wheeled;
     return result;
 }
 

@@ -26,6 +26,7 @@ struct Interaction {
     bool clicked = false; // pressed and released on it without dragging
     bool double_clicked = false;
     bool changed = false; // the value changed in this frame
+    bool wheeled = false; // the mouse wheel changed it in this frame
 };
 
 // Text sizes of the widgets, in points.
@@ -39,10 +40,15 @@ inline constexpr float readout_gap_pt = 10.0f; // space after a readout
 // Down/Left step it by 1 (0.1 with Shift), Page Up/Down by ten such steps, and Home and End take
 // it to the ends of the range. A value outside `range` is drawn at the nearer end and
 // left as it is until the user changes it. `accent` colours the value arc and the focus ring.
-// Ctrl+click also resets; the mouse wheel steps like the arrow keys. `modulated`, when given, is
-// where host modulation takes the value: a thinner arc runs from the value to it.
+// Ctrl+click also resets; each notch of the mouse wheel moves it by a step that suits the range
+// (knob_wheel_step). A click gives it keyboard focus; Tab passes it by. `modulated`, when given,
+// is where host modulation takes the value: a thinner arc runs from the value to it.
 Interaction knob(const char* id, float& value, KnobRange range, float default_value, float size_pt, ImU32 accent,
                  const float* modulated = nullptr);
+
+// The mouse wheel over the item `id` (already known to be hovered): whole notches move `value` by
+// knob_wheel_value; true when it changed.
+bool wheel_steps(ImGuiID id, float& value, KnobRange range);
 
 // Label size under a knob of `size_pt`: 12 points, 14 above 100.
 float knob_label_size_pt(float size_pt);
@@ -51,8 +57,10 @@ float knob_label_size_pt(float size_pt);
 // point, one decimal, clamped to `range`, `unit` as suffix; a click types a value). The three are
 // stacked as one group and each is centred in the available width, so the group centres itself
 // in a table column. `label` is also the ID scope. While the knob is dragged its value shows
-// beside the pointer. Returns the knob's interaction, as one control: hovered over any of the
-// three, focused on the knob or the field, `changed` by either.
+// beside the knob, clear of the field. Tab reaches the field (the knob counts as where its field
+// is); a digit, '-' or '.' typed on the focused knob starts typing into the field. Returns the
+// knob's interaction, as one control: hovered over any of the three, focused on the knob or the
+// field, `changed` or `wheeled` by either.
 Interaction labelled_knob(const char* label, float& value, KnobRange range, float default_value, const char* unit,
                           float size_pt, ImU32 accent, const float* modulated = nullptr);
 

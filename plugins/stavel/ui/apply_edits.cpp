@@ -39,20 +39,23 @@ void apply_edits(clapfw::ParamSetter& setter, const PluginParams& params, const 
         const float after = shown(edited.*field);
         const bool changed = !(after == before); // NaN on either side counts as changed
         bool& open = state.gesture_open[i];
+        // A held button or a burst of wheel notches keeps the gesture open.
+        const bool held = state.pointer_down || wheel_burst_open(state, static_cast<int>(i));
         if (changed) {
             if (!open) setter.begin(knob.param);
             setter.set(knob.param, params[knob.param].normalized_showing(after));
-            if (state.pointer_down) {
+            if (held) {
                 open = true;
             } else {
                 setter.end(knob.param);
                 open = false;
             }
-        } else if (!state.pointer_down && open) {
+        } else if (!held && open) {
             setter.end(knob.param);
             open = false;
         }
     }
+    if (wheel_burst_over(state)) state.wheel.knob = -1; // its gesture ended above
 
     for (const ParamIndex param : {param_bypass, param_source, param_segment, param_grid}) {
         const ParamFacts& facts = param_facts[param];

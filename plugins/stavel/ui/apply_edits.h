@@ -5,8 +5,9 @@
 //
 // Knob parameters: while a pointer button is held, a changed value opens a gesture (once) and
 // sets the value; the gesture stays open over frames without change and ends in the first frame
-// without a held button. Without a held button a change is begin, set and end at once (keyboard
-// steps, resets, a learned target). Switches and selectors are always begin, set and end at once.
+// without a held button. A burst of mouse wheel notches on a knob counts as a held button until
+// wheel_burst_pause_s passes without a notch. Otherwise a change is begin, set and end at once
+// (keyboard steps, resets, a learned target). Switches and selectors are always begin, set and end at once.
 // Knob values are sent on the tenth of the unit the editor shows, as the normalized value whose
 // plain value is that number (or the nearest a normalized value reaches).
 

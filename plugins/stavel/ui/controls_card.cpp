@@ -73,6 +73,7 @@ void draw_knob_row(Settings& settings, EditorState& state, bool compact) {
                 ui::labelled_knob(facts.name, settings.*facts.field, {facts.min, facts.max}, facts.default_value,
                                   facts.unit, knob_size_pt, ui::palette::accent, modulated);
             offer_hint(state, knob.help, response.hovered, response.focused);
+            if (response.wheeled) note_wheel_notch(state, static_cast<int>(i));
         }
         ImGui::EndTable();
     }

@@ -1,8 +1,26 @@
 #include "editor_state.h"
 
+#include <chrono>
 #include <limits>
 
 namespace stavel {
+
+double steady_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void note_wheel_notch(EditorState& state, int knob) {
+    state.wheel.knob = knob;
+    state.wheel.last_notch_s = state.clock();
+}
+
+bool wheel_burst_open(const EditorState& state, int knob) {
+    return state.wheel.knob == knob && state.clock() - state.wheel.last_notch_s < wheel_burst_pause_s;
+}
+
+bool wheel_burst_over(const EditorState& state) {
+    return state.wheel.knob >= 0 && !wheel_burst_open(state, state.wheel.knob);
+}
 
 Snapshot placeholder_snapshot() {
     constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();

@@ -1,7 +1,7 @@
 #pragma once
-// The header's right-hand group, laid out from the right edge leftwards: BYPASS, then (in notes
-// mode) where notes come from, then where parts come from. Changes bypass, source and segment
-// of the edited settings.
+// The header's right-hand group, against the right edge, in reading (and Tab) order: where parts
+// come from, then (in notes mode) where notes come from, then BYPASS. Changes bypass, source and
+// segment of the edited settings.
 
 #include "core/settings.h"
 #include "layout.h"

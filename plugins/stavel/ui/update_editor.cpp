@@ -80,7 +80,7 @@ bool editor_needs_frame(EditorState& state, const PluginParams& params, EditorBr
     const Snapshot before = state.snapshot;
     drain_snapshots(state, bridge);
     if (!shows_the_same(before, state.snapshot)) state.snapshot_changed = true;
-    return state.snapshot_changed || state.pending_target.has_value() ||
+    return state.snapshot_changed || state.pending_target.has_value() || wheel_burst_over(state) ||
            !same_readings(state.shown_params, read_params(params));
 }
 

@@ -23,7 +23,7 @@ void update_editor(ImGuiContext* context, clapfw::ParamSetter& setter, EditorSta
 
 // Between frames, on the GUI thread: drains the ring into `state` and says whether a frame would
 // now show something else than the last one did (a snapshot that draws differently, a learned
-// target to send, a parameter the host changed or modulated).
+// target to send, a parameter the host changed or modulated) or has a wheel gesture to end.
 bool editor_needs_frame(EditorState& state, const PluginParams& params, EditorBridge& bridge);
 
 // Takes one snapshot into `state`. A changed learn_count with a finite learned_lufs makes that
