@@ -50,9 +50,21 @@ TEST_F(CommandConventions, ABatchLevelsEveryGoodFileAndReportsTheBadOne) {
     // Two inputs of one name would land on one output.
     fs::create_directory(folder_ / "other");
     fs::copy_file(path("a.wav"), path("other/a.wav"));
+    // The message names both inputs and the one output.
+    const auto in_quotes = [&](const std::string& name) {
+        std::string q = "'";
+        q += path(name);
+        q += "'";
+        return q;
+    };
     const ToolRun clash = run_tool({"-o", path("levelled"), path("a.wav"), path("other/a.wav")}, folder_);
     EXPECT_EQ(clash.status, 2);
-    EXPECT_NE(clash.err.find("is the same file as"), std::string::npos) << clash.err;
+    const std::string both = in_quotes("a.wav") + " and " + in_quotes("other/a.wav") + " would both be levelled into " +
+                             in_quotes("levelled/a.wav");
+    EXPECT_NE(clash.err.find(both), std::string::npos) << clash.err;
+    const ToolRun twice = run_tool({"-o", path("levelled"), path("a.wav"), path("a.wav")}, folder_);
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_NE(twice.err.find(in_quotes("a.wav") + " is given twice"), std::string::npos) << twice.err;
 }
 
 TEST_F(CommandConventions, HelpListsEverySettingTheExitStatusesAndTheOverwriteRules) {

@@ -71,18 +71,34 @@ int render_one(const CommandLine& cl) {
     return exit_done;
 }
 
+// Two inputs of one name would be levelled into one file: the message names both.
+void refuse_one_output_for_two(const std::vector<RenderOptions>& jobs, const RenderOptions& next) {
+    for (const RenderOptions& earlier : jobs) {
+        if (earlier.output != next.output) continue;
+        if (earlier.input == next.input)
+            throw UsageError("'" + next.input + "' is given twice: it would be levelled into '" + next.output +
+                             "' twice; nothing was written");
+        throw UsageError("'" + earlier.input + "' and '" + next.input + "' would both be levelled into '" +
+                         next.output + "' (-o keeps each file's name): rename one or level them into different " +
+                         "folders; nothing was written");
+    }
+}
+
 // Every input into the output folder under its own name, several at once; one line per file.
 int render_batch(const CommandLine& cl) {
     namespace fs = std::filesystem;
     const std::string& dir = *cl.output_dir;
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw RenderError("cannot write into '" + dir + "': no such directory");
+    if (!fs::is_directory(dir, ec))
+        throw RenderError("cannot write into '" + dir +
+                          "': " + (fs::exists(dir, ec) ? "it is not a directory" : "no such directory"));
     std::vector<RenderOptions> jobs;
     std::vector<NamedPath> inputs, outputs;
     for (const std::string& input : cl.batch_inputs) {
         RenderOptions o = cl.render;
         o.input = input;
         o.output = (fs::path(dir) / fs::path(input).filename()).string();
+        refuse_one_output_for_two(jobs, o);
         for (const NamedPath& p : input_paths(o)) inputs.push_back(p);
         for (const NamedPath& p : output_paths(o)) outputs.push_back(p);
         jobs.push_back(std::move(o));

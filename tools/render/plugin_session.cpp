@@ -1,8 +1,11 @@
 #include "plugin_session.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "abi/ports.h"
@@ -49,9 +52,45 @@ std::string accepted_values(const clapfw::Param& param) {
     if (desc.kind == clapfw::ParamKind::Enum) {
         std::string names;
         for (const auto& v : desc.variants) names += (names.empty() ? "" : ", ") + v.name;
-        return "one of " + names + " (letter case counts)";
+        return "one of " + names;
     }
-    return "on or off";
+    return "On or Off";
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// A typed value in the host's own spelling: a unit without its space or in other letters
+// ("50%", "-12lufs") as "50 %" and "-12 LUFS", a value name in other letters ("notes", "on") as
+// the parameter names it. Anything else is left for the plug-in to judge.
+std::string host_spelling(const clapfw::Param& param, const std::string& typed) {
+    const clapfw::ParamDescription& desc = param.description();
+    const std::string_view text = trimmed(typed);
+    if (param.is_float()) {
+        if (desc.unit.size() < 2) return std::string(text);
+        const std::string_view unit = std::string_view(desc.unit).substr(1); // after its space
+        if (text.size() <= unit.size() || !same_letters(text.substr(text.size() - unit.size()), unit))
+            return std::string(text);
+        return std::string(trimmed(text.substr(0, text.size() - unit.size()))) + desc.unit;
+    }
+    if (desc.kind == clapfw::ParamKind::Enum) {
+        for (const auto& v : desc.variants)
+            if (same_letters(text, v.name)) return v.name;
+        return std::string(text);
+    }
+    // A switch: the plug-in reads any text but "on" and "true" as Off, so a slip would pass unseen.
+    for (const auto& [name, spelling] : {std::pair{"on", "On"}, {"true", "On"}, {"off", "Off"}, {"false", "Off"}})
+        if (same_letters(text, name)) return spelling;
+    return "";
 }
 
 } // namespace
@@ -137,20 +176,21 @@ uint32_t PluginSession::host_id_of_known(const std::string& id) const {
     throw UsageError("unknown parameter id '" + id + "' (the ids are " + known_parameter_ids() + ")");
 }
 
-void PluginSession::set_parameter(const std::string& id, const std::string& text) {
+void PluginSession::set_parameter(const std::string& id, const std::string& typed) {
     const uint32_t host_id = host_id_of_known(id);
     const clapfw::Param& param = *reference_param(id);
     const clapfw::ParamDescription& desc = param.description();
     const clap::PluginParams& params = params_extension();
+    const std::string text = host_spelling(param, typed);
     double value = 0.0;
-    if (!params.text_to_value(handle_->plugin(), host_id, text.c_str(), &value))
-        throw UsageError("'" + text + "' is not a value of " + desc.name + " (" + id + "): it takes " +
+    if (text.empty() || !params.text_to_value(handle_->plugin(), host_id, text.c_str(), &value))
+        throw UsageError("'" + typed + "' is not a value of " + desc.name + " (" + id + "): it takes " +
                          accepted_values(param));
     // The plug-in clamps as a host expects; a typed value outside the range is a mistake to show.
     if (param.is_float()) {
-        const double typed = std::strtod(text.c_str(), nullptr);
-        if (typed < double(desc.min) || typed > double(desc.max))
-            throw UsageError(id + "=" + text + " is outside the range of " + desc.name + ": " +
+        const double number = std::strtod(text.c_str(), nullptr);
+        if (number < double(desc.min) || number > double(desc.max))
+            throw UsageError(id + "=" + typed + " is outside the range of " + desc.name + ": " +
                              format_number(desc.min) + " to " + format_number(desc.max) + desc.unit);
     }
     InputEventList events;

@@ -38,7 +38,8 @@ public:
     PluginSession& operator=(const PluginSession&) = delete;
 
     // Before activation: the value text typed into the parameter with this id, through the
-    // plug-in's own text conversion, then flushed. Throws RenderError for an unknown id or a text
+    // plug-in's own text conversion, then flushed. A unit may come without its space and in any
+    // letter case ("50%", "-12 lufs"), a value name in any letter case ("notes", "on"). Throws RenderError for an unknown id or a text
     // that does not convert.
     void set_parameter(const std::string& id, const std::string& text);
     std::vector<ParameterText> parameters() const;
