@@ -5,6 +5,8 @@
 #include "editor_harness.h"
 
 #include "history_card.h"
+#include "history_meters.h"
+#include "history_parts.h"
 
 #include <algorithm>
 #include <map>
@@ -16,8 +18,10 @@ using stavel::PartRecord;
 using stavel::Snapshot;
 
 const ui::test::Box plot(ImVec2(100.0f, 50.0f), ImVec2(740.0f, 350.0f)); // 640 x 300
-// Derived from the plot: left 44, right 12, top 30 and bottom 12 points in.
-constexpr float x0 = 144.0f, x1 = 728.0f, top = 80.0f, y0 = 338.0f;
+// Derived from the plot: left 44 and right 12 points in, the meters' column of 64 inside that
+// and 10 points between it and the slots; top 46 and bottom 26 points in.
+constexpr float x0 = 144.0f, x1 = 654.0f, top = 96.0f, y0 = 324.0f;
+constexpr float meters_x0 = 664.0f, meters_x1 = 728.0f;
 constexpr float slot_w = (x1 - x0) / 32.0f;
 constexpr float h = y0 - top;
 
@@ -25,13 +29,19 @@ constexpr ImU32 bar_over_gate = IM_COL32(184, 191, 204, 115); // premultiplied (
 constexpr ImU32 target_line = IM_COL32(255, 1, 96, 128);      // premultiplied (128, 1, 48, 128)
 constexpr ImU32 own_target = IM_COL32(255, 1, 96, 170);
 constexpr ImU32 quiet_marker = IM_COL32(96, 101, 112, 255);
+constexpr ImU32 held_back = IM_COL32(232, 233, 236, 255);
+constexpr ImU32 gate_line = IM_COL32(120, 126, 138, 200);
+constexpr ImU32 meter_in = IM_COL32(184, 191, 204, 150);
+constexpr ImU32 meter_out = IM_COL32(255, 1, 96, 230);
 
-// Untextured shapes of one colour, each slot's vertices as one box.
+// Untextured shapes of one colour between the plot's top and bottom lines, each slot's vertices
+// as one box (the meters' column counts as slots 32 and up); the legend above is left out.
 std::map<int, ui::test::Box> boxes_by_slot(const ImDrawList& painter, ImU32 colour) {
     const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
     std::map<int, ui::test::Box> boxes;
     for (const ImDrawVert& v : painter.VtxBuffer) {
         if (v.col != colour || v.uv.x != white.x || v.uv.y != white.y) continue;
+        if (v.pos.y < top - 2.0f || v.pos.y > y0 + 2.0f) continue;
         const int slot = static_cast<int>(std::floor((v.pos.x - x0) / slot_w));
         auto [it, inserted] = boxes.try_emplace(slot, v.pos, v.pos);
         if (!inserted) it->second.Add(v.pos);
@@ -50,9 +60,9 @@ protected:
         style.AntiAliasedLinesUseTex = false;
     }
 
-    const ImDrawList& paint(float target_lufs, const Snapshot& snapshot) {
+    const ImDrawList& paint(float target_lufs, const Snapshot& snapshot, stavel::HistoryLook look = {}) {
         ui.frame([&] {
-            stavel::paint_history(*ImGui::GetWindowDrawList(), {plot.Min, plot.Max}, target_lufs, snapshot);
+            stavel::paint_history(*ImGui::GetWindowDrawList(), {plot.Min, plot.Max}, target_lufs, snapshot, look);
         });
         return ui.window_draw_list();
     }
@@ -61,6 +71,11 @@ protected:
 // A part levelled toward -14 LUFS.
 PartRecord levelled(float in, float gain, stavel::QuietRun quiet_before = {}) {
     return {in, gain, -14.0f, quiet_before};
+}
+
+// The same, numbered and perhaps held back by Range.
+PartRecord numbered(float in, float gain, uint32_t number, bool range_held_it = false) {
+    return {in, gain, -14.0f, {}, number, range_held_it};
 }
 
 Snapshot parts(std::vector<PartRecord> records) {
@@ -76,6 +91,8 @@ TEST_F(HistoryGraph, GeometryOfThePlot) {
     const stavel::HistoryGeometry g = stavel::history_geometry({plot.Min, plot.Max});
     EXPECT_FLOAT_EQ(g.x0, x0);
     EXPECT_FLOAT_EQ(g.x1, x1);
+    EXPECT_FLOAT_EQ(g.meters_x0, meters_x0);
+    EXPECT_FLOAT_EQ(g.meters_x1, meters_x1);
     EXPECT_FLOAT_EQ(g.top, top);
     EXPECT_FLOAT_EQ(g.y0, y0);
     EXPECT_FLOAT_EQ(g.y(-42.0f), y0);
@@ -158,7 +175,7 @@ TEST_F(HistoryGraph, QuietRunsAreThinMarkersBetweenParts) {
     EXPECT_EQ(boxes_by_slot(painter, bar_over_gate).size(), 3u) << "the three parts keep their slots";
     std::vector<ui::test::Box> markers;
     for (const ImDrawVert& v : painter.VtxBuffer) {
-        if (v.col != quiet_marker) continue;
+        if (v.col != quiet_marker || v.pos.y < top) continue; // not the legend's sample
         if (markers.empty() || std::fabs(markers.back().Min.x - v.pos.x) > 2.0f) markers.emplace_back(v.pos, v.pos);
         else markers.back().Add(v.pos);
     }
@@ -185,6 +202,95 @@ TEST_F(HistoryGraph, OlderPartsShowTheirOwnTarget) {
     EXPECT_NEAR(boxes_by_slot(painter, ui::palette::accent).at(30).GetCenter().y, y_of(-14.0f) + 0.5f, 0.01f);
 }
 
+// A part Range held back gets a small arrow beside its out mark, pointing to where the target
+// was: above a part left under it, below one left over it; other parts get none.
+TEST_F(HistoryGraph, HeldBackPartsPointToTheTarget) {
+    const ImDrawList& painter = paint(
+        -14.0f, parts({numbered(-30.0f, 12.0f, 1, true), numbered(0.0f, -12.0f, 2, true), numbered(-20.0f, 6.0f, 3)}));
+    const auto arrows = boxes_by_slot(painter, held_back);
+    ASSERT_EQ(arrows.size(), 2u);
+    EXPECT_LT(arrows.at(29).Max.y, y_of(-18.0f) - 1.5f) << "over the mark of the part left at -18 LUFS";
+    EXPECT_GT(arrows.at(30).Min.y, y_of(-12.0f) + 1.5f) << "under the mark of the part left at -12 LUFS";
+    EXPECT_NEAR(arrows.at(29).GetCenter().x, x0 + 29.5f * slot_w, 0.01f);
+}
+
+// The gate is a dashed line across the slots at its loudness; one under the scale lies on the
+// bottom line.
+TEST_F(HistoryGraph, GateLineAtTheGate) {
+    for (const auto& [gate, y] : {std::pair{-30.0f, std::floor(y_of(-30.0f))}, {-48.0f, std::floor(y0)}}) {
+        SCOPED_TRACE(gate);
+        stavel::HistoryLook look;
+        look.gate_db = gate;
+        const auto dashes = boxes_by_slot(paint(-14.0f, parts({}), look), gate_line);
+        ASSERT_GE(dashes.size(), 30u) << "across the slots";
+        for (const auto& [slot, box] : dashes) {
+            EXPECT_NEAR(box.GetCenter().y, y + 0.5f, 0.01f);
+            EXPECT_LT(slot, 32) << "not into the meters";
+        }
+    }
+}
+
+// The meters beside the slots rise from the bottom line to the momentary loudness of the input
+// and of the output on the plot's scale; silence leaves them empty.
+TEST_F(HistoryGraph, MetersShowTheLoudnessNowOnThePlotsScale) {
+    Snapshot s = parts({});
+    s.momentary_in_lufs = -24.0f;
+    s.momentary_out_lufs = -14.0f;
+    const ImDrawList& painter = paint(-14.0f, s);
+    // A bar is wider than a slot: each meter's boxes make one.
+    const auto bar = [&](ImU32 colour) {
+        const auto boxes = boxes_by_slot(painter, colour);
+        EXPECT_FALSE(boxes.empty());
+        ui::test::Box all = boxes.empty() ? ui::test::Box(ImVec2(), ImVec2()) : boxes.begin()->second;
+        for (const auto& [slot, box] : boxes) all.Add(box);
+        return all;
+    };
+    const ui::test::Box in_bar = bar(meter_in), out_bar = bar(meter_out);
+    EXPECT_NEAR(in_bar.Min.y, y_of(-24.0f), 0.01f);
+    EXPECT_NEAR(out_bar.Min.y, y_of(-14.0f), 0.01f) << "level with the target line";
+    EXPECT_NEAR(in_bar.Max.y, y0, 0.01f);
+    EXPECT_GE(in_bar.Min.x, meters_x0);
+    EXPECT_LT(in_bar.Max.x, out_bar.Min.x);
+    EXPECT_LE(out_bar.Max.x, meters_x1);
+
+    s.momentary_in_lufs = s.momentary_out_lufs = -INFINITY;
+    const ImDrawList& silent = paint(-14.0f, s);
+    EXPECT_TRUE(boxes_by_slot(silent, meter_in).empty());
+    EXPECT_TRUE(boxes_by_slot(silent, meter_out).empty());
+
+    char text[16];
+    const std::pair<float, const char*> values[] = {{-14.24f, "-14.2"},
+                                                    {-0.04f, "0.0"},
+                                                    {-80.0f, "\xE2\x80\x94"},
+                                                    {-INFINITY, "\xE2\x80\x94"},
+                                                    {NAN, "\xE2\x80\x94"}};
+    for (const auto& [lufs, shown] : values) {
+        stavel::format_meter_value(lufs, text);
+        EXPECT_STREQ(text, shown) << lufs;
+    }
+}
+
+// Under the slots: the newest part's number, marked, and every fourth part's where it leaves
+// room.
+TEST(HistoryLabels, NumbersUnderTheSlotsAndTheNewestMarked) {
+    stavel::PluginParams params;
+    stavel::EditorBridge bridge;
+    stavel::EditorState state = stavel::create_editor_state();
+    EditorHarness editor{params, bridge, state};
+    Snapshot s = stavel::placeholder_snapshot();
+    s.part_count = 10;
+    for (uint32_t k = 0; k < 10; ++k) s.history[k] = numbered(-20.0f, 6.0f, 91 + k);
+    bridge.snapshot_ring.push(s);
+    editor.frame();
+    const float size = stavel::slot_label_text_pt;
+    EXPECT_EQ(editor.text_colour("100", size), ui::palette::text_strong) << "the newest";
+    EXPECT_EQ(editor.text_colour("96", size), ui::palette::text_muted);
+    EXPECT_TRUE(editor.find_text("92", size));
+    EXPECT_FALSE(editor.find_text("99", size));
+    EXPECT_FALSE(editor.find_text("97", size));
+    EXPECT_LT(editor.find_text("96", size)->Max.x, editor.find_text("100", size)->Min.x);
+}
+
 // Hovering a slot names its part, hovering a marker its run of quiet parts; empty slots and the
 // margins name nothing. Silence is called silent, never by the power floor's number.
 TEST_F(HistoryGraph, PointerFindsItsPartOrQuietRun) {
@@ -209,7 +315,9 @@ TEST_F(HistoryGraph, PointerFindsItsPartOrQuietRun) {
 
     char text[stavel::details_text_capacity];
     stavel::format_part_details(two.history[1], text);
-    EXPECT_STREQ(text, "in -50.0 LUFS\nout -48.0 LUFS\ngain +2.0 dB\ntarget -14.0 LUFS");
+    EXPECT_STREQ(text, "part 0\nin -50.0 LUFS\nout -48.0 LUFS\ngain +2.0 dB\ntarget -14.0 LUFS");
+    stavel::format_part_details(numbered(-30.0f, 12.0f, 7, true), text);
+    EXPECT_STREQ(text, "part 7\nin -30.0 LUFS\nout -18.0 LUFS\ngain +12.0 dB\ntarget -14.0 LUFS\nheld back by Range");
     stavel::format_quiet_details(stavel::quiet_run_before(two, 2), text);
     EXPECT_STREQ(text, "silent \xC2\xB7 40 parts\nthe gain was kept");
     stavel::format_quiet_details({1, -200.7f}, text);
@@ -286,9 +394,10 @@ TEST_F(HistoryGraph, TargetLineAtItsHeight) {
         ASSERT_FALSE(pieces.empty());
         ui::test::Box line = pieces.begin()->second;
         for (const auto& [slot, box] : pieces) line.Add(box);
-        EXPECT_NEAR(line.GetCenter().y, y0 - (target + 42.0f) / 42.0f * h + 0.5f, 0.01f);
+        // On the whole point at or above its loudness, so that it stays one crisp pixel row.
+        EXPECT_NEAR(line.GetCenter().y, std::floor(y0 - (target + 42.0f) / 42.0f * h) + 0.5f, 0.01f);
         EXPECT_NEAR(line.Min.x, x0 + 0.5f, 0.01f);
-        EXPECT_NEAR(line.Max.x, x1 + 0.5f, 0.01f);
+        EXPECT_NEAR(line.Max.x, meters_x1 + 0.5f, 0.01f) << "on through the meters";
     }
     EXPECT_NEAR(y_of(-40.0f), y0 - 2.0f / 42.0f * h, 1e-4f);
 }

@@ -28,6 +28,8 @@ constexpr Rgb plot_fill{9, 10, 11};
 // the output spread around it.
 constexpr Rgb target_line_on_plot{132, 6, 54};
 constexpr Rgb target_line_on_band{143, 5, 57};
+// The LEARN button's middle, in points, in a 980-point-wide window.
+constexpr struct { double x, y; } learn_button_pt{48.0, 316.0};
 
 struct ScreenshotCase {
     const char* name;
@@ -40,6 +42,8 @@ struct ScreenshotCase {
     double silence_seconds = 0.0;
     bool bypassed = false;    // levelled with BYPASS on
     bool midi_source = false; // notes from MIDI, and none sent
+    bool no_audio = false;    // the editor opens before any audio has run
+    bool learn = false;       // LEARN pressed in the editor halfway through, the rest played after
 };
 
 void PrintTo(const ScreenshotCase& c, std::ostream* out) { *out << c.name; }
@@ -96,16 +100,21 @@ class EditorScreenshot : public EditorWindowFixture, public ::testing::WithParam
 protected:
     // Activates the plug-in, sets where parts come from, and processes the bass line in
     // 512-frame blocks with the host transport playing at 128 BPM.
-    void level_bass_line(const ScreenshotCase& c) {
+    // `part` 0: the whole line; 1 and 2: its first and second half (LEARN pressed between).
+    void level_bass_line(const ScreenshotCase& c, int part = 0) {
         const bool grid_mode = c.grid_mode;
-        ASSERT_TRUE(instance_->activate(sample_rate, 1, block_frames));
-        ASSERT_TRUE(instance_->start_processing());
+        if (part < 2) {
+            ASSERT_TRUE(instance_->activate(sample_rate, 1, block_frames));
+            ASSERT_TRUE(instance_->start_processing());
+        }
         std::vector<float> mono = render_bass_line(switch_up_bass_line(), sample_rate);
         const std::size_t halfway = mono.size() / 2 / block_frames * block_frames;
         mono.resize(mono.size() + std::size_t(c.silence_seconds * sample_rate), 0.0f);
         std::vector<std::vector<float>> channels(2, std::vector<float>(block_frames));
         clapfw::hosting::InputEventList events;
-        for (std::size_t start = 0; start + block_frames <= mono.size(); start += block_frames) {
+        const std::size_t first = part == 2 ? halfway : 0;
+        const std::size_t end = part == 1 ? halfway : mono.size();
+        for (std::size_t start = first; start + block_frames <= end; start += block_frames) {
             for (auto& channel : channels) std::copy_n(mono.begin() + long(start), block_frames, channel.begin());
             events.clear();
             if (start == 0)
@@ -122,7 +131,24 @@ protected:
             ASSERT_EQ(instance_->process(channels, 0, block_frames, &events, nullptr, &transport),
                       clap::process_continue);
         }
-        instance_->stop_processing();
+        if (part != 1) instance_->stop_processing();
+    }
+
+    // Drags the corner handle out until the editor is `points` large.
+    void grow_to(Size points, double scale) {
+        const int corner_x = int(child_size().width) - int(8 * scale),
+                  corner_y = int(child_size().height) - int(8 * scale);
+        send_motion(corner_x, corner_y, false);
+        tick();
+        send_button(true, corner_x, corner_y);
+        tick();
+        const int to_x = int(std::lround((points.width - 8) * scale)),
+                  to_y = int(std::lround((points.height - 8) * scale));
+        send_motion(to_x, to_y, true);
+        const Size wanted{uint32_t(std::lround(points.width * scale)), uint32_t(std::lround(points.height * scale))};
+        EXPECT_TRUE(tick_until([&] { return child_size() == wanted; }));
+        send_button(false, to_x, to_y);
+        tick(2);
     }
 
     // Drags the corner handle toward the top-left: the editor asks for, and gets, 900 x 620.
@@ -143,10 +169,18 @@ protected:
 
 TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     const ScreenshotCase& c = GetParam();
-    level_bass_line(c);
+    if (!c.no_audio) level_bass_line(c, c.learn ? 1 : 0);
     ASSERT_TRUE(open_editor(c.scale));
     tick(3);
-    if (c.points.width != 980) shrink_to_smallest(c.scale);
+    if (c.learn) {
+        // LEARN, in the status card under the gain meter; the next part over the gate sets the target.
+        click(int(std::lround(learn_button_pt.x * c.scale)), int(std::lround(learn_button_pt.y * c.scale)));
+        level_bass_line(c, 2);
+        tick(3);
+    }
+    const auto px = [&](double points) { return uint32_t(std::lround(points * c.scale)); };
+    if (c.points.width < 980) shrink_to_smallest(c.scale);
+    if (c.points.width > 980) grow_to(c.points, c.scale);
     // Away from every control, so nothing is hovered in the picture.
     send_motion(int(c.points.width * c.scale) / 2, int(12 * c.scale), false);
     tick(3);
@@ -161,13 +195,24 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     const std::optional<Box> plot = find_plot(image);
     ASSERT_TRUE(plot.has_value()) << "no parts history plot";
     // A 1-point outline at 1.5 pixels a point blends into its neighbours: a pixel either way.
-    EXPECT_NEAR(double(plot->height()), 300.0 * c.scale, c.scale == 1.0 ? 1.0 : 3.0)
-        << "the plot keeps its 300-point height";
+    const double outline_blur = c.scale == 1.0 ? 1.0 : 3.0;
+    // In the smallest window grid mode leaves the plot its 300 points; a taller one gives it more.
+    if (c.points.width == 900 && c.grid_mode) {
+        EXPECT_NEAR(double(plot->height()), 300.0 * c.scale, outline_blur) << "the plot keeps its 300-point height";
+    } else {
+        EXPECT_GE(double(plot->height()), 300.0 * c.scale - outline_blur);
+    }
+    if (c.points.height > 660) {
+        EXPECT_GE(double(plot->height()), (300.0 + c.points.height - 660) * c.scale) << "the plot takes the height";
+    }
+    if (c.no_audio) return;
 
-    // Out marks: accent strokes over 80 % of a slot, one for each part over the gate.
-    const auto px = [&](double points) { return uint32_t(std::lround(points * c.scale)); };
-    const float slot = float(plot->width() - px(44) - px(12)) / 32.0f;
-    const int marks = count_marks(image, *plot, uint32_t(0.8f * slot) - 2, uint32_t(0.8f * slot) + 3);
+    // Out marks: accent strokes over 80 % of a slot, one for each part over the gate; the slots end
+    // 10 points short of the meters' 64-point column.
+    const float slot = float(plot->width() - px(44) - px(12) - px(64) - px(10)) / 32.0f;
+    // Below the legend, whose sample of an out mark is no part's.
+    const Box parts_area{plot->x0, plot->y0 + px(44), plot->x1, plot->y1};
+    const int marks = count_marks(image, parts_area, uint32_t(0.8f * slot) - 2, uint32_t(0.8f * slot) + 3);
     if (c.midi_source) {
         EXPECT_EQ(marks, 0) << "no parts without MIDI notes";
         return;
@@ -179,13 +224,15 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
     }
     EXPECT_GE(marks, 20) << "out marks in the accent colour";
 
+    if (c.learn) return; // the target is the learned part's loudness, seen in the picture
+
     // The target line at −14 (or −20) LUFS: 14/42 (20/42) of the plot height below its top,
     // across the plot.
     const double target_below_top = c.target_moved ? 20.0 : 14.0;
-    const uint32_t plot_top = plot->y0 + px(30), plot_bottom = plot->y1 - px(12);
+    const uint32_t plot_top = plot->y0 + px(46), plot_bottom = plot->y1 - px(26);
     const auto line_y = uint32_t(std::lround(plot_top + (plot_bottom - plot_top) * target_below_top / 42.0));
     std::size_t on_line = 0;
-    for (uint32_t x = plot->x0 + px(44); x <= plot->x1 - px(12); ++x) {
+    for (uint32_t x = plot->x0 + px(44); x <= plot->x1 - px(12) - px(74); ++x) {
         for (uint32_t y = line_y - 1; y <= line_y + 1; ++y) { // a 1-point line at 1.5 pixels a point
             const Rgb pixel = image.at(x, y);
             // Between pixel rows the line blends with what lies beside it.
@@ -196,26 +243,34 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
             }
         }
     }
-    EXPECT_GT(on_line, (plot->width() - px(56)) / 3) << "the target line at row " << line_y;
+    EXPECT_GT(on_line, (plot->width() - px(130)) / 3) << "the target line at row " << line_y;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Editor, EditorScreenshot,
-    ::testing::Values(ScreenshotCase{"editor_notes_980x660", false, {980, 660}},
-                      ScreenshotCase{"editor_grid_980x660", true, {980, 660}},
-                      ScreenshotCase{"editor_notes_900x620", false, {900, 620}},
-                      ScreenshotCase{"editor_grid_900x620", true, {900, 620}},
-                      ScreenshotCase{"editor_notes_980x660_at_150", false, {980, 660}, 1.5},
-                      ScreenshotCase{"editor_grid_900x620_at_150", true, {900, 620}, 1.5},
-                      // The parts stay in the picture through silence and keep the targets they were
-                      // levelled toward.
-                      ScreenshotCase{"editor_grid_after_silence", true, {980, 660}, 1.0, true, 16.0},
-                      ScreenshotCase{"editor_notes_after_silence_at_150", false, {980, 660}, 1.5, true, 16.0},
-                      ScreenshotCase{"editor_bypassed", false, {980, 660}, 1.0, false, 0.0, true},
-                      ScreenshotCase{"editor_bypassed_at_150", true, {900, 620}, 1.5, false, 0.0, true},
-                      ScreenshotCase{"editor_midi_without_notes", false, {980, 660}, 1.0, false, 0.0, false, true},
-                      ScreenshotCase{
-                          "editor_midi_without_notes_at_150", false, {900, 620}, 1.5, false, 0.0, false, true}),
+    ::testing::Values(
+        ScreenshotCase{"editor_notes_980x660", false, {980, 660}},
+        ScreenshotCase{"editor_grid_980x660", true, {980, 660}},
+        ScreenshotCase{"editor_notes_900x620", false, {900, 620}},
+        ScreenshotCase{"editor_grid_900x620", true, {900, 620}},
+        ScreenshotCase{"editor_notes_980x660_at_150", false, {980, 660}, 1.5},
+        ScreenshotCase{"editor_grid_900x620_at_150", true, {900, 620}, 1.5},
+        // The parts stay in the picture through silence and keep the targets they were
+        // levelled toward.
+        ScreenshotCase{"editor_grid_after_silence", true, {980, 660}, 1.0, true, 16.0},
+        ScreenshotCase{"editor_notes_after_silence_at_150", false, {980, 660}, 1.5, true, 16.0},
+        ScreenshotCase{"editor_bypassed", false, {980, 660}, 1.0, false, 0.0, true},
+        ScreenshotCase{"editor_bypassed_at_150", true, {900, 620}, 1.5, false, 0.0, true},
+        ScreenshotCase{"editor_midi_without_notes", false, {980, 660}, 1.0, false, 0.0, false, true},
+        ScreenshotCase{"editor_midi_without_notes_at_150", false, {900, 620}, 1.5, false, 0.0, false, true},
+        // Before any audio (a host that has not started yet), and after a LEARN.
+        ScreenshotCase{"editor_stopped", false, {980, 660}, 1.0, false, 0.0, false, false, true},
+        ScreenshotCase{"editor_stopped_at_150", true, {900, 620}, 1.5, false, 0.0, false, false, true},
+        ScreenshotCase{"editor_after_learn", false, {980, 660}, 1.0, false, 0.0, false, false, false, true},
+        ScreenshotCase{"editor_after_learn_at_150", true, {980, 660}, 1.5, false, 0.0, false, false, false, true},
+        // A large window: the parts history takes the height.
+        ScreenshotCase{"editor_large_1400x1000", false, {1400, 1000}},
+        ScreenshotCase{"editor_large_1160x840_at_150", true, {1160, 840}, 1.5}),
     [](const ::testing::TestParamInfo<ScreenshotCase>& test) { return std::string(test.param.name); });
 
 } // namespace

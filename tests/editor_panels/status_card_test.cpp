@@ -2,9 +2,11 @@
 
 #include "editor_harness.h"
 
+#include "gain_meter.h"
 #include "history_card.h"
 #include "layout.h"
 #include "ui/widgets.h"
+#include "status_card.h"
 #include "status_texts.h"
 
 #include <algorithm>
@@ -93,7 +95,7 @@ protected:
 TEST_F(StatusCard, PlaceholderBeforeTheFirstSnapshot) {
     editor.frame();
     EXPECT_EQ(editor.text_colour("\xE2\x80\x94", 34.0f, ui::FontFamily::Medium), ui::palette::track);
-    EXPECT_TRUE(editor.find_text("+0.0 dB", 13.0f));
+    EXPECT_TRUE(editor.find_text("+0.0 dB", stavel::gain_now_text_pt, ui::FontFamily::Medium));
     EXPECT_TRUE(editor.find_text("-14.0 LUFS", 13.0f));
     EXPECT_TRUE(editor.find_text("0 ms lookahead \xC2\xB7 grid at 120.0 BPM, free running", 12.0f));
 
@@ -127,7 +129,7 @@ TEST_F(StatusCard, GainHeldThroughSilence) {
     bridge.snapshot_ring.push(snapshot);
     editor.frame();
     EXPECT_TRUE(editor.find_text("GAIN NOW \xC2\xB7 HELD", ui::caption_text_size_pt));
-    EXPECT_TRUE(editor.find_text("+12.0 dB", ui::readout_value_text_size_pt));
+    EXPECT_TRUE(editor.find_text("+12.0 dB", stavel::gain_now_text_pt, ui::FontFamily::Medium));
 
     snapshot.quiet_since = {};
     bridge.snapshot_ring.push(snapshot);
@@ -154,13 +156,67 @@ TEST_F(StatusCard, BypassDimsTheReadoutsAndLabelsTheHistory) {
         editor.frame();
         EXPECT_EQ(editor.find_text(stavel::bypassed_text, stavel::bypassed_text_pt, ui::FontFamily::Medium).has_value(),
                   bypassed);
-        EXPECT_EQ(editor.text_colour("+2.5 dB", ui::readout_value_text_size_pt),
+        EXPECT_EQ(editor.text_colour("+2.5 dB", stavel::gain_now_text_pt, ui::FontFamily::Medium),
                   bypassed ? ui::palette::track : ui::palette::accent);
         EXPECT_EQ(editor.text_colour("3.0 \xC2\xB7 0.5 dB", 34.0f, ui::FontFamily::Medium),
                   bypassed ? ui::palette::track : ui::palette::text_strong);
         EXPECT_EQ(editor.find_text("GAIN NOW \xC2\xB7 BYPASSED", ui::caption_text_size_pt).has_value(), bypassed);
         EXPECT_EQ(veil() > 0, bypassed);
     }
+}
+
+// The gain meter under GAIN NOW: a bar from the centre line to the gain, on a scale of the
+// largest Range either way, with ticks at the Range in force.
+TEST_F(StatusCard, GainMeterShowsTheGainAgainstTheRange) {
+    struct Case {
+        const char* name;
+        float gain_db, range_db;
+        float fill_from, fill_to; // in units of the Range tick's distance from the centre; 0 0: none
+    } cases[] = {
+        {"a boost of half the Range", 6.0f, 12.0f, 0.0f, 0.5f},
+        {"a cut at the Range", -12.0f, 12.0f, -1.0f, 0.0f},
+        {"a gain beyond the scale stops at its end", -30.0f, 6.0f, -4.0f, 0.0f},
+        {"no gain, no bar", 0.0f, 12.0f, 0.0f, 0.0f},
+    };
+    // Shapes as their exact polygons, untextured, so the meter's parts read back by colour.
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.AntiAliasedLines = false;
+    style.AntiAliasedFill = false;
+    style.AntiAliasedLinesUseTex = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        params[stavel::param_range].set_normalized(c.range_db / 24.0f);
+        Snapshot snapshot = stavel::placeholder_snapshot();
+        snapshot.gain_now_db = c.gain_db;
+        bridge.snapshot_ring.push(snapshot);
+        editor.frame();
+        // The meter lies between the gain's value and the TARGET caption.
+        const float from_y = editor.find_text("GAIN NOW", ui::caption_text_size_pt)->Max.y + 30.0f;
+        const float to_y = editor.find_text("TARGET", ui::caption_text_size_pt)->Min.y;
+        const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+        float fill_min = 1e9f, fill_max = -1e9f, centre = 0.0f, tick = -1e9f;
+        for (const ImDrawVert& v : editor.draw_list().VtxBuffer) {
+            if (v.uv.x != white.x || v.uv.y != white.y || v.pos.y < from_y || v.pos.y > to_y || v.pos.x > 340.0f)
+                continue;
+            if (v.col == ui::palette::accent)
+                fill_min = std::min(fill_min, v.pos.x), fill_max = std::max(fill_max, v.pos.x);
+            if (v.col == ui::palette::text_strong) centre = std::floor(v.pos.x);
+            if (v.col == ui::palette::text_muted) tick = std::max(tick, std::floor(v.pos.x));
+        }
+        const float unit = tick - centre;
+        ASSERT_GT(unit, 0.0f);
+        if (c.fill_from == c.fill_to) {
+            EXPECT_GT(fill_min, fill_max) << "no bar";
+            continue;
+        }
+        EXPECT_NEAR(fill_min, centre + c.fill_from * unit, 1.5f);
+        EXPECT_NEAR(fill_max, centre + c.fill_to * unit, 1.5f);
+    }
+    char tick_text[16];
+    stavel::format_range_tick(12.0f, tick_text);
+    EXPECT_STREQ(tick_text, "+12");
+    stavel::format_range_tick(-0.2f, tick_text);
+    EXPECT_STREQ(tick_text, "0");
 }
 
 // LEARN sets the bridge's request at the end of the frame; while the engine is armed the button

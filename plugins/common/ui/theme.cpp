@@ -79,8 +79,9 @@ void apply_theme_style(ImGuiStyle& style) {
     set(style, ImGuiCol_Separator, border);
     set(style, ImGuiCol_SeparatorHovered, hover_border);
     set(style, ImGuiCol_SeparatorActive, accent);
-    set(style, ImGuiCol_ResizeGrip, border);
-    set(style, ImGuiCol_ResizeGripHovered, text_muted); // the corner grip stands out under the pointer
+    // The corner grip reads as one at rest, and stands out under the pointer.
+    set(style, ImGuiCol_ResizeGrip, text_muted);
+    set(style, ImGuiCol_ResizeGripHovered, text_strong);
     set(style, ImGuiCol_ResizeGripActive, accent);
     set(style, ImGuiCol_TableBorderStrong, border);
     set(style, ImGuiCol_TableBorderLight, border);

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "card.h"
+#include "history_colours.h"
+#include "history_legend.h"
+#include "history_meters.h"
+#include "history_parts.h"
 #include "ui/fonts.h"
 #include "ui/number_text.h"
 #include "ui/palette.h"
@@ -12,46 +17,108 @@
 namespace stavel {
 namespace {
 
-// Straight-alpha forms of the graph's colours (ImU32 is not premultiplied).
-constexpr ImU32 scale_line_colour = IM_COL32(32, 35, 40, 255);
-constexpr ImU32 bar_over_gate_colour = IM_COL32(184, 191, 204, 115); // premultiplied (83, 86, 92, 115)
-constexpr ImU32 target_line_colour = IM_COL32(255, 1, 96, 128);      // accent at half opacity
-constexpr ImU32 gain_line_colour = IM_COL32(255, 1, 96, 90);         // from a bar's top to its mark
-constexpr ImU32 spread_band_colour = IM_COL32(255, 1, 96, 22);       // target ± the output spread
-constexpr ImU32 own_target_colour = IM_COL32(255, 1, 96, 170);       // a part's target, where it was another
-constexpr ImU32 quiet_marker_colour = IM_COL32(96, 101, 112, 255);   // a run of parts under the gate
+namespace colours = history_colours;
 
 constexpr float plot_left_pad = 44.0f;
 constexpr float plot_right_pad = 12.0f;
-constexpr float plot_top_pad = 30.0f;
-constexpr float plot_bottom_pad = 12.0f;
+constexpr float plot_top_pad = 46.0f;    // the title row and the legend row above the 0 LUFS line
+constexpr float plot_bottom_pad = 26.0f; // the part numbers and meter labels under the bottom line
+constexpr float meters_gap = 10.0f;      // between the last slot and the meters
 constexpr float corner_radius = 2.0f;
 constexpr float title_text_pt = 11.0f;
 constexpr float scale_text_pt = 10.0f;
-constexpr float target_text_pt = 10.0f;
+constexpr float line_label_text_pt = 10.0f;
 constexpr float scale_levels_lufs[] = {-36.0f, -24.0f, -12.0f, 0.0f};
 constexpr float scale_label_gap_pt = 6.0f;
 constexpr float empty_text_pt = 12.0f;
-// A bar shorter than this is not drawn: a silent part would leave a sliver on the bottom line.
-constexpr float min_bar_height_pt = 0.5f;
 constexpr const char* bypassed_note_text = "The output is the delayed dry signal.";
 constexpr ImU32 bypassed_veil_colour = IM_COL32(9, 10, 11, 190); // the plot's fill over the parts
-// Targets closer than this to the target now draw as the target line alone.
-constexpr float same_target_db = 0.05f;
+constexpr const char* target_caption = "TARGET";
+constexpr const char* gate_caption = "GATE";
 // Around a slot boundary, this share of a slot on either side belongs to its quiet marker.
 constexpr float marker_reach_slots = 0.2f;
 
-ImVec2 right_top(ImVec2 anchor, ImVec2 size) { return ImVec2(anchor.x - size.x, anchor.y); }
-
 // The levelling is not heard: the parts fade under the plot's fill, and the label says why.
-void paint_bypassed(ImDrawList& painter, const PlotRect& r) {
-    painter.AddRectFilled(r.min, r.max, bypassed_veil_colour, corner_radius);
+void paint_bypassed(ImDrawList& painter, const PlotRect& r, const HistoryGeometry& g) {
+    painter.AddRectFilled(r.min, ImVec2(g.meters_x0, r.max.y), bypassed_veil_colour, corner_radius);
+    const float centre = 0.5f * (g.x0 + g.x1);
     const ImVec2 size = ui::text_size(bypassed_text, bypassed_text_pt, ui::FontFamily::Medium);
-    const ImVec2 at(std::floor(0.5f * (r.min.x + r.max.x - size.x)), std::floor(0.5f * (r.min.y + r.max.y - size.y)));
+    const ImVec2 at(std::floor(centre - 0.5f * size.x), std::floor(0.5f * (r.min.y + r.max.y - size.y)));
     ui::paint_text(&painter, at, bypassed_text, bypassed_text_pt, ui::palette::accent, ui::FontFamily::Medium);
     const ImVec2 note_size = ui::text_size(bypassed_note_text, empty_text_pt);
-    ui::paint_text(&painter, ImVec2(std::floor(0.5f * (r.min.x + r.max.x - note_size.x)), at.y + size.y + 4.0f),
-                   bypassed_note_text, empty_text_pt, ui::palette::text_muted);
+    ui::paint_text(&painter, ImVec2(std::floor(centre - 0.5f * note_size.x), at.y + size.y + 4.0f), bypassed_note_text,
+                   empty_text_pt, ui::palette::text_muted);
+}
+
+void paint_title_and_legend(ImDrawList& painter, const PlotRect& r) {
+    char title[64];
+    std::snprintf(title, sizeof(title), "LAST %u PARTS \xC2\xB7 LOUDNESS OF THE FIRST 100 MS", history_capacity);
+    ui::paint_text(&painter, ImVec2(r.min.x + 10.0f, r.min.y + 8.0f), title, title_text_pt, ui::palette::text_muted);
+    paint_legend(painter, ImVec2(r.min.x + 10.0f, r.min.y + 24.0f));
+}
+
+// The labels of the target and the gate sit in the scale's column, level with their lines, so
+// they never cover a part: the caption above, the number through the line.
+void paint_line_label(ImDrawList& painter, const HistoryGeometry& g, float y, const char* caption, const char* number,
+                      ImU32 colour) {
+    const ImVec2 number_size = ui::text_size(number, line_label_text_pt);
+    const ImVec2 caption_size = ui::text_size(caption, line_label_text_pt);
+    const float right = g.x0 - scale_label_gap_pt;
+    const float number_top = std::floor(y - 0.5f * number_size.y);
+    ui::paint_text(&painter, ImVec2(right - number_size.x, number_top), number, line_label_text_pt, colour);
+    ui::paint_text(&painter, ImVec2(right - caption_size.x, number_top - caption_size.y + 1.0f), caption,
+                   line_label_text_pt, colour);
+}
+
+// Whether a scale label at `y` keeps clear of the line labels at `taken` (two lines, the second
+// through its line).
+bool clear_of_line_labels(float y, std::initializer_list<float> taken) {
+    const float label_h = ui::text_size("0", line_label_text_pt).y;
+    for (const float line_y : taken)
+        if (y > line_y - 2.0f * label_h && y < line_y + label_h) return false;
+    return true;
+}
+
+void paint_scale(ImDrawList& painter, const HistoryGeometry& g, float target_lufs, float gate_db) {
+    const float y_target = g.y(target_lufs);
+    const float y_gate = g.y(gate_db);
+    // Roboto's digits share one width, so the right-aligned labels line up digit by digit.
+    for (const float level : scale_levels_lufs) {
+        const float y = std::floor(g.y(level));
+        painter.AddLine(ImVec2(g.x0, y), ImVec2(g.x1, y), colours::scale_line, 1.0f);
+        if (!clear_of_line_labels(y, {y_target, y_gate})) continue;
+        char label[8];
+        std::snprintf(label, sizeof(label), "%.0f", static_cast<double>(level));
+        const ImVec2 size = ui::text_size(label, scale_text_pt);
+        ui::paint_text(&painter, ImVec2(g.x0 - scale_label_gap_pt - size.x, y - 0.5f * size.y), label, scale_text_pt,
+                       ui::palette::text_muted);
+    }
+    // The axis's unit, under its top label.
+    const ImVec2 unit_size = ui::text_size(history_unit_text, scale_text_pt);
+    const float unit_y = g.y(0.0f) + 0.5f * unit_size.y + 2.0f;
+    if (clear_of_line_labels(unit_y + 0.5f * unit_size.y, {y_target, y_gate}))
+        ui::paint_text(&painter, ImVec2(g.x0 - scale_label_gap_pt - unit_size.x, unit_y), history_unit_text,
+                       scale_text_pt, ui::palette::text_muted);
+}
+
+// A dashed line at the gate; a gate under the scale lies on its bottom line, and its label says
+// how low it is.
+void paint_gate(ImDrawList& painter, const HistoryGeometry& g, float gate_db) {
+    const float y = std::floor(g.y(gate_db));
+    constexpr float dash = 4.0f, space = 3.0f;
+    for (float x = g.x0; x < g.x1; x += dash + space)
+        painter.AddLine(ImVec2(x, y), ImVec2(std::min(x + dash, g.x1), y), colours::gate_line, 1.0f);
+    char number[16];
+    std::snprintf(number, sizeof(number), "%.0f dB", static_cast<double>(gate_db));
+    paint_line_label(painter, g, y, gate_caption, number, colours::gate_line);
+}
+
+void paint_empty_message(ImDrawList& painter, const HistoryGeometry& g, const HistoryLook& look) {
+    const char* empty = look.midi_missing ? no_midi_plot_text : empty_plot_text;
+    const ImVec2 size = ui::text_size(empty, empty_text_pt);
+    ui::paint_text(&painter,
+                   ImVec2(std::floor(0.5f * (g.x0 + g.x1 - size.x)), std::floor(0.5f * (g.top + g.y0 - size.y))), empty,
+                   empty_text_pt, ui::palette::text_muted);
 }
 
 } // namespace
@@ -69,7 +136,9 @@ float HistoryGeometry::slot_x(uint64_t k, uint64_t n) const {
 HistoryGeometry history_geometry(const PlotRect& r) {
     HistoryGeometry g;
     g.x0 = r.min.x + plot_left_pad;
-    g.x1 = r.max.x - plot_right_pad;
+    g.meters_x1 = r.max.x - plot_right_pad;
+    g.meters_x0 = g.meters_x1 - meter_column_pt;
+    g.x1 = g.meters_x0 - meters_gap;
     g.top = r.min.y + plot_top_pad;
     g.y0 = r.max.y - plot_bottom_pad;
     g.slot_w = (g.x1 - g.x0) / static_cast<float>(history_capacity);
@@ -81,6 +150,7 @@ HistoryLook history_look(const Settings& settings, const Snapshot& snapshot) {
     look.bypassed = settings.bypass;
     look.midi_missing = settings.segment == Segment::Notes && settings.source == Source::Midi && snapshot.input_heard &&
                         snapshot.part_count == 0 && snapshot.quiet_since.parts == 0;
+    look.gate_db = settings.gate;
     return look;
 }
 
@@ -90,83 +160,31 @@ void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, co
     painter.PushClipRect(r.min, r.max, true);
 
     painter.AddRectFilled(r.min, r.max, ui::palette::extreme_fill, corner_radius);
-
-    char title[64];
-    std::snprintf(title, sizeof(title), "LAST %u PARTS \xC2\xB7 LOUDNESS OF THE FIRST 100 MS", history_capacity);
-    ui::paint_text(&painter, ImVec2(r.min.x + 10.0f, r.min.y + 8.0f), title, title_text_pt, ui::palette::text_muted);
-    const char* legend = "bar: in \xC2\xB7 mark: out";
-    ui::paint_text(&painter, right_top(ImVec2(r.max.x - 12.0f, r.min.y + 8.0f), ui::text_size(legend, title_text_pt)),
-                   legend, title_text_pt, ui::palette::text_muted);
-
-    // Roboto's digits share one width, so the right-aligned labels line up digit by digit.
-    for (const float level : scale_levels_lufs) {
-        const float y = g.y(level);
-        painter.AddLine(ImVec2(g.x0, y), ImVec2(g.x1, y), scale_line_colour, 1.0f);
-        char label[8];
-        std::snprintf(label, sizeof(label), "%.0f", static_cast<double>(level));
-        const ImVec2 size = ui::text_size(label, scale_text_pt);
-        ui::paint_text(&painter, ImVec2(g.x0 - scale_label_gap_pt - size.x, y - 0.5f * size.y), label, scale_text_pt,
-                       ui::palette::text_muted);
-    }
-    // The axis's unit, under its top label.
-    const ImVec2 unit_size = ui::text_size(history_unit_text, scale_text_pt);
-    ui::paint_text(&painter, ImVec2(g.x0 - scale_label_gap_pt - unit_size.x, g.y(0.0f) + 0.5f * unit_size.y + 2.0f),
-                   history_unit_text, scale_text_pt, ui::palette::text_muted);
+    paint_title_and_legend(painter, r);
+    paint_scale(painter, g, target_lufs, look.gate_db);
 
     // How far parts still spread after levelling, around where they should land.
     if (std::isfinite(snapshot.spread_out) && snapshot.spread_out > 0.0f)
         painter.AddRectFilled(ImVec2(g.x0, g.y(target_lufs + snapshot.spread_out)),
-                              ImVec2(g.x1, g.y(target_lufs - snapshot.spread_out)), spread_band_colour);
+                              ImVec2(g.x1, g.y(target_lufs - snapshot.spread_out)), colours::spread_band);
+    paint_gate(painter, g, look.gate_db);
+    if (snapshot.part_count == 0) paint_empty_message(painter, g, look);
+    paint_parts(painter, g, target_lufs, snapshot);
+    paint_quiet_markers(painter, g, snapshot);
+    paint_slot_labels(painter, g, snapshot);
 
-    if (snapshot.part_count == 0) {
-        const char* empty = look.midi_missing ? no_midi_plot_text : empty_plot_text;
-        const ImVec2 size = ui::text_size(empty, empty_text_pt);
-        ui::paint_text(&painter,
-                       ImVec2(std::floor(0.5f * (g.x0 + g.x1 - size.x)), std::floor(0.5f * (g.top + g.y0 - size.y))),
-                       empty, empty_text_pt, ui::palette::text_muted);
-    }
-
-    // The engine never sends more than 32 parts; if it did, the newest 32 are shown.
-    const uint64_t n = std::min<uint64_t>(snapshot.part_count, history_capacity);
-    for (uint64_t k = 0; k < n; ++k) {
-        const PartRecord& part = snapshot.history[k];
-        const float x = g.slot_x(k, n);
-        const float y_in = g.y(part.loudness_in);
-        if (g.y0 - y_in >= min_bar_height_pt)
-            painter.AddRectFilled(ImVec2(x + 0.2f * g.slot_w, y_in), ImVec2(x + 0.8f * g.slot_w, g.y0),
-                                  bar_over_gate_colour, 1.0f);
-        // A part levelled toward another target than today's shows that one: its mark sits on it.
-        if (std::fabs(part.target_lufs - target_lufs) >= same_target_db) {
-            const float y_own = g.y(part.target_lufs);
-            painter.AddLine(ImVec2(x + 0.05f * g.slot_w, y_own), ImVec2(x + 0.95f * g.slot_w, y_own), own_target_colour,
-                            1.0f);
-        }
-        const float y_out = g.y(part.loudness_in + part.gain_db);
-        const float x_mid = std::floor(x + 0.5f * g.slot_w);
-        if (std::fabs(y_out - y_in) >= 1.0f) // the gain given, from the bar's top to its mark
-            painter.AddLine(ImVec2(x_mid, y_in), ImVec2(x_mid, y_out), gain_line_colour, 1.0f);
-        painter.AddLine(ImVec2(x + 0.1f * g.slot_w, y_out), ImVec2(x + 0.9f * g.slot_w, y_out), ui::palette::accent,
-                        3.0f);
-    }
-    // Parts under the gate kept the gain and take no slot: each run of them is one thin line
-    // where it fell, between the parts around it (after the newest at the plot's right end).
-    for (uint64_t k = 0; k <= n; ++k) {
-        if (quiet_run_before(snapshot, k).parts == 0) continue;
-        const float x = std::floor(k < n ? g.slot_x(k, n) : g.x1);
-        painter.AddLine(ImVec2(x, g.top), ImVec2(x, g.y0), quiet_marker_colour, 1.0f);
-    }
-
-    const float y_target = g.y(target_lufs);
-    painter.AddLine(ImVec2(g.x0, y_target), ImVec2(g.x1, y_target), target_line_colour, 1.0f);
-    char target_label[48];
+    // On a whole point, so that the 1-point line stays one crisp pixel row at any plot height.
+    const float y_target = std::floor(g.y(target_lufs));
+    painter.AddLine(ImVec2(g.x0, y_target), ImVec2(g.meters_x0, y_target), colours::target_line, 1.0f);
     char target_number[16];
     ui::format_one_decimal(target_lufs, target_number, sizeof(target_number));
-    std::snprintf(target_label, sizeof(target_label), "TARGET %s LUFS", target_number);
-    const ImVec2 label_size = ui::text_size(target_label, target_text_pt);
-    ui::paint_text(&painter, ImVec2(g.x0 + 4.0f, y_target - 3.0f - label_size.y), target_label, target_text_pt,
-                   ui::palette::accent);
+    paint_line_label(painter, g, y_target, target_caption, target_number, ui::palette::accent);
 
-    if (look.bypassed) paint_bypassed(painter, r);
+    if (look.bypassed) paint_bypassed(painter, r, g);
+    // What is heard, bypassed or not.
+    paint_loudness_meters(painter, g, r.min.y, snapshot);
+    // The target line crosses the meters: the output's bar meets it when the output sits there.
+    painter.AddLine(ImVec2(g.meters_x0, y_target), ImVec2(g.meters_x1, y_target), colours::target_line, 1.0f);
 
     painter.AddRect(r.min, r.max, ui::palette::border, corner_radius, 0, 1.0f);
     painter.PopClipRect();
@@ -203,9 +221,9 @@ void format_part_details(const PartRecord& part, char (&out)[details_text_capaci
     const float out_lufs = part.loudness_in + part.gain_db;
     char gain[16];
     ui::format_one_decimal(part.gain_db, gain, sizeof(gain), true);
-    std::snprintf(out, sizeof(out), "in %.1f LUFS\nout %.1f LUFS\ngain %s dB\ntarget %.1f LUFS",
+    std::snprintf(out, sizeof(out), "part %u\nin %.1f LUFS\nout %.1f LUFS\ngain %s dB\ntarget %.1f LUFS%s", part.number,
                   static_cast<double>(part.loudness_in), static_cast<double>(out_lufs), gain,
-                  static_cast<double>(part.target_lufs));
+                  static_cast<double>(part.target_lufs), part.held_back ? "\nheld back by Range" : "");
 }
 
 void format_quiet_details(const QuietRun& run, char (&out)[details_text_capacity]) {
@@ -217,12 +235,13 @@ void format_quiet_details(const QuietRun& run, char (&out)[details_text_capacity
                       run.parts, parts, static_cast<double>(run.loudest_lufs));
 }
 
-void draw_history_card(const Settings& settings, const Snapshot& snapshot) {
+void draw_history_card(const Settings& settings, const Snapshot& snapshot, float plot_height) {
     const float width = ImGui::GetContentRegionAvail().x - 2.0f * card_margin_pt;
+    const float height = std::max(plot_height, history_plot_min_height_pt);
     draw_card(width, [&] {
         const ImVec2 at = ImGui::GetCursorScreenPos();
-        const PlotRect plot{at, ImVec2(at.x + width, at.y + history_plot_height_pt)};
-        ImGui::Dummy(ImVec2(width, history_plot_height_pt));
+        const PlotRect plot{at, ImVec2(at.x + width, at.y + height)};
+        ImGui::Dummy(ImVec2(width, height));
         const bool hovered = ImGui::IsItemHovered();
         paint_history(*ImGui::GetWindowDrawList(), plot, settings.target, snapshot, history_look(settings, snapshot));
 

@@ -2,9 +2,12 @@
 // The right card of the body row: the last 32 parts over the gate, each a bar up to its measured
 // loudness (in) and a mark at its loudness after its gain (out), on a fixed −42..0 LUFS scale,
 // with a line at the target, a short line at each older part's own target where that differs, a
-// thin line from each bar's top to its mark (the gain given), one thin marker for each run of
-// parts under the gate between parts, and a faint band of the output spread around the target.
-// Painted directly into a plot rectangle.
+// thin line from each bar's top to its mark (the gain given), a small arrow on the parts Range
+// held back from the target, one thin marker for each run of parts under the gate between parts,
+// a dashed line at the gate and a faint band of the output spread around the target; each part's
+// number under its slot, the newest marked; a legend of the marks above, and beside the parts the
+// momentary loudness of the input and the output on the same scale, which the target line
+// crosses. Painted directly into a plot rectangle that grows with the window.
 
 #include <imgui.h>
 
@@ -15,7 +18,8 @@
 
 namespace stavel {
 
-inline constexpr float history_plot_height_pt = 300.0f;
+// The plot's height in the smallest window; a taller window gives it more.
+inline constexpr float history_plot_min_height_pt = 300.0f;
 inline constexpr float history_floor_lufs = -42.0f;
 inline constexpr const char* history_unit_text = "LUFS";
 
@@ -27,11 +31,13 @@ struct PlotRect {
 
 // Where things go inside the plot rectangle R.
 struct HistoryGeometry {
-    float x0 = 0.0f;     // plot left
-    float x1 = 0.0f;     // plot right
-    float top = 0.0f;    // plot top (0 LUFS)
-    float y0 = 0.0f;     // plot bottom (−42 LUFS)
-    float slot_w = 0.0f; // width of one of the 32 part slots
+    float x0 = 0.0f;        // plot left
+    float x1 = 0.0f;        // right end of the part slots
+    float top = 0.0f;       // plot top (0 LUFS)
+    float y0 = 0.0f;        // plot bottom (−42 LUFS)
+    float slot_w = 0.0f;    // width of one of the 32 part slots
+    float meters_x0 = 0.0f; // the loudness meters' column, right of the slots
+    float meters_x1 = 0.0f;
 
     // Height of a loudness on the plot; louder or quieter values stay at the edge.
     float y(float lufs) const;
@@ -49,6 +55,7 @@ inline constexpr float bypassed_text_pt = 26.0f;
 struct HistoryLook {
     bool bypassed = false;     // dimmed under the BYPASSED label
     bool midi_missing = false; // the empty plot says no MIDI notes came rather than asking for the bass
+    float gate_db = -48.0f;    // where the gate line goes
 };
 
 // The look for `settings`: parts at MIDI notes while the input plays and no part has come says
@@ -81,15 +88,15 @@ inline constexpr float silence_lufs = -100.0f;
 
 inline constexpr std::size_t details_text_capacity = 160;
 
-// "in -20.0 LUFS / out -14.0 LUFS / gain +6.0 dB / target -14.0 LUFS" on four lines: what the
-// tooltip over a part says.
+// "part 12 / in -20.0 LUFS / out -14.0 LUFS / gain +6.0 dB / target -14.0 LUFS" on five lines,
+// and "held back by Range" on a sixth where it was: what the tooltip over a part says.
 void format_part_details(const PartRecord& part, char (&out)[details_text_capacity]);
 // "silent · 3 parts" or "under the gate · 3 parts / the loudest -65.0 LUFS", and that they kept
 // the gain: what the tooltip over a marker of parts under the gate says.
 void format_quiet_details(const QuietRun& run, char (&out)[details_text_capacity]);
 
-// The card with the graph, taking all the width left in the row; hovering a part shows its
-// numbers.
-void draw_history_card(const Settings& settings, const Snapshot& snapshot);
+// The card with the graph, taking all the width left in the row, its plot `plot_height` tall
+// (at least history_plot_min_height_pt); hovering a part shows its numbers.
+void draw_history_card(const Settings& settings, const Snapshot& snapshot, float plot_height);
 
 } // namespace stavel

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "card.h"
+#include "gain_meter.h"
 #include "layout.h"
 #include "status_texts.h"
 #include "ui/fonts.h"
@@ -20,7 +21,7 @@ constexpr const char* spread_missing = "\xE2\x80\x94"; // an em dash
 
 } // namespace
 
-void draw_status_card(const Settings& settings, EditorState& state, const Snapshot& snapshot) {
+void draw_status_card(const Settings& settings, EditorState& state, const Snapshot& snapshot, float min_height) {
     char spread[status_text_capacity];
     const bool has_spread = format_spread(snapshot, spread);
     const char* spread_shown = has_spread ? spread : spread_missing;
@@ -37,7 +38,8 @@ void draw_status_card(const Settings& settings, EditorState& state, const Snapsh
                   ui::text_size(spread_caption, small_text_pt).x, ui::text_size(status, small_text_pt).x});
     const float width = std::clamp(natural_width, status_min_width_pt, status_max_width_pt);
 
-    draw_card(width, [&] {
+    const CardStart card = begin_card(width);
+    {
         ui::section_label(spread_heading);
         // Bypassed, the readouts tell what the levelling would do, not what is heard: dimmed.
         const bool bypassed = settings.bypass;
@@ -50,7 +52,11 @@ void draw_status_card(const Settings& settings, EditorState& state, const Snapsh
         const char* gain_caption = bypassed ? "GAIN NOW \xC2\xB7 BYPASSED"
                                    : held   ? "GAIN NOW \xC2\xB7 HELD"
                                             : "GAIN NOW";
-        ui::readout(gain_caption, gain, bypassed ? ui::palette::track : ui::palette::accent);
+        // The live value: large, over a centre-zero bar with the Range marked.
+        ui::section_label(gain_caption);
+        ui::text(gain, gain_now_text_pt, bypassed ? ui::palette::track : ui::palette::accent, ui::FontFamily::Medium);
+        gain_meter(snapshot.gain_now_db, settings.range, width, bypassed);
+        ui::vertical_space(ui::readout_gap_pt);
         ui::readout("TARGET", target, ui::palette::text_strong);
 
         const ButtonResult learn =
@@ -62,7 +68,8 @@ void draw_status_card(const Settings& settings, EditorState& state, const Snapsh
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
         ui::text(status, small_text_pt, ui::palette::text_muted);
         ImGui::PopTextWrapPos();
-    });
+    }
+    end_card(card, min_height);
 }
 
 } // namespace stavel

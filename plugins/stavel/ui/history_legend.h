@@ -1,0 +1,36 @@
+#pragma once
+// The legend over the parts history: a small sample of every mark the graph paints, each with
+// its name, in one row. GUI thread; paints only.
+
+#include <imgui.h>
+
+#include <array>
+
+namespace stavel {
+
+inline constexpr float legend_text_pt = 11.0f;
+
+enum class LegendSwatch { Bar, OutMark, GainLine, Band, QuietMarker, HeldBack, GateLine };
+
+struct LegendItem {
+    LegendSwatch swatch;
+    const char* text;
+};
+
+inline constexpr std::array<LegendItem, 7> legend_items{{
+    {LegendSwatch::Bar, "in"},
+    {LegendSwatch::OutMark, "out"},
+    {LegendSwatch::GainLine, "gain"},
+    {LegendSwatch::Band, "target \xC2\xB1 spread"},
+    {LegendSwatch::QuietMarker, "under the gate"},
+    {LegendSwatch::HeldBack, "held back by Range"},
+    {LegendSwatch::GateLine, "gate"},
+}};
+
+// Width the row takes.
+float legend_width();
+
+// The row with its left-top corner at `at`.
+void paint_legend(ImDrawList& painter, ImVec2 at);
+
+} // namespace stavel
