@@ -192,8 +192,10 @@ def source_commit(render):
     try:
         with open(os.path.join(folder, "CMakeCache.txt")) as f:
             source = next(line.split("=", 1)[1].strip() for line in f if line.startswith("CMAKE_HOME_DIRECTORY"))
-        return source + " at " + subprocess.run(["git", "-C", source, "log", "-1", "--format=%h %s"],
-                                                capture_output=True, text=True).stdout.strip()[:72]
+        git = lambda *a: subprocess.run(["git", "-C", source, *a], capture_output=True, text=True).stdout.strip()
+        edited = git("status", "--porcelain", "--untracked-files=no", "--", "plugins", "tools")
+        return (source + " at " + git("log", "-1", "--format=%h %s")[:72] +
+                (", with uncommitted changes to plugins/ or tools/" if edited else ""))
     except (OSError, StopIteration):
         return "unknown tree"
 
