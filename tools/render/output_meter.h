@@ -6,6 +6,9 @@
 // the part is written with, so a DC offset adds no loudness here either. (The written file's
 // own level before the part would not do: the 5 ms gain ramp into the part moves it.) So a part's
 // "out" is what the file holds (output trim, bypass and clipping included), not its target.
+// Parts at notes the plug-in finds in the audio are measured by the engine with filters that run
+// on without a break, from the input's kept energies; with `unbroken_filters` the file is
+// measured so too.
 // Runs on the thread that produces the output; allocates nothing after construction.
 
 #include <cstdint>
@@ -22,7 +25,7 @@ class OutputMeter {
 public:
     // `trim_linear`: the output trim; `bypassed`: the file is the delayed input, no gain applied.
     OutputMeter(float sample_rate_hz, uint32_t channels, float measure_from_hz, const EngineLengths& lengths,
-                float trim_linear, bool bypassed);
+                float trim_linear, bool bypassed, bool unbroken_filters = false);
 
     // The next `frames` frames of the written file, from channel buffers at `offset`. `parts`
     // holds every part that starts at or before the last of these frames (the engine closes a
@@ -38,6 +41,9 @@ private:
     // `n` frames (at most `stretch`, at most what the part still needs) into the part measured,
     // closing it when it is full.
     void measure(const StereoFrame* tap, uint32_t n, std::vector<PartRow>& parts);
+    // `n` frames of the file (at most `stretch`) through the unbroken filters, into the part
+    // measured while there is one.
+    void weigh_unbroken(const StereoFrame* tap, uint32_t n, std::vector<PartRow>& parts);
 
     static constexpr uint64_t stretch = 256; // frames weighed at a time
 
@@ -45,6 +51,7 @@ private:
     uint64_t measure_frames_, block_frames_;
     float trim_linear_;
     bool bypassed_;
+    bool unbroken_;
     MeasureHighpass highpass_;
     KWeighting k_weighting_;
     PartMeter meter_;

@@ -267,7 +267,7 @@ PassOutcome run_pass(Sessions& sessions, AudioReader& reader, RunOutputs& output
     std::optional<OutputMeter> meter;
     if (options.measure_output)
         meter.emplace(float(result.sample_rate), result.channels, s.measure_from, engine.lengths(),
-                      db_to_linear(s.output), s.bypass);
+                      db_to_linear(s.output), s.bypass, s.segment == Segment::Notes && s.source == Source::Audio);
     LevellingPass pass{sessions.built_in,
                        sessions.external.get(),
                        reader,
