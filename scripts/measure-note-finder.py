@@ -33,6 +33,9 @@ is rendered clean, made into a track as a real bass track carries it, and levell
                    true notes. A gap runs from 30 ms after a note-off (and never within a note's
                    first 100 ms) to 20 ms before the next true start, and covers the rest before the
                    first note and after the last;
+    end parts/100  parts over the gate starting from 10 ms before a note-off to 30 ms after it and
+                   more than 50 ms from every true start, per 100 true notes: parts begun by a
+                   note's release (string noise), too early for a gap to count;
     gap dB         the median, over the gaps of 30 ms or more with sound in them, of the gap's RMS
                    level in the levelled file minus at the input;
     shift kept %   --realtime only: the track shifted by a few sample counts (--shifts, 1..239):

@@ -57,6 +57,15 @@ def in_any(t, intervals):
     return any(a <= t < b for a, b in intervals)
 
 
+def at_note_ends(starts, truth, spans, far=0.050):
+    """How many of the part starts (seconds) lie from 10 ms before a note-off to GAP_AFTER_END after
+    it, more than `far` from every true start: parts begun by the release of a note (string or
+    finger noise, a damped string), which a gap begins too late to count."""
+    true_starts = [t for t, *_ in truth]
+    return sum(any(off - 0.010 <= s <= off + GAP_AFTER_END for _, off in spans) and
+               all(abs(s - t) > far for t in true_starts) for s in starts)
+
+
 def gap_changes_db(input_audio, levelled_audio, gap_list, shortest=0.030):
     """Per gap of at least `shortest` with sound in it, its level in the levelled file minus at the
     input (dB)."""

@@ -57,6 +57,8 @@ def measure_route(render, route, clip, track, track_audio, gap_list, settings):
     row["cases"] = figures.case_counts(clip.truth, found)
     row["spread"] = audio.spread_db(audio.note_levels_db(None, clip.truth, audio=levelled))
     row["false"] = sum(not below and figures.in_any(s / audio.RATE, gap_list) for s, below in parts)
+    over_gate = [s / audio.RATE for s, below in parts if not below]
+    row["end parts"] = figures.at_note_ends(over_gate, clip.truth, clip.spans)
     row["gap changes"] = figures.gap_changes_db(track_audio, levelled, gap_list)
     if route == "realtime":
         row["shift parts"] = row["shift moved"] = 0
@@ -115,6 +117,7 @@ def summarise(results, builds):
                 total = lambda key: sum(row[key] for row in rows)
                 fig = {"spread": sum(row["spread"] for row in rows) / len(rows),
                        "false/100": 100.0 * total("false") / max(notes, 1),
+                       "end/100": 100.0 * total("end parts") / max(notes, 1),
                        "gap dB": figures.median([c for row in rows for c in row["gap changes"]])}
                 for tolerance in figures.TOLERANCES:
                     fig[f"F{round(tolerance * 1000)}"] = figures.f_measure(total(tolerance), total("true"),

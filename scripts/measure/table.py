@@ -6,7 +6,8 @@ import math
 from .suite import ROUTES
 
 COLUMNS = [("spread", "spread dB", "{:.2f}"), ("F20", "F ±20 ms", "{:.3f}"), ("F50", "F ±50 ms", "{:.3f}"),
-           ("false/100", "gap parts/100", "{:.1f}"), ("gap dB", "gap dB", "{:+.1f}"),
+           ("false/100", "gap parts/100", "{:.1f}"), ("end/100", "end parts/100", "{:.1f}"),
+           ("gap dB", "gap dB", "{:+.1f}"),
            ("shift %", "shift kept %", "{:.0f}")]
 
 
