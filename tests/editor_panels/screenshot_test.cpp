@@ -134,6 +134,16 @@ protected:
         if (part != 1) instance_->stop_processing();
     }
 
+    // One silent block, in which the plug-in takes the edits the editor made (as a host's next
+    // block or flush hands them over).
+    void hand_over_edits() {
+        ASSERT_TRUE(instance_->start_processing());
+        std::vector<std::vector<float>> silence(2, std::vector<float>(block_frames));
+        clapfw::hosting::InputEventList events;
+        instance_->process(silence, 0, block_frames, &events, nullptr, nullptr);
+        instance_->stop_processing();
+    }
+
     // Drags the corner handle out until the editor is `points` large.
     void grow_to(Size points, double scale) {
         const int corner_x = int(child_size().width) - int(8 * scale),
@@ -176,6 +186,8 @@ TEST_P(EditorScreenshot, ShowsLevelledPartsAndTarget) {
         // LEARN, in the status card under the gain meter; the next part over the gate sets the target.
         click(int(std::lround(learn_button_pt.x * c.scale)), int(std::lround(learn_button_pt.y * c.scale)));
         level_bass_line(c, 2);
+        tick(3); // the learned loudness goes to "Target"
+        hand_over_edits();
         tick(3);
     }
     const auto px = [&](double points) { return uint32_t(std::lround(points * c.scale)); };
