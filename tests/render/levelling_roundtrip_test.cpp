@@ -223,6 +223,7 @@ TEST_F(ReportFiles, CsvJsonAndChartDescribeEveryPart) {
         EXPECT_EQ(p["loudness_in_lufs"].get<float>(), r.parts[i].loudness_in); // read back exactly
         EXPECT_EQ(p["gain_db"].get<float>(), r.parts[i].gain_db);
         EXPECT_EQ(p["below_gate"].get<bool>(), r.parts[i].below_gate);
+        EXPECT_EQ(p["held_back"].get<bool>(), r.parts[i].held_back);
     }
     EXPECT_EQ(json["parameters"]["target"], "-16 LUFS");
     EXPECT_NEAR(json["spread_before_db"].get<double>(), r.spread.before, 1e-9);

@@ -168,7 +168,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             cl.version = true;
         } else if (arg == "-q" || arg == "--quiet") {
             cl.quiet = true;
-        } else if (arg == "-v" || arg == "--parts" || arg == "--verbose") {
+        } else if (arg == "-v" || arg == "--parts") {
             cl.list_parts = true;
         } else if (arg == "-n" || arg == "--no-clobber") {
             cl.render.rules.no_clobber = true;

@@ -170,6 +170,7 @@ std::string report_json(const RenderResult& r) {
         part["gain_db"] = r.settings.bypass ? Json(nullptr) : Json(json_float(p.gain_db));
         part["loudness_out_lufs"] = lufs(p.loudness_out);
         part["below_gate"] = p.below_gate;
+        part["held_back"] = p.held_back; // Range stopped its gain short of the target
         parts.push_back(std::move(part));
     }
     doc["parts"] = std::move(parts);
