@@ -40,6 +40,7 @@ is rendered clean, made into a track as a real bass track carries it, and levell
                    level in the levelled file minus at the input;
     shift kept %   --realtime only: the track shifted by a few sample counts (--shifts, 1..239):
                    the share of part starts that move with the shift (within 1 ms).
+  The figures' own checks: cd scripts && python3 -m unittest measure.test_figures
   --by-case adds the --realtime recall at ±20 ms by how each note begins; --figures FILE also
   writes the tables as Markdown with the command line.
 

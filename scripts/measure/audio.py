@@ -33,7 +33,8 @@ def synthesize(mid, wav):
 
 def read_wav(path):
     """(samples interleaved as floats in -1..1, channels) of a 16-bit or 32-bit float PCM WAV."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     if data[:4] not in (b"RIFF", b"RF64") or data[8:12] != b"WAVE":
         raise MeasureError(f"{path}: not a WAV file")
     pos, fmt, body = 12, None, None

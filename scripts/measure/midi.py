@@ -31,7 +31,8 @@ def write_midi(path, events, bpm, ppq=960):
 
 def read_smf_note_ons(path):
     """Note-on times (seconds) and keys from a format 0/1 SMF with one tempo (our own writer's)."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     ppq = struct.unpack(">H", data[12:14])[0]
     pos = 14
     us = 500000
