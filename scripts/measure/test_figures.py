@@ -9,7 +9,7 @@ from . import audio, figures
 from .lines import STYLES, make_line, sounding_spans
 
 
-class GapsAndStrayParts(unittest.TestCase):
+class GapsAndStrayStarts(unittest.TestCase):
     # two notes: 1.00-1.20 s, then a rest, then 2.00-2.50 s; the file ends at 3 s
     truth = [(1.0, 40, "after rest"), (2.0, 43, "after rest")]
     spans = [(0.99, 1.2), (1.99, 2.5)]
