@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "audio_guard.h"
@@ -20,6 +18,7 @@
 #include "part_report.h"
 #include "render_error.h"
 #include "render_loop.h"
+#include "run_warnings.h"
 
 namespace stavel::render {
 
@@ -63,12 +62,6 @@ Spread spread_of(const std::vector<PartRow>& parts) {
 }
 
 namespace {
-
-std::string db_text(double db) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%+.1f", db);
-    return text;
-}
 
 std::string in_quotes(const std::string& name) { return "'" + name + "'"; }
 
@@ -208,48 +201,19 @@ void activate(Sessions& sessions, const InputCopy& input, const RenderResult& r)
     } catch (const RenderError& e) { throw RenderError("cannot level " + in_quotes(input.name()) + ": " + e.what()); }
 }
 
-// Samples clipped on the way to an integer format: by how much, and what avoids it.
-std::string clipping_warning(const RenderResult& r) {
-    const double peak_db = 20.0 * std::log10(double(r.peak));
-    // The trim that brings the peak to full scale, rounded down to the 0.1 dB a user types.
-    const double lowered = std::floor((double(r.settings.output) - peak_db) * 10.0) / 10.0;
-    std::string fix = lowered >= -12.0 ? "--set output=" + db_text(lowered) + " or --format float avoids it"
-                                       : "--format float avoids it";
-    return std::to_string(r.clipped_samples) + " samples went beyond full scale and were clipped in the " +
-           sample_format_name(r.format) + " file (peak " + db_text(peak_db) + " dBFS); " + fix;
-}
-
-// A MIDI file that misses the audio (another take's, or one that starts later in the song).
-std::string midi_outside_warning(const RenderOptions& options, const MidiFile& midi, const RenderResult& r) {
-    const auto first_on = std::find_if(midi.notes.begin(), midi.notes.end(), [](const MidiNote& n) { return n.on; });
-    std::string text = in_quotes(*options.midi_path) + " has no note within the audio (" +
-                       format_clock(double(r.frames) / r.sample_rate) + ")" +
-                       (first_on == midi.notes.end() ? ": it holds no notes"
-                                                     : ": its first note starts at " + format_clock(first_on->seconds));
-    if (r.spread.parts_over_gate == 0) text += "; no part was levelled";
-    return text;
-}
-
 // What the pass found, into the result, with what the user should know of it.
 void take_outcome(PassOutcome&& pass, const RenderOptions& options, const NoteInput& notes, const AudioReader& reader,
                   const std::string& name, RenderResult& result) {
     const uint64_t announced = std::max(reader.announced_frames().value_or(0), result.frames);
     if (pass.input_frames < announced)
-        result.warnings.push_back(
-            in_quotes(name) + " is cut short or damaged: its header announces " + std::to_string(announced) +
-            " frames (" + format_clock(double(announced) / result.sample_rate) + ") but it holds " +
-            std::to_string(pass.input_frames) + " (" + format_clock(double(pass.input_frames) / result.sample_rate) +
-            "); the levelled file holds those");
+        result.warnings.push_back(cut_short_warning(name, announced, pass.input_frames, result.sample_rate));
     result.frames = pass.input_frames;
     result.parts = std::move(pass.parts);
     result.spread = spread_of(result.parts);
     result.differing_samples = pass.differing_samples;
-    if (pass.non_finite_samples)
-        result.warnings.push_back(in_quotes(name) + " holds " + std::to_string(pass.non_finite_samples) +
-                                  (pass.non_finite_samples == 1 ? " sample that is" : " samples that are") +
-                                  " not a number (NaN) or infinite: the plug-in took them as silence");
+    if (pass.non_finite_samples) result.warnings.push_back(non_finite_warning(name, pass.non_finite_samples));
     if (options.midi_path && pass.notes_within == 0)
-        result.warnings.push_back(midi_outside_warning(options, notes.midi, result));
+        result.warnings.push_back(midi_outside_warning(*options.midi_path, notes.midi, result));
     if (result.clipped_samples) result.warnings.push_back(clipping_warning(result));
     if (options.plugin_path && result.differing_samples)
         result.warnings.push_back("the .clap's output differs from the built-in plug-in in " +
