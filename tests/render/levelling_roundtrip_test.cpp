@@ -254,7 +254,7 @@ TEST_F(ReportFiles, TheChartFoldsLongRunsOfPartsIntoColumns) {
 struct FormatCase {
     const char* file;
     std::optional<SampleFormat> format;
-    double tolerance; // of the integer formats' quantisation
+    double tolerance; // of the integer formats' quantisation (16-bit: TPDF dither, within 1.5 steps)
 };
 
 class OutputFormats : public ScratchFolder, public ::testing::WithParamInterface<FormatCase> {};
@@ -284,7 +284,7 @@ TEST_P(OutputFormats, HoldTheLevelledSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OutputFormats,
-                         ::testing::Values(FormatCase{"out16.wav", SampleFormat::Int16, 1.0 / 32768},
+                         ::testing::Values(FormatCase{"out16.wav", SampleFormat::Int16, 1.5 / 32768},
                                            FormatCase{"out24.flac", SampleFormat::Int24, 1.0 / 8388608},
                                            FormatCase{"out-float.aiff", SampleFormat::Float32, 0.0},
                                            FormatCase{"out-own.aif", std::nullopt, 1.0 / 8388608}),

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "file_metadata.h"
 #include "input_copy.h"
 #include "interrupt.h"
 #include "render_error.h"
@@ -33,12 +34,6 @@ const char* sample_format_name(SampleFormat format) {
     }
     return "float";
 }
-
-struct AudioMetadata {
-    std::vector<std::pair<int, std::string>> strings; // SF_STR_* and text
-    std::optional<SF_BROADCAST_INFO> broadcast;       // BWF: the time reference places the file in a DAW
-    std::unique_ptr<SF_CUES> cues;
-};
 
 namespace {
 
@@ -74,23 +69,24 @@ std::optional<uint64_t> announced_data_bytes(SNDFILE* file) {
     return std::nullopt;
 }
 
-std::shared_ptr<AudioMetadata> read_metadata(SNDFILE* file) {
-    auto m = std::make_shared<AudioMetadata>();
-    for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id)
-        if (const char* text = sf_get_string(file, id)) m->strings.emplace_back(id, text);
-    SF_BROADCAST_INFO bext{};
-    if (sf_command(file, SFC_GET_BROADCAST_INFO, &bext, sizeof bext) == SF_TRUE) m->broadcast = bext;
-    uint32_t cue_count = 0;
-    if (sf_command(file, SFC_GET_CUE_COUNT, &cue_count, sizeof cue_count) && cue_count > 0) {
-        auto cues = std::make_unique<SF_CUES>();
-        if (sf_command(file, SFC_GET_CUE, cues.get(), sizeof(SF_CUES)) == SF_TRUE) m->cues = std::move(cues);
-    }
-    return m;
-}
-
 } // namespace
 
 // ---- reading ----------------------------------------------------------------------------------
+
+namespace {
+
+// A named file's bytes, for what libsndfile does not read of it; closed as it goes.
+struct FileBytes {
+    explicit FileBytes(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~FileBytes() {
+        if (fd >= 0) ::close(fd);
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    int fd;
+};
+
+} // namespace
 
 AudioReader::AudioReader(const std::string& path, const std::string& name) : path_(name.empty() ? path : name) {
     SF_INFO info{};
@@ -138,7 +134,12 @@ AudioReader::AudioReader(const std::string& path, const std::string& name) : pat
         const uint64_t said_frames = *said / frame_bytes;
         if (said_frames > frames_) announced_frames_ = said_frames;
     }
-    metadata_ = read_metadata(file_);
+    if (spool_fd_ >= 0) {
+        metadata_ = read_metadata(file_, info.format, spool_fd_, path_);
+    } else {
+        const FileBytes bytes(path);
+        metadata_ = read_metadata(file_, info.format, bytes.fd, path_);
+    }
 }
 
 AudioReader::~AudioReader() { close(); }
@@ -195,16 +196,6 @@ int subformat_for(SampleFormat format) {
     return SF_FORMAT_FLOAT;
 }
 
-void write_metadata(SNDFILE* file, int major, const AudioMetadata& m) {
-    for (const auto& [id, text] : m.strings) sf_set_string(file, id, text.c_str());
-    const bool riff = major == SF_FORMAT_RF64 || major == SF_FORMAT_WAV || major == SF_FORMAT_W64;
-    if (m.broadcast && riff) {
-        SF_BROADCAST_INFO bext = *m.broadcast;
-        sf_command(file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext);
-    }
-    if (m.cues && (riff || major == SF_FORMAT_AIFF)) sf_command(file, SFC_SET_CUE, m.cues.get(), sizeof(SF_CUES));
-}
-
 } // namespace
 
 void check_output_type(const std::string& path, SampleFormat format) {
@@ -215,27 +206,16 @@ void check_output_type(const std::string& path, SampleFormat format) {
                          ": FLAC holds 16-bit or 24-bit samples (use --format 16 or 24)");
 }
 
-namespace {
-
-// A 32-bit input's own format has no FLAC form: its FLAC is 24-bit, as a float input's is. An
-// explicit --format 32 never gets here (check_output_type refuses it first).
-SampleFormat writable_format(const std::string& path, SampleFormat format) {
-    if (format == SampleFormat::Int32 && major_format_for(path) == SF_FORMAT_FLAC) return SampleFormat::Int24;
-    return format;
-}
-
-} // namespace
-
 AudioWriter::AudioWriter(const std::string& path, uint32_t channels, uint32_t sample_rate, SampleFormat format,
                          const OutputRules& rules, const AudioMetadata* metadata, uint64_t expected_frames)
-    : output_((check_output_type(path, writable_format(path, format)), path), rules), channels_(channels),
-      integer_(format != SampleFormat::Float32) {
-    format = writable_format(path, format);
+    : output_((check_output_type(path, format), path), rules), channels_(channels),
+      integer_(format != SampleFormat::Float32), dithered_(format == SampleFormat::Int16) {
     int major = major_format_for(path);
     // Plain WAV's sizes are 32-bit: the data and a generous allowance for the header's chunks.
     const uint64_t sample_bytes = format == SampleFormat::Int16 ? 2 : format == SampleFormat::Int24 ? 3 : 4;
+    const uint64_t header_bytes = (uint64_t(1) << 20) + (metadata ? carried_chunk_bytes(*metadata) : 0);
     if (major == SF_FORMAT_RF64 && expected_frames > 0 &&
-        expected_frames * channels * sample_bytes + (uint64_t(1) << 20) < (uint64_t(1) << 32))
+        expected_frames * channels * sample_bytes + header_bytes < (uint64_t(1) << 32))
         major = SF_FORMAT_WAV;
     SF_INFO info{};
     info.channels = int(channels);
@@ -252,7 +232,11 @@ AudioWriter::AudioWriter(const std::string& path, uint32_t channels, uint32_t sa
     // No PEAK chunk: it carries a time stamp, and the same input and settings should give the
     // same file, byte for byte.
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    if (metadata) write_metadata(file_, major, *metadata);
+    if (!metadata) return;
+    MetadataWrite written = write_metadata(file_, major, *metadata);
+    source_ = metadata->source;
+    dropped_ = std::move(written.dropped);
+    chunks_to_append_ = std::move(written.chunks_to_append);
 }
 
 AudioWriter::~AudioWriter() {
@@ -270,11 +254,18 @@ void AudioWriter::write(const float* interleaved, uint64_t frames) {
     }
     peak_ = peak;
     if (integer_) clipped_ += clipped;
-    if (sf_writef_float(file_, interleaved, sf_count_t(frames)) != sf_count_t(frames)) {
+    if (write_samples(interleaved, frames) != sf_count_t(frames)) {
         const int error = errno;
         throw RenderError("cannot write " + in_quotes(output_.destination()) + ": " +
                           (error ? file_error_reason(error) : std::string("the audio file could not be written")));
     }
+}
+
+int64_t AudioWriter::write_samples(const float* interleaved, uint64_t frames) {
+    if (!dithered_) return sf_writef_float(file_, interleaved, sf_count_t(frames));
+    dithered_samples_.resize(std::size_t(frames * channels_));
+    dither_.to_int16(interleaved, dithered_samples_.data(), dithered_samples_.size());
+    return sf_writef_short(file_, dithered_samples_.data(), sf_count_t(frames));
 }
 
 void AudioWriter::finish() {
@@ -283,6 +274,9 @@ void AudioWriter::finish() {
     file_ = nullptr;
     if (closed != 0)
         throw RenderError("cannot finish " + in_quotes(output_.destination()) + ": " + file_error_reason(errno));
+    if (!chunks_to_append_.empty() && !append_chunks(output_.descriptor(), chunks_to_append_, output_.destination()))
+        for (const FileChunk& chunk : chunks_to_append_) dropped_.push_back(chunk_description(chunk));
+    if (!dropped_.empty()) output_.add_note(dropped_metadata_note(source_, output_.destination(), dropped_));
 }
 
 void AudioWriter::commit() {

@@ -9,8 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "file_chunks.h"
 #include "output_file.h"
+#include "tpdf_dither.h"
 
 typedef struct sf_private_tag SNDFILE; // as libsndfile declares it
 
@@ -60,13 +63,12 @@ private:
 };
 
 // Throws UsageError for an extension other than .wav, .w64, .flac, .aif, .aiff (or none, for "-"
-// and devices: WAV), or float in FLAC.
+// and devices: WAV), or float or 32-bit in FLAC.
 void check_output_type(const std::string& path, SampleFormat format);
 
 class AudioWriter {
 public:
-    // `format`: 32-bit in FLAC, which has no such form, is written as 24-bit (the FLAC of a 32-bit
-    // input). `metadata`: copied into the file where its type holds it (null: none). `expected_frames`:
+    // `metadata`: copied into the file where its type holds it (null: none). `expected_frames`:
     // the length to come, when known, so that a .wav that fits in 4 GiB is plain WAV from the
     // start (with all its chunks) and only a longer one RF64; 0: RF64 that falls back to WAV.
     AudioWriter(const std::string& path, uint32_t channels, uint32_t sample_rate, SampleFormat format,
@@ -75,9 +77,11 @@ public:
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
-    // Any thread, one at a time.
+    // Any thread, one at a time. 16-bit output is TPDF-dithered.
     void write(const float* interleaved, uint64_t frames);
-    // Finishes the file (headers) but leaves it hidden; commit() then puts it in place.
+    // Finishes the file (headers, the input's chunks) but leaves it hidden; commit() then puts it
+    // in place. What the file's type could not hold of the input's metadata is then named, once,
+    // in output().notes().
     void finish();
     void commit();
     bool direct() const { return output_.direct(); }
@@ -89,10 +93,18 @@ public:
     float peak() const { return peak_; }
 
 private:
+    int64_t write_samples(const float* interleaved, uint64_t frames); // frames written
+
     OutputFile output_;
     SNDFILE* file_ = nullptr;
     uint32_t channels_;
     bool integer_;
+    bool dithered_; // 16-bit: dithered here, written as 16-bit samples
+    TpdfDither dither_;
+    std::vector<int16_t> dithered_samples_;
+    std::string source_;                      // the input the metadata came from
+    std::vector<FileChunk> chunks_to_append_; // its chunks, after the audio
+    std::vector<std::string> dropped_;        // what of it the file cannot hold
     uint64_t clipped_ = 0;
     float peak_ = 0.0f;
 };

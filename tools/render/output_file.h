@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace stavel::render {
@@ -85,6 +86,8 @@ public:
     // What could not be kept of the replaced file (an extended attribute the new one cannot take),
     // for the run's warnings.
     const std::vector<std::string>& notes() const { return notes_; }
+    // A writer's own note for the run's warnings (what a file type could not hold).
+    void add_note(std::string note) { notes_.push_back(std::move(note)); }
 
 private:
     void discard();

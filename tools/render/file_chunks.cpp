@@ -1,0 +1,154 @@
+#include "file_chunks.h"
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "output_file.h"
+#include "render_error.h"
+
+namespace stavel::render {
+
+namespace {
+
+bool is_one_of(std::string_view id, std::initializer_list<std::string_view> ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Never carried and never missed: written anew from what the output is, or padding.
+bool is_structure(const FileChunk& chunk, ChunkFamily family) {
+    if (family == ChunkFamily::Riff)
+        return is_one_of(chunk.id, {"RIFF", "RF64", "ds64", "fmt ", "fact", "data", "bext", "PEAK", "JUNK", "junk",
+                                    "PAD ", "FLLR", "filler"});
+    return is_one_of(chunk.id, {"FORM", "COMM", "FVER", "SSND", "NAME", "AUTH", "(c) ", "ANNO", "PEAK"});
+}
+
+} // namespace
+
+ChunkFamily chunk_family(int major_format) {
+    switch (major_format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64: return ChunkFamily::Riff;
+    case SF_FORMAT_AIFF: return ChunkFamily::Aiff;
+    }
+    return ChunkFamily::None;
+}
+
+std::string list_form(const FileChunk& chunk) {
+    if (chunk.id != "LIST" || chunk.data.size() < 4) return {};
+    return std::string(chunk.data.begin(), chunk.data.begin() + 4);
+}
+
+FileChunks read_chunks(SNDFILE* file, int format) {
+    FileChunks read;
+    read.family = chunk_family(format);
+    if (read.family == ChunkFamily::None) return read;
+    for (SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, nullptr); it; it = sf_next_chunk_iterator(it)) {
+        // libsndfile 1.2 names a chunk only as it reads its data: none of it at first, so that
+        // the audio itself is never read here.
+        unsigned char none = 0;
+        SF_CHUNK_INFO info{};
+        info.data = &none;
+        if (sf_get_chunk_data(it, &info) != SF_ERR_NO_ERROR) continue;
+        FileChunk chunk;
+        chunk.id.assign(info.id, std::min<std::size_t>(info.id_size, 4));
+        if (is_structure(chunk, read.family) || sf_get_chunk_size(it, &info) != SF_ERR_NO_ERROR) continue;
+        chunk.data.resize(info.datalen);
+        info.data = chunk.data.data();
+        if (info.datalen > 0 && sf_get_chunk_data(it, &info) != SF_ERR_NO_ERROR) continue;
+        read.chunks.push_back(std::move(chunk));
+    }
+    return read;
+}
+
+bool is_carried_kind(const FileChunk& chunk) {
+    // About the recording, not its samples: true of the levelled file as of the input.
+    if (chunk.id == "LIST") return list_form(chunk) == "INFO" || list_form(chunk) == "adtl";
+    return is_one_of(chunk.id, {"cue ", "iXML", "smpl", "inst", "acid", "cart", "axml", "_PMX", "id3 ", "ID3 ", "DISP",
+                                "MARK", "INST", "APPL", "COMT", "CHAN", "basc", "trns", "cate"});
+}
+
+namespace {
+
+void put_32(unsigned char* at, uint64_t value, bool big_endian) {
+    for (int i = 0; i < 4; ++i) at[big_endian ? 3 - i : i] = (unsigned char)(value >> (8 * i));
+}
+
+void write_at(int fd, const void* data, std::size_t size, uint64_t offset, const std::string& path) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw RenderError("cannot finish '" + path + "': " + file_error_reason(n < 0 ? errno : EIO));
+        bytes += n;
+        offset += uint64_t(n);
+        size -= std::size_t(n);
+    }
+}
+
+} // namespace
+
+bool append_chunks(int fd, const std::vector<FileChunk>& chunks, const std::string& path) {
+    unsigned char header[24] = {};
+    if (::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header)) return false;
+    const std::string_view form(reinterpret_cast<const char*>(header), 4);
+    const bool rf64 = form == "RF64" && std::string_view(reinterpret_cast<const char*>(header + 12), 4) == "ds64";
+    const bool big_endian = form == "FORM";
+    if (form != "RIFF" && !rf64 && !big_endian) return false;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) return false;
+    // Every chunk starts on an even offset.
+    std::vector<unsigned char> tail(std::size_t(end) % 2, 0);
+    for (const FileChunk& chunk : chunks) {
+        unsigned char chunk_header[8];
+        std::memcpy(chunk_header, chunk.id.data(), std::min<std::size_t>(chunk.id.size(), 4));
+        put_32(chunk_header + 4, chunk.data.size(), big_endian);
+        tail.insert(tail.end(), chunk_header, chunk_header + 8);
+        tail.insert(tail.end(), chunk.data.begin(), chunk.data.end());
+        if (chunk.data.size() % 2) tail.push_back(0);
+    }
+    const uint64_t form_size = uint64_t(end) + tail.size() - 8;
+    if (!rf64 && form_size > 0xFFFFFFFFu) return false;
+    write_at(fd, tail.data(), tail.size(), uint64_t(end), path);
+    unsigned char size_field[8];
+    if (rf64) {
+        for (int i = 0; i < 8; ++i) size_field[i] = (unsigned char)(form_size >> (8 * i));
+        write_at(fd, size_field, 8, 20, path); // the ds64 chunk's RIFF size
+    } else {
+        put_32(size_field, form_size, big_endian);
+        write_at(fd, size_field, 4, 4, path);
+    }
+    return true;
+}
+
+std::string chunk_description(const FileChunk& chunk) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> known = {{
+        {"iXML", "iXML"},
+        {"smpl", "sampler loops (smpl)"},
+        {"INST", "instrument (INST)"},
+        {"MARK", "markers (MARK)"},
+        {"cue ", "cue points"},
+        {"acid", "tempo and loop (acid)"},
+        {"cart", "cart chunk"},
+        {"_PMX", "XMP"},
+        {"COMT", "comments (COMT)"},
+    }};
+    if (list_form(chunk) == "adtl") return "cue labels (LIST adtl)";
+    if (list_form(chunk) == "INFO") return "text strings (LIST INFO)";
+    for (const auto& [id, text] : known)
+        if (chunk.id == id) return std::string(text);
+    std::string id = chunk.id + (chunk.id == "LIST" ? " " + list_form(chunk) : "");
+    for (char& c : id)
+        if (!std::isprint(static_cast<unsigned char>(c))) c = '?'; // a damaged id stays readable
+    return "chunk '" + id + "'";
+}
+
+} // namespace stavel::render
