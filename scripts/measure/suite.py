@@ -31,11 +31,11 @@ def true_notes_midi(clip):
 
 def make_clip(condition, seed, settings):
     style = STYLES[CONDITIONS[condition].style]
-    events, notes, bpm, _program = make_line(seed, settings["seconds"], settings["lines"], style)
+    events, notes, bpm, program = make_line(seed, settings["seconds"], settings["lines"], style)
     folder = os.path.join(settings["folder"], f"{condition}-{seed}")
     os.makedirs(folder, exist_ok=True)
-    truth = [(t + (audio.onset_delay(_program, k, v, settings["probes"], settings["start"]) if v else 0.0), k, case)
-             for t, k, v, case in notes]
+    delay = lambda k, v: audio.onset_delay(program, k, v, settings["probes"], settings["start"]) if v else 0.0
+    truth = [(t + delay(k, v), k, case) for t, k, v, case in notes]
     clip = Clip(seed, os.path.join(folder, "clean.wav"), folder, events, truth, sounding_spans(events), bpm,
                 settings["seconds"])
     write_midi(clip.path("line.mid"), events, bpm)
@@ -53,22 +53,29 @@ def measure_route(render, route, clip, track, track_audio, gap_list, settings):
     else:
         found = [s / audio.RATE for s, _ in parts]
     levelled = audio.read_wav(out)
+    over_gate = [s / audio.RATE for s, below in parts if not below]
     row = figures.start_counts([t for t, *_ in clip.truth], found)
     row["cases"] = figures.case_counts(clip.truth, found)
     row["spread"] = audio.spread_db(audio.note_levels_db(None, clip.truth, audio=levelled))
-    row["false"] = sum(not below and figures.in_any(s / audio.RATE, gap_list) for s, below in parts)
-    over_gate = [s / audio.RATE for s, below in parts if not below]
+    row["false"] = sum(figures.in_any(s, gap_list) for s in over_gate)
     row["end parts"] = figures.at_note_ends(over_gate, clip.truth, clip.spans)
     row["gap changes"] = figures.gap_changes_db(track_audio, levelled, gap_list)
     if route == "realtime":
-        row["shift parts"] = row["shift moved"] = 0
-        for shift in settings["shifts"]:
-            shifted, shifted_report = clip.path(f"shift{shift}.wav"), clip.path(f"shift{shift}.csv")
-            audio.run(["sox", track, *["-e", "floating-point", "-b", "32"], shifted, "pad", f"{shift}s"])
-            audio.run([render, *route_args(route, clip, settings["target"]), "--report-csv", shifted_report, shifted])
-            row["shift parts"] += len(parts)
-            row["shift moved"] += figures.moved_with_shift(parts, figures.read_parts(shifted_report), shift)
+        row["shift parts"], row["shift moved"] = shift_check(render, clip, track, parts, settings)
     return row
+
+
+def shift_check(render, clip, track, parts, settings):
+    """(part starts, of them those that moved with the shift) over the track shifted by each of
+    --shifts frames of silence in front."""
+    total = moved = 0
+    for shift in settings["shifts"]:
+        shifted, report = clip.path(f"shift{shift}.wav"), clip.path(f"shift{shift}.csv")
+        audio.run(["sox", track, "-e", "floating-point", "-b", "32", shifted, "pad", f"{shift}s"])
+        audio.run([render, *route_args("realtime", clip, settings["target"]), "--report-csv", report, shifted])
+        total += len(parts)
+        moved += figures.moved_with_shift(parts, figures.read_parts(report), shift)
+    return total, moved
 
 
 def measure_clip(task):
