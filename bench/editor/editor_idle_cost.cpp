@@ -1,7 +1,8 @@
 // What the open editor costs the host's GUI thread, as a share of one CPU core: a DAW-like host
 // loads a .clap, opens its editor in an X11 window (run it under Xvfb with Mesa's llvmpipe, as the
 // script does) and drives it with a 30 ms timer and the display's descriptor for a while, with the
-// transport stopped and then playing a bass line in real time.
+// transport stopped, then playing a bass line in real time, then stopped with the pointer moving
+// over the editor as a hand moves a mouse (a motion every 8 ms, the descriptor read after each).
 //
 //   editor_idle_cost <plugin.clap> <seconds per phase> [x-server pid]
 //
@@ -32,6 +33,9 @@ constexpr const char* plugin_id = "com.ferrowick.stavel";
 constexpr double sample_rate = 48000.0;
 constexpr uint32_t block_frames = 256;
 constexpr auto tick_period = std::chrono::milliseconds(30);
+constexpr auto motion_period = std::chrono::milliseconds(8);
+constexpr int window_width = 980;
+constexpr int window_height = 660;
 
 double cpu_seconds(clockid_t clock) {
     timespec t{};
@@ -80,7 +84,18 @@ struct Phase {
     const char* name;
     bool open;
     bool playing;
+    bool pointer_moving;
 };
+
+// Where the pointer is `seconds` into the phase: a slow figure over the whole window (header,
+// cards, knobs and the empty space between them), never faster than a hand moves a mouse.
+void move_pointer(Display* display, ::Window parent, double seconds) {
+    constexpr double two_pi = 6.283185307179586;
+    const double x = 0.5 * window_width + 0.45 * window_width * std::sin(two_pi * seconds / 4.0);
+    const double y = 0.5 * window_height + 0.45 * window_height * std::sin(two_pi * seconds / 3.1);
+    XWarpPointer(display, None, parent, 0, 0, 0, 0, int(x), int(y));
+    XFlush(display);
+}
 
 } // namespace
 
@@ -99,8 +114,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int screen = DefaultScreen(display);
-    const ::Window parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 980, 660, 0,
-                                                BlackPixel(display, screen), BlackPixel(display, screen));
+    const ::Window parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, window_width, window_height,
+                                                0, BlackPixel(display, screen), BlackPixel(display, screen));
     XMapWindow(display, parent);
     XSync(display, False);
 
@@ -123,8 +138,10 @@ int main(int argc, char** argv) {
     std::vector<std::vector<float>> channels(2, std::vector<float>(block_frames));
     BassLine bass;
     double audio_budget_frames = 0.0;
-    const Phase phases[] = {
-        {"closed_playing", false, true}, {"open_stopped", true, false}, {"open_playing", true, true}};
+    const Phase phases[] = {{"closed_playing", false, true, false},
+                            {"open_stopped", true, false, false},
+                            {"open_playing", true, true, false},
+                            {"open_pointer_moving", true, false, true}};
     bool open = false;
     for (const Phase& phase : phases) {
         if (phase.open && !open) {
@@ -144,6 +161,17 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         auto next_tick = start;
         while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+            if (phase.pointer_moving) {
+                // Motions until the tick, each read by the editor as a host reads a ready descriptor.
+                for (auto motion = std::chrono::steady_clock::now(); motion + motion_period < next_tick;
+                     motion += motion_period) {
+                    std::this_thread::sleep_until(motion + motion_period);
+                    move_pointer(display, parent,
+                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                    for (const auto& [descriptor, flags] : host.fds)
+                        fd->on_fd(instance->plugin(), descriptor, clap::fd_read);
+                }
+            }
             std::this_thread::sleep_until(next_tick);
             next_tick += tick_period;
             if (phase.playing) {

@@ -110,6 +110,33 @@ TEST_F(EditorWindow, DrawsOnlyWhenSomethingChanged) {
     EXPECT_EQ(image.count_near(magenta, 0), 0u);
 }
 
+// Pointer movement draws only where it changes what is shown: moving over empty space leaves the
+// window as it was (an overpaint stays), moving onto a knob changes the hint line and draws.
+TEST_F(EditorWindow, PointerMovementDrawsOnlyWhenItChangesWhatIsShown) {
+    ASSERT_TRUE(open_editor(1.0));
+    send_motion(560, 18, false); // the header, between its two groups
+    tick(40);                    // past the settling after input
+    const Rgb magenta{255, 0, 255};
+    const auto overpaint = [&] {
+        GC gc = XCreateGC(display_, child(), 0, nullptr);
+        XSetForeground(display_, gc, 0xff00ffUL);
+        XFillRectangle(display_, child(), gc, 0, 0, default_points.width, default_points.height);
+        XFreeGC(display_, gc);
+        XSync(display_, False);
+    };
+    overpaint();
+    for (int x = 540; x <= 600; x += 10) {
+        send_motion(x, 18, false);
+        tick();
+    }
+    tick(3);
+    EXPECT_TRUE(close_to(capture().at(default_points.width / 2, 0), magenta, 0)) << "moving over empty space drew";
+
+    constexpr int knob_x = 88, knob_y = 487; // Target, in the controls card
+    send_motion(knob_x, knob_y, false);
+    EXPECT_TRUE(tick_until([&] { return capture().count_near(magenta, 0) == 0; })) << "the hover on a knob draws";
+}
+
 // X reports a bad window as an error whose default handler ends the process. A parent id that
 // does not exist makes set_parent fail with nothing left registered; a host that destroys its
 // window before the editor's leaves frames and the close harmless.

@@ -110,11 +110,12 @@ void FrameRunner::apply_pending_request(Surface& surface) {
     if (!agreed) return; // refused: dropped
     points_ = *request;
     surface.resize_pixels(size_pixels());
+    shown_.forget();
     ticks_after_resize_ = 4;
     state_.set_size(points_);
 }
 
-void FrameRunner::draw_frame(Surface& surface) {
+bool FrameRunner::draw_frame(Surface& surface) {
     const ScopedImGuiContext current(context_);
     apply_pending_request(surface);
 
@@ -143,6 +144,7 @@ void FrameRunner::draw_frame(Surface& surface) {
     ImGui::End();
 
     ImGui::Render();
+    if (shown_.same_as_shown(*ImGui::GetDrawData())) return false;
     const clapfw::WindowSize pixels = size_pixels();
     glViewport(0, 0, GLsizei(pixels.width), GLsizei(pixels.height));
     const ImVec4 fill = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
@@ -150,6 +152,7 @@ void FrameRunner::draw_frame(Surface& surface) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     surface.present();
+    return true;
 }
 
 } // namespace window

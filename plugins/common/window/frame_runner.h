@@ -5,7 +5,8 @@
 //   2. new ImGui frame over the whole window;
 //   3. the full-window panel with the caller's frame callback inside, then the corner handle,
 //      whose drag writes the next pending request;
-//   4. render with the OpenGL 3 backend and present.
+//   4. render with the OpenGL 3 backend and present, unless the frame draws exactly what is on
+//      screen already (shown_frame.h): then nothing is rendered and the screen keeps the last one.
 // The platform shell owns the native window and GL context and feeds input into io().
 //
 // GUI thread only. The shell makes the window's GL context current around create(), every
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "window/editor_window.h"
+#include "window/shown_frame.h"
 
 namespace window {
 
@@ -55,8 +57,11 @@ public:
     clapfw::WindowSize size_points() const { return points_; }
     clapfw::WindowSize size_pixels() const;
 
-    // One frame in the order above.
-    void draw_frame(Surface& surface);
+    // One frame in the order above; true when it was rendered and presented.
+    bool draw_frame(Surface& surface);
+    // The window lost what it showed (exposed, painted over): the next frame is presented even
+    // if it draws the same.
+    void show_next_frame() { shown_.forget(); }
 
     // Between frames: whether the next frame has work: a size request to carry out, or content
     // that would draw differently now (EditorCallbacks::needs_frame).
@@ -66,6 +71,7 @@ public:
     bool content_changed() {
         if (ticks_after_resize_ > 0) {
             --ticks_after_resize_;
+            shown_.forget();
             return true;
         }
         return state_.has_request() || !callbacks_.needs_frame || callbacks_.needs_frame();
@@ -90,6 +96,7 @@ private:
     clapfw::WindowSize last_handle_request_{};
     int ticks_after_resize_ = 0;
     std::chrono::steady_clock::time_point last_frame_{};
+    ShownFrame shown_;
 };
 
 // Makes an ImGui context current for a scope and restores the previous one.

@@ -353,6 +353,7 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         PAINTSTRUCT paint;
         BeginPaint(hwnd_, &paint);
         EndPaint(hwnd_, &paint);
+        if (runner_) runner_->show_next_frame();
         draw();
         return 0;
     }

@@ -347,7 +347,10 @@ bool X11EditorWindow::pump_events() {
         if (event.type == FocusOut && event.xfocus.window == window_ && event.xfocus.detail != NotifyInferior &&
             event.xfocus.detail != NotifyPointer)
             keyboard_taken_away();
-        if (event.type == Expose) pacer_.request_frame();
+        if (event.type == Expose) {
+            runner_->show_next_frame();
+            pacer_.request_frame();
+        }
         if (event.type == DestroyNotify && event.xdestroywindow.window == window_) window_destroyed_ = true;
     }
     return wants_frame;
