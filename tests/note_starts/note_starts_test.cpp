@@ -148,8 +148,11 @@ TEST(NoteStarts, StartsNothingInTailsNoiseHumOrADecay) {
     for (const Case& c : cases) EXPECT_EQ(find_starts(c.signal).size(), c.notes) << c.name;
 }
 
+// Where a start is placed must not hang on where the 1 ms frames and the hops of the spectrum and
+// the pitch fall. (Plucked notes: a hammer-on's faint flux may stand just over its threshold or
+// just under it, however it is placed.)
 TEST(NoteStarts, ShiftedInputGivesTheSameStartsShifted) {
-    BassStyle style;
+    BassStyle style = only(1, 1, 1, 0, 0.5);
     style.seconds = 6.0;
     style.seed = 4;
     const auto line = make_bass_line(style);

@@ -1,13 +1,14 @@
 #include "flux_attacks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace dsp {
 
 namespace {
 
-constexpr double threshold_ratio = 1.5, threshold_add = 0.1; // dB per bin
+constexpr double threshold_ratio = 2.0, threshold_add = 0.2; // dB per bin, over the median
 constexpr double flux_lead_ms = 6.0;                         // a flux peak comes this much before the attack
 constexpr int follow_ms = 70;                                // a weaker peak this soon after an attack is the same note
 constexpr float out_of_quiet_db = 20.0f;                     // unless it rises this far over the lowest level since
@@ -45,9 +46,13 @@ bool FluxAttacks::peak_at(int64_t h, int64_t& frame) const {
     for (int64_t j = std::max<int64_t>(0, h - peak_half_hops); j <= h + peak_half_hops; ++j)
         if (!(flux_[j] < v || (flux_[j] == v && j >= h))) return false; // the first of equal values
     const int64_t lo = std::max<int64_t>(0, h - behind_hops), hi = h + ahead_hops;
-    double sum = 0.0;
-    for (int64_t j = lo; j <= hi; ++j) sum += double(flux_[j]);
-    if (double(v) < threshold_ratio * sum / double(hi - lo + 1) + threshold_add) return false;
+    // The median, not the mean: in a busy line the peaks of the neighbouring notes would raise a
+    // mean over the flux between them.
+    std::array<float, behind_hops + ahead_hops + 1> around;
+    std::size_t n = 0;
+    for (int64_t j = lo; j <= hi; ++j) around[n++] = flux_[j];
+    std::nth_element(around.begin(), around.begin() + std::ptrdiff_t(n / 2), around.begin() + std::ptrdiff_t(n));
+    if (double(v) < threshold_ratio * double(around[n / 2]) + threshold_add) return false;
     // Between hops: the vertex of the parabola through the peak and its neighbours, so that where a
     // peak is placed does not depend on where the hops happen to fall.
     const double before = double(flux_[h - 1]), after = double(flux_[h + 1]), curve = before - 2.0 * double(v) + after;

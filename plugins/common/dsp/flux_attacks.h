@@ -1,6 +1,6 @@
 #pragma once
-// Attacks from the spectral flux, streamed: its peaks (the highest within ±2 hops) that stand 0.1
-// dB over 1.5 times its mean over the 20 hops before to the 10 after. A peak hears a new sound a
+// Attacks from the spectral flux, streamed: its peaks (the highest within ±2 hops) that stand 0.2
+// dB over twice its median over the 20 hops before to the 10 after. A peak hears a new sound a
 // little before it begins: where a level rises from 20 ms before to 12 ms after it the attack is
 // placed at the rise, else 6 ms after the peak; with no rise there, a peak where the pitch glides
 // is a bend or slide of the sounding note and no attack. A weaker peak within 70 ms after an

@@ -38,7 +38,8 @@ public:
             const uint32_t run = std::min(left, frame_samples_ - in_frame_); // up to the end of this frame
             for (const float* end = in + run; in != end; ++in) {
                 float x = *in;
-                if (!(std::fabs(x) <= 1e4f)) x = std::isnan(x) ? 0.0f : std::clamp(x, -1e4f, 1e4f);
+                if (!(std::fabs(x) <= 4.0f))
+                    x = std::isnan(x) ? 0.0f : std::clamp(x, -4.0f, 4.0f); // 12 dB over full scale at most
                 const float p = pluck.process(x);
                 pluck_sum += p * p;
                 const float low = anti_alias_1.process(anti_alias_0.process(x));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "flux_attacks.h"
+#include "legato_changes.h"
 #include "note_bands.h"
 #include "note_tracks.h"
 #include "pitch_hops.h"
@@ -18,8 +19,11 @@ namespace dsp {
 
 namespace {
 
-constexpr float pluck_rise_db = 6.0f, body_rise_db = 5.0f, whole_rise_db = 3.0f;
-constexpr float steady_range_db = 10.0f; // a signal whose level stays within this range has no notes
+constexpr float pluck_rise_db = 6.0f, body_rise_db = 5.0f, whole_rise_db = 3.0f, weak_rise_db = 2.0f;
+constexpr int attack_covers_ms = 35,
+              attack_covers_before_ms = 100;           // a pitch change this close to an attack is its note settling
+constexpr int weak_before_ms = 35, weak_after_ms = 15; // a weak rise this close places a legato change
+constexpr float steady_range_db = 10.0f;               // a signal whose level stays within this range has no notes
 constexpr float gate_over_floor_db = 12.0f, gate_under_loud_db = 30.0f, gate_min_db = -70.0f;
 constexpr float band_under_loud_db = 45.0f;
 constexpr float recent_loud_margin_db = 10.0f; // the loud level is at least this under the loudest lately
@@ -71,8 +75,11 @@ struct NoteStarts::State {
         tracks.recent_peaks.reset();
         tracks.gate = tracks.pluck_least = tracks.body_least = tracks.whole_least = -silence_db;
         for (RunningRange* r : {&whole_range, &pluck_range, &body_range}) r->reset();
-        for (RiseFinder* r : {&pluck_rises, &body_rises, &whole_rises}) r->reset();
+        for (RiseFinder* r : {&pluck_rises, &body_rises, &whole_rises, &pluck_weak, &body_weak}) r->reset();
         rises.clear();
+        weak_rises.clear();
+        attack_history.clear();
+        legato.reset();
         attacks.reset();
         new_attacks.clear();
         confirmation.reset();
@@ -104,11 +111,18 @@ struct NoteStarts::State {
         pluck_rises.advance(tracks.levels.pluck(), k, tracks.pluck_least, rises);
         body_rises.advance(tracks.levels.body(), k, tracks.body_least, rises);
         whole_rises.advance(tracks.levels.whole(), k, tracks.whole_least, rises);
+        pluck_weak.advance(tracks.levels.pluck(), k, tracks.pluck_least, weak_rises);
+        body_weak.advance(tracks.levels.body(), k, tracks.body_least, weak_rises);
         rises.drop_before(k - history_ms / 4);
+        weak_rises.drop_before(k - history_ms / 4);
         attacks.advance(tracks, rises, new_attacks);
-        for (std::size_t i = 0; i < new_attacks.size(); ++i)
+        for (std::size_t i = 0; i < new_attacks.size(); ++i) {
             confirmation.add({new_attacks[i].frame, true, new_attacks[i].backed});
+            attack_history.insert(new_attacks[i]);
+        }
         new_attacks.clear();
+        attack_history.drop_before(k - history_ms / 4);
+        legato.advance(tracks, [this](const PitchChange& c) { legato_change(c); });
         confirmation.advance(tracks, [this](int64_t frame) { release(frame); });
     }
 
@@ -130,6 +144,22 @@ struct NoteStarts::State {
         tracks.pluck_least = least(pluck_range);
         tracks.body_least = least(body_range);
         tracks.whole_least = least(whole_range);
+    }
+
+    // A change of note in the pitch track starts a note unless an attack explains it; the flux of
+    // a glide, where no level rises, is the slide and no note.
+    void legato_change(const PitchChange& c) {
+        if (c.glided) {
+            const auto glide = [&](const FrameEvent& a) {
+                return !a.backed && a.frame >= c.glide_from && a.frame <= c.glide_to;
+            };
+            attack_history.remove_if(glide);
+            confirmation.drop_glide(c.glide_from, c.glide_to);
+        }
+        if (attack_history.nearest(c.settled, c.settled - attack_covers_before_ms, c.settled + attack_covers_ms))
+            return;
+        const FrameEvent* weak = weak_rises.nearest(c.begun, c.begun - weak_before_ms, c.begun + weak_after_ms);
+        confirmation.add({weak ? weak->frame : c.begun, false, false});
     }
 
     // A pitch estimate for the hop ending on frame k, none where its window's middle is under the
@@ -164,7 +194,9 @@ struct NoteStarts::State {
     RunningRange whole_range{range_memory_ms}, pluck_range{range_memory_ms}, body_range{range_memory_ms};
     RiseFinder pluck_rises{pluck_window_ms, pluck_rise_db, true}, body_rises{body_window_ms, body_rise_db, true},
         whole_rises{whole_window_ms, whole_rise_db, false};
-    RecentEvents<32> rises;
+    RiseFinder pluck_weak{pluck_window_ms, weak_rise_db, true}, body_weak{body_window_ms, weak_rise_db, true};
+    RecentEvents<32> rises, weak_rises, attack_history;
+    LegatoChanges legato;
     FluxAttacks attacks;
     RecentEvents<16> new_attacks;
     int report_delay;

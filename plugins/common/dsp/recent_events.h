@@ -34,6 +34,14 @@ public:
         for (std::size_t i = n; i < count_; ++i) events_[i - n] = events_[i];
         count_ -= n;
     }
+    // Removes the events `drop(event)` picks.
+    template <class Drop>
+    void remove_if(Drop drop) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count_; ++i)
+            if (!drop(events_[i])) events_[kept++] = events_[i];
+        count_ = kept;
+    }
     // The event nearest to t among those within lo..hi, or null.
     const FrameEvent* nearest(int64_t t, int64_t lo, int64_t hi) const {
         const FrameEvent* best = nullptr;

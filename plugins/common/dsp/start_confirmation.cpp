@@ -12,8 +12,11 @@ constexpr int gate_check_ms = 30;       // and over the gate in this time
 constexpr int min_pitched_hops = 2;
 constexpr int local_window_ms = 1500; // an attack reaches within 28 dB of the loudest of this long
 constexpr float local_under_loud_db = 28.0f;
-constexpr float out_of_quiet_db = 20.0f; // unless it rises this far over the lowest level of
-constexpr int out_of_quiet_ms = 30;      // this long before it
+constexpr float out_of_quiet_db = 20.0f;                    // unless it rises this far over the lowest level of
+constexpr int out_of_quiet_ms = 30;                         // this long before it
+constexpr int sounds_on_from_ms = 35, sounds_on_to_ms = 50; // the note still sounds this long after it begins,
+constexpr float sounds_on_under_loud_db = 24.0f;            // within this of the loudest level lately
+constexpr float sounds_on_fall_db = 15.0f;                  // or fallen less than this from its first peak
 
 } // namespace
 
@@ -34,6 +37,15 @@ void StartConfirmation::add(const Candidate& c) {
     pending_[i] = c;
 }
 
+void StartConfirmation::drop_glide(int64_t from, int64_t to) {
+    const auto glide = [&](const Candidate& c) { return c.attack && !c.risen && c.frame >= from && c.frame <= to; };
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i)
+        if (!glide(pending_[i])) pending_[kept++] = pending_[i];
+    count_ = kept;
+    if (have_kept_ && glide(kept_)) have_kept_ = false;
+}
+
 int64_t StartConfirmation::settled_until(int64_t newest) const {
     int64_t until = newest - decide_delay_ - spacing_ms;
     if (have_kept_) until = std::min(until, kept_.frame);
@@ -46,8 +58,13 @@ bool StartConfirmation::leads_to_note(const NoteTracks& tracks, const Candidate&
     const int64_t s = c.frame;
     const float early_peak = loudest(whole, s, s + gate_check_ms);
     if (early_peak < tracks.gate) return false;
+    const float local_loud = tracks.recent_peaks.loudest(s - local_window_ms, tracks.newest());
+    // A note goes on sounding: noise as a note is let go leads into the note's release, which is
+    // soon far under what sounds around it.
+    const float later = loudest(whole, s + sounds_on_from_ms, s + sounds_on_to_ms);
+    if (later < tracks.gate || (later < local_loud - sounds_on_under_loud_db && later < early_peak - sounds_on_fall_db))
+        return false;
     if (c.attack) {
-        const float local_loud = tracks.recent_peaks.loudest(s - local_window_ms, tracks.newest());
         const bool near_loud = early_peak >= local_loud - local_under_loud_db;
         const bool out_of_quiet = early_peak - quietest(whole, s - out_of_quiet_ms, s) >= out_of_quiet_db;
         if (!near_loud && !out_of_quiet) return false;

@@ -1,7 +1,9 @@
 #pragma once
 // The last stage of the note-start finder: every candidate start must lead to a note over the gate
 // within 30 ms, with a pitch (two pitched hops in its first 100 ms, or as much of them as the
-// lookahead shows); a flux attack must also stand out from what sounds around it: within 28 dB of
+// lookahead shows), still sounding 35..50 ms on, over the gate and within 24 dB of the loudest
+// level heard lately or 15 dB of its first peak (a release's string noise leads into a fading
+// note); a flux attack must also stand out from what sounds around it: within 28 dB of
 // the loudest level heard lately, or rising out of quiet (20 dB over the lowest level of the 30 ms
 // before it). Starts closer than 40 ms to the one before are dropped, unless the one before led
 // only to a sound 20 dB or more under this one (the finger or pick noise of its attack) or was a
@@ -29,6 +31,9 @@ public:
     void reset();
 
     void add(const Candidate& c);
+    // Forgets the flux attacks at no rise of the level within frames from..to, not yet released:
+    // the spectrum of a slide.
+    void drop_glide(int64_t from, int64_t to);
 
     // Judges the candidates the newest frame allows; a start released goes to `started` (frame).
     template <class Started>

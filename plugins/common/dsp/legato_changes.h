@@ -1,0 +1,58 @@
+#pragma once
+// Legato changes of note, streamed from the pitch track: the median-smoothed track is cut into
+// runs that stay within half a semitone for at least 30 ms (a run under 60 ms whose pitch drifts
+// by 0.4 semitone is part of a slide, not a note). A run at another note after the run before it
+// is a change, judged once the new run has lasted 60 ms (or ended): where it begins, whether the
+// pitch slid there, and whether it is only the estimator's octave error. No allocation.
+
+#include <cstdint>
+
+#include "note_tracks.h"
+
+namespace dsp {
+
+// A change of note found in the pitch track.
+struct PitchChange {
+    int64_t settled;                      // frame where the new run has settled (a plucked note's pitch settles late)
+    int64_t begun;                        // frame where the new note begins
+    bool glided = false;                  // the pitch glided between the notes: flux there with no rise is the slide
+    int64_t glide_from = 0, glide_to = 0; // frames of that glide's flux
+};
+
+class LegatoChanges {
+public:
+    void reset();
+
+    // Follows the runs through every hop whose smoothed pitch is final; `changed(PitchChange)` for
+    // each change found.
+    template <class Changed>
+    void advance(const NoteTracks& tracks, Changed changed) {
+        PitchChange change;
+        while (next_hop_ + 2 < tracks.hops)
+            if (step(tracks, change)) changed(change);
+    }
+
+    // The most frames a change's start lies before the newest frame when it is found.
+    int delay(const NoteTracks& tracks) const;
+
+private:
+    struct Run {
+        int64_t first = 0, last = 0;
+        double sum = 0.0;
+        int count = 0;
+        bool judged = false;
+        float mean() const { return float(sum / count); }
+        int64_t span() const { return last - first + 1; }
+    };
+    // Takes the next hop; true when it completes a change.
+    bool step(const NoteTracks& tracks, PitchChange& change);
+    bool close(const NoteTracks& tracks, PitchChange& change);
+    bool judge(const NoteTracks& tracks, const Run& before, const Run& after, PitchChange& change) const;
+    static bool fits(const Run& run, float p);
+
+    Run current_, previous_;
+    bool in_run_ = false, have_previous_ = false;
+    int64_t next_hop_ = 0;
+};
+
+} // namespace dsp
