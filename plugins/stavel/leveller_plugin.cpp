@@ -52,6 +52,7 @@ void LevellerPlugin::reset() {
     if (engine_) engine_->reset();
     if (input_loudness_) input_loudness_->clear();
     if (output_loudness_) output_loudness_->clear();
+    snapshots_since_meter_reading_ = 0;
     held_count_ = 0;
     samples_since_snapshot_ = 0;
 }
@@ -102,9 +103,14 @@ void LevellerPlugin::set_transport(const clap::TransportEvent* t) {
 void LevellerPlugin::count_frames(uint32_t frames) {
     samples_since_snapshot_ += frames;
     if (samples_since_snapshot_ < snapshot_interval_) return;
+    if (snapshots_since_meter_reading_ == 0) {
+        meter_reading_in_ = input_loudness_->lufs();
+        meter_reading_out_ = output_loudness_->lufs();
+    }
+    snapshots_since_meter_reading_ = (snapshots_since_meter_reading_ + 1) % snapshots_per_meter_reading;
     Snapshot snapshot = engine_->snapshot();
-    snapshot.momentary_in_lufs = input_loudness_->lufs();
-    snapshot.momentary_out_lufs = output_loudness_->lufs();
+    snapshot.momentary_in_lufs = meter_reading_in_;
+    snapshot.momentary_out_lufs = meter_reading_out_;
     bridge_->snapshot_ring.push(snapshot);
     samples_since_snapshot_ = 0;
 }

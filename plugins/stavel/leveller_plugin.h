@@ -6,6 +6,7 @@
 // audio thread (reset also under the lock after a state load). The engine is touched only there.
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,13 @@ private:
     // Momentary loudness of the input and the output for the editor's meters; built with the engine.
     std::optional<MomentaryLoudness> input_loudness_;
     std::optional<MomentaryLoudness> output_loudness_;
+    // The meters' readings go out six times a second (every fifth snapshot): often enough to
+    // read a 400 ms loudness, and each new reading costs the editor a frame, which keeps the
+    // open editor of a playing track within its share of the GUI thread.
+    static constexpr uint32_t snapshots_per_meter_reading = 5;
+    uint32_t snapshots_since_meter_reading_ = 0;
+    float meter_reading_in_ = -std::numeric_limits<float>::infinity();
+    float meter_reading_out_ = -std::numeric_limits<float>::infinity();
     // Keys held on the note input, oldest first: a wildcard note-off releases them oldest first,
     // so the newest goes last and no earlier note sounds again.
     std::array<uint8_t, 128> held_keys_{};

@@ -51,6 +51,27 @@ TEST_F(LoudnessMeters, SnapshotsCarryInputAndOutputLoudness) {
     }
 }
 
+// The readings go out six times a second: a rising tone changes them on every fifth snapshot
+// (each 1600 frames at 48 kHz) and leaves them alone on the four between.
+TEST_F(LoudnessMeters, ReadingsComeSixTimesASecond) {
+    ASSERT_TRUE(activate(48000));
+    start();
+    auto audio = sine(2, 48000, bass_hz, amplitude, 48000.0);
+    for (uint32_t i = 0; i < 48000; ++i) audio[0][i] = audio[1][i] *= float(i) / 48000.0f; // a fade-in
+    std::vector<float> readings;
+    for (uint32_t at = 0; at < 48000; at += 1600) {
+        run(audio, at, 1600);
+        Snapshot s;
+        ASSERT_EQ(popped_snapshots(&s), 1);
+        readings.push_back(s.momentary_in_lufs);
+    }
+    for (std::size_t i = 5; i < readings.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i % 5 == 0) EXPECT_GT(readings[i], readings[i - 1]);
+        else EXPECT_EQ(readings[i], readings[i - 1]);
+    }
+}
+
 TEST_F(LoudnessMeters, AResetEmptiesBothMeters) {
     ASSERT_TRUE(activate(48000));
     start();
