@@ -238,6 +238,52 @@ TEST_F(EditorWindow, HostKeepsItsShortcutsWhileFocusedControlsTakeTheirKeys) {
     EXPECT_TRUE(got(parent_key_presses(), XK_space));
 }
 
+// Keys as fingers press them, with no frame in between: Shift and Up together step the focused
+// knob by 0.1, and a number typed on it goes into its field, all of it kept from the host.
+TEST_F(EditorWindow, ModifierWithItsKeyAndNumbersTypedOnAKnobReachIt) {
+    const auto* params = instance_->extension<clap::PluginParams>(clap::ext_params);
+    ASSERT_NE(params, nullptr);
+    const auto target_lufs = [&] {
+        clapfw::hosting::InputEventList none;
+        clapfw::hosting::OutputEventList out;
+        params->flush(plugin(), none.clap_events(), out.clap_events());
+        clap::ParamInfo target{};
+        EXPECT_TRUE(params->get_info(plugin(), 3, &target));
+        double normalised = 0.0;
+        EXPECT_TRUE(params->get_value(plugin(), target.id, &normalised));
+        return -40.0 + 40.0 * normalised;
+    };
+    constexpr int knob_x = 88, knob_y = 487; // Target
+    ASSERT_TRUE(open_editor(1.0));
+    tick(3);
+    click(knob_x, knob_y);
+    ASSERT_TRUE(tick_until([&] { return input_focus() == child(); }));
+
+    send_key(XK_Shift_L, true, 0, 2000);
+    send_key(XK_Up, true, ShiftMask, 2001);
+    send_key(XK_Up, false, ShiftMask, 2040);
+    send_key(XK_Shift_L, false, ShiftMask, 2041);
+    EXPECT_TRUE(tick_until([&] { return std::fabs(target_lufs() - -13.9) < 1e-4; })) << target_lufs();
+    // Shift seen by a frame of its own, then let go before Up is.
+    send_key(XK_Shift_L, true, 0, 2100);
+    tick(2);
+    send_key(XK_Up, true, ShiftMask, 2101);
+    send_key(XK_Shift_L, false, ShiftMask, 2140);
+    send_key(XK_Up, false, 0, 2141);
+    EXPECT_TRUE(tick_until([&] { return std::fabs(target_lufs() - -13.8) < 1e-4; })) << target_lufs();
+
+    unsigned long time_ms = 3000;
+    for (const KeySym sym : {XK_minus, XK_2, XK_5}) {
+        send_key(sym, true, 0, time_ms++);
+        send_key(sym, false, 0, time_ms++);
+    }
+    tick(3);
+    press_key(XK_Return);
+    EXPECT_TRUE(tick_until([&] { return std::fabs(target_lufs() - -25.0) < 1e-4; })) << target_lufs();
+    for (const KeySym sym : parent_key_presses())
+        EXPECT_TRUE(sym == XK_Shift_L) << "the host got " << XKeysymToString(sym);
+}
+
 struct DragCase {
     const char* name;
     double scale;

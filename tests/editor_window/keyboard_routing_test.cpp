@@ -12,6 +12,7 @@ namespace {
 constexpr EditorKeyboard idle{false, false};
 constexpr EditorKeyboard focused{false, true};
 constexpr EditorKeyboard typing{true, true};
+constexpr EditorKeyboard knob_focused{false, true, true};
 constexpr HeldModifiers none{};
 constexpr HeldModifiers ctrl{true, false};
 constexpr HeldModifiers alt{false, true};
@@ -38,6 +39,11 @@ TEST(KeyboardRouting, HostKeepsItsShortcutsAndTheEditorOnlyTheKeysItUses) {
         {"digits are typed into the field", KeyKind::Other, none, typing, KeyRoute::Editor},
         {"Ctrl+A selects the typed text", KeyKind::Other, ctrl, typing, KeyRoute::Editor},
         {"Alt combinations reach the host's menus while typing", KeyKind::Other, alt, typing, KeyRoute::Host},
+        {"a digit on a focused knob starts typing its value", KeyKind::Number, none, knob_focused, KeyRoute::Editor},
+        {"a digit on a focused button is the host's", KeyKind::Number, none, focused, KeyRoute::Host},
+        {"a digit with nothing focused is the host's", KeyKind::Number, none, idle, KeyRoute::Host},
+        {"Ctrl+digit on a focused knob is the host's", KeyKind::Number, ctrl, knob_focused, KeyRoute::Host},
+        {"Space on a focused knob still plays", KeyKind::Other, none, knob_focused, KeyRoute::Host},
         {"Shift is known on both sides", KeyKind::Modifier, none, idle, KeyRoute::Both},
         {"Ctrl is known on both sides while typing", KeyKind::Modifier, ctrl, typing, KeyRoute::Both},
     };

@@ -103,18 +103,23 @@ void EditorWindowFixture::click(int x_px, int y_px) {
     tick(2);
 }
 
+void EditorWindowFixture::send_key(KeySym sym, bool press, unsigned int state, unsigned long time_ms) {
+    XEvent event{};
+    event.xkey.type = press ? KeyPress : KeyRelease;
+    event.xkey.display = display_;
+    event.xkey.window = child();
+    event.xkey.root = DefaultRootWindow(display_);
+    event.xkey.keycode = XKeysymToKeycode(display_, sym);
+    event.xkey.state = state;
+    event.xkey.time = time_ms;
+    event.xkey.same_screen = True;
+    XSendEvent(display_, child(), True, press ? KeyPressMask : KeyReleaseMask, &event);
+    XFlush(display_);
+}
+
 void EditorWindowFixture::press_key(KeySym sym, unsigned int state) {
     for (const bool press : {true, false}) {
-        XEvent event{};
-        event.xkey.type = press ? KeyPress : KeyRelease;
-        event.xkey.display = display_;
-        event.xkey.window = child();
-        event.xkey.root = DefaultRootWindow(display_);
-        event.xkey.keycode = XKeysymToKeycode(display_, sym);
-        event.xkey.state = state;
-        event.xkey.time = press ? 1000 : 1010;
-        event.xkey.same_screen = True;
-        XSendEvent(display_, child(), True, press ? KeyPressMask : KeyReleaseMask, &event);
+        send_key(sym, press, state, press ? 1000 : 1010);
         tick();
     }
 }

@@ -53,6 +53,9 @@ protected:
     // A key pressed and released with the pointer over the editor, as the server delivers it: to
     // the editor's window if it selects keys, else on up to the parent.
     void press_key(KeySym sym, unsigned int state = 0);
+    // One key event as press_key sends it, without a frame after it. `state` is the modifiers
+    // held before it.
+    void send_key(KeySym sym, bool press, unsigned int state, unsigned long time_ms);
     // Key symbols the parent received since the last call.
     std::vector<KeySym> parent_key_presses();
     // The window with the X input focus.

@@ -125,6 +125,20 @@ TEST_F(X11InputTest, KeysModifiersTextAndFocus) {
     EXPECT_FALSE(io().KeyCtrl);
 }
 
+// A modifier let go (or pressed) before any frame saw the key or click made with it asks for a
+// frame first, so that frame sees Shift+Up and not a bare Up; with nothing unseen it does not.
+TEST_F(X11InputTest, ModifierChangeWaitsForTheKeyPressedWithIt) {
+    apply(key(KeyPress, XK_Shift_L));
+    input_->frame_drawn();
+    EXPECT_FALSE(input_->needs_frame_before(key(KeyRelease, XK_Shift_L, ShiftMask))) << "nothing unseen";
+    apply(key(KeyPress, XK_Up, ShiftMask));
+    EXPECT_TRUE(input_->needs_frame_before(key(KeyRelease, XK_Shift_L, ShiftMask)));
+    input_->frame_drawn();
+    apply(pointer(ButtonPress, 10, 10, Button1, ControlMask));
+    EXPECT_TRUE(input_->needs_frame_before(key(KeyRelease, XK_Control_L, ControlMask))) << "Ctrl+click resets";
+    EXPECT_FALSE(input_->needs_frame_before(key(KeyPress, XK_a, ControlMask))) << "not a modifier";
+}
+
 // The server's auto-repeat sends a release and a press with the same time: the key stays down
 // for ImGui's own repeat, while the repeated character is still typed.
 TEST_F(X11InputTest, AutoRepeatKeepsTheKeyDown) {

@@ -6,6 +6,7 @@ KeyRoute route_key_press(KeyKind kind, HeldModifiers modifiers, EditorKeyboard s
     if (kind == KeyKind::Modifier) return KeyRoute::Both;
     if (state.typing) return modifiers.alt ? KeyRoute::Host : KeyRoute::Editor;
     if (!state.control_focused || modifiers.ctrl || modifiers.alt) return KeyRoute::Host;
+    if (kind == KeyKind::Number) return state.number_entry ? KeyRoute::Editor : KeyRoute::Host;
     return kind == KeyKind::Other ? KeyRoute::Host : KeyRoute::Editor;
 }
 

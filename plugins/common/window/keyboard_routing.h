@@ -7,7 +7,8 @@
 //   - while typing into a field: every key without Alt (text editing, Ctrl+A/C/V/X/Z, Enter,
 //     Escape, Tab);
 //   - with a control focused: the arrows, Page Up/Down, Home, End, Tab, Enter and Escape, without
-//     Ctrl or Alt;
+//     Ctrl or Alt; and the keys that type a number (digits, '-', '.', ',', '+') when the control
+//     starts typing one on them (a knob, which types into its field);
 //   - modifier keys reach both sides, so either knows which modifiers are held;
 // and every other key goes to the host's window. A key's release goes where its press went.
 // The editor gives the keyboard back (drops its control focus) after Enter or Escape ends typing,
@@ -26,6 +27,7 @@ enum class KeyKind {
     Enter, // main or keypad
     Escape,
     Modifier, // Shift, Ctrl, Alt, Super
+    Number,   // types a digit, '-', '.', ',' or '+'
     Other,
 };
 
@@ -38,6 +40,7 @@ inline bool reaches_host(KeyRoute route) { return route != KeyRoute::Editor; }
 struct EditorKeyboard {
     bool typing = false;          // a field is being typed into
     bool control_focused = false; // a control has keyboard focus
+    bool number_entry = false;    // the focused control starts typing a number on a digit
 };
 
 // The editor holds the system's keyboard focus exactly while this is true.

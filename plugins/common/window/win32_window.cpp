@@ -127,11 +127,23 @@ KeyKind kind_of_key(WPARAM virtual_key) {
     case VK_RMENU:
     case VK_LWIN:
     case VK_RWIN: return KeyKind::Modifier;
-    default: return KeyKind::Other;
+    case VK_OEM_MINUS:
+    case VK_OEM_PERIOD:
+    case VK_OEM_COMMA:
+    case VK_OEM_PLUS:
+    case VK_SUBTRACT:
+    case VK_DECIMAL:
+    case VK_ADD: return KeyKind::Number;
+    default: break;
     }
+    const bool digit =
+        (virtual_key >= '0' && virtual_key <= '9') || (virtual_key >= VK_NUMPAD0 && virtual_key <= VK_NUMPAD9);
+    return digit ? KeyKind::Number : KeyKind::Other;
 }
 
 bool key_held(int virtual_key) { return (GetKeyState(virtual_key) & 0x8000) != 0; }
+
+bool is_modifier_key(WPARAM virtual_key) { return kind_of_key(virtual_key) == KeyKind::Modifier; }
 
 HeldModifiers held_modifiers() {
     return {key_held(VK_CONTROL) || key_held(VK_LWIN) || key_held(VK_RWIN), key_held(VK_MENU)};
@@ -196,6 +208,12 @@ private:
     bool release_unseen_ = false; // a button came up after the last frame
     POINT pointer_px_{};          // where the last pointer message put the pointer
     bool pointer_from_message_ = false;
+    // The modifier whose message is being handled: the system already counts it as changed, the
+    // frame drawn first must not (held_before_change).
+    WPARAM modifier_changing_ = 0;
+    bool held_before_change(int virtual_key) const {
+        return key_held(virtual_key) != (modifier_changing_ == WPARAM(virtual_key));
+    }
     std::bitset<256> keys_unseen_;     // pressed since the last frame: the release waits for a frame
     std::bitset<256> releases_unseen_; // released since the last frame: a new press waits for a frame
     FramePacer pacer_;
@@ -406,6 +424,14 @@ LRESULT Win32EditorWindow::give_editor(UINT message, WPARAM wparam, LPARAM lpara
 
 LRESULT Win32EditorWindow::route_key(UINT message, WPARAM wparam, LPARAM lparam) {
     KeyRoute route = KeyRoute::Host;
+    if ((is_key_down(message) || is_key_up(message)) && is_modifier_key(wparam) &&
+        (keys_unseen_.any() || press_unseen_)) {
+        // Shift, Ctrl or Alt changing before a frame saw the key or click made with it: that frame
+        // comes first, with the modifier as it was before this message.
+        modifier_changing_ = wparam;
+        draw();
+        modifier_changing_ = 0;
+    }
     if (is_key_down(message)) {
         // Routed by what the editor shows: input it has not drawn yet (the click that starts
         // typing) comes first.
@@ -434,7 +460,21 @@ LRESULT Win32EditorWindow::route_key(UINT message, WPARAM wparam, LPARAM lparam)
 
 EditorKeyboard Win32EditorWindow::editor_keyboard() const {
     const ScopedImGuiContext imgui(runner_->context());
-    return {ui::typing_into_field(), ui::control_has_keyboard_focus()};
+case VK_LWIN:
+case VK_RWIN: return KeyKind::Modifier;
+case VK_OEM_MINUS:
+case VK_OEM_PERIOD:
+case VK_OEM_COMMA:
+case VK_OEM_PLUS:
+case VK_SUBTRACT:
+case VK_DECIMAL:
+case VK_ADD: return KeyKind::Number;
+default: break;
+}
+const bool digit =
+    (virtual_key >= '0' && virtual_key <= '9') || (virtual_key >= VK_NUMPAD0 && virtual_key <= VK_NUMPAD9);
+return digit ? KeyKind::Number : KeyKind::Other;
+}
 }
 
 void Win32EditorWindow::keyboard_taken_away() {
@@ -465,9 +505,9 @@ void Win32EditorWindow::draw() {
         }
         // Modifiers as the system holds them: pressed while the host had the keyboard, they still
         // make a drag fine (Shift) or a click a reset (Ctrl).
-        io.KeyShift = key_held(VK_SHIFT);
-        io.KeyCtrl = key_held(VK_CONTROL);
-        io.KeyAlt = key_held(VK_MENU);
+        io.KeyShift = held_before_change(VK_SHIFT);
+        io.KeyCtrl = held_before_change(VK_CONTROL);
+        io.KeyAlt = held_before_change(VK_MENU);
     }
     const auto started = FramePacer::Clock::now();
     runner_->draw_frame(*this);

@@ -61,7 +61,21 @@ X11Input::X11Input(Display* display, ImGuiIO& io, double pixels_per_point) : pix
     io.BackendPlatformName = "stavel_x11";
 }
 
+namespace {
+
+bool is_modifier_key(const XEvent& event) {
+    XKeyEvent key = event.xkey; // XLookupKeysym takes a non-const event
+    return IsModifierKey(XLookupKeysym(&key, 0));
+}
+
+} // namespace
+
 bool X11Input::needs_frame_before(const XEvent& event) const {
+    // Shift, Ctrl or Alt changing before a frame saw the key or click made with it (Shift let go
+    // just before Up is): the frame sees them together first.
+    if ((event.type == KeyPress || event.type == KeyRelease) && (unframed_keys_.any() || unframed_presses_ != 0) &&
+        is_modifier_key(event))
+        return true;
     if (event.type == ButtonRelease) {
         const int button = imgui_button_of(event.xbutton.button);
         return button >= 0 && ((unframed_presses_ & (1u << button)) != 0 || unframed_drag_);

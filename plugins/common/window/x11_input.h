@@ -24,7 +24,8 @@ public:
 
     // True when `event` releases a button or key whose press no frame has seen yet, presses a
     // button or key again whose release no frame has seen, releases a button after a drag no frame has seen the
-    // end of, or moves the pointer away from an unseen press.
+    // end of, moves the pointer away from an unseen press, or presses or releases a modifier while
+    // a key or button press is unseen (the key or click must see the modifiers held with it).
     bool needs_frame_before(const XEvent& event) const;
 
     // Applies one event to io; true when it is input (pointer, wheel, key, focus).

@@ -70,6 +70,15 @@ KeyKind kind_of_key(KeySym sym) {
     }
 }
 
+// A key that types a character a number can start with, on the keyboard's own layout.
+bool types_a_number(XKeyEvent key) {
+    char text[8];
+    KeySym sym = NoSymbol;
+    if (XLookupString(&key, text, sizeof text, &sym, nullptr) != 1) return false;
+    const char c = text[0];
+    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ',' || c == '+';
+}
+
 HeldModifiers held_modifiers(unsigned int state) {
     return {(state & (ControlMask | Mod4Mask)) != 0, (state & Mod1Mask) != 0};
 }
@@ -378,7 +387,8 @@ void X11EditorWindow::route_key(const XEvent& event, const XEvent* next) {
         // typing) comes first.
         if (pacer_.frame_due()) draw();
         const KeySym sym = XLookupKeysym(&key, 0);
-        route = keyboard_.press(code, kind_of_key(sym), held_modifiers(key.state), editor_keyboard());
+        const KeyKind kind = types_a_number(key) ? KeyKind::Number : kind_of_key(sym);
+        route = keyboard_.press(code, kind, held_modifiers(key.state), editor_keyboard());
     } else {
         route = keyboard_.release(code);
     }
@@ -398,7 +408,7 @@ void X11EditorWindow::route_key(const XEvent& event, const XEvent* next) {
 
 EditorKeyboard X11EditorWindow::editor_keyboard() const {
     const ScopedImGuiContext imgui(runner_->context());
-    return {ui::typing_into_field(), ui::control_has_keyboard_focus()};
+    return {ui::typing_into_field(), ui::control_has_keyboard_focus(), ui::focused_control_takes_numbers()};
 }
 
 void X11EditorWindow::keyboard_taken_away() {
