@@ -8,8 +8,10 @@
 #include "legato_changes.h"
 #include "note_bands.h"
 #include "note_tracks.h"
+#include "period_change.h"
 #include "pitch_hops.h"
 #include "recent_events.h"
+#include "restart_finder.h"
 #include "rise_finder.h"
 #include "running_range.h"
 #include "spectral_flux.h"
@@ -41,6 +43,7 @@ struct NoteStarts::State {
     State(float rate, uint64_t lookahead_samples)
         : bands(rate), flux_hop_frames(double(SpectralFlux::hop * bands.decimation()) / bands.frame_samples()),
           pitch(bands.analysis_rate(), bands.decimation(), bands.frame_samples()),
+          period_change(pitch.longest_period(), bands.decimation(), bands.frame_samples(), history_ms),
           attacks(flux_hop_frames, double(SpectralFlux::window / 2 * bands.decimation()) / bands.frame_samples()),
           report_delay(report_delay_for(lookahead_samples, bands.frame_samples())),
           confirmation(report_delay - StartConfirmation::spacing_ms,
@@ -80,6 +83,9 @@ struct NoteStarts::State {
         weak_rises.clear();
         attack_history.clear();
         legato.reset();
+        period_change.reset();
+        restart_finder.reset();
+        new_restarts.clear();
         attacks.reset();
         new_attacks.clear();
         confirmation.reset();
@@ -91,6 +97,7 @@ struct NoteStarts::State {
             mono, n,
             [this](float x) {
                 pitch.add(x);
+                period_change.add(x, pitch.period());
                 if (spectrum.add(x)) attacks.add(spectrum.flux(), tracks.levels.frames());
             },
             [this](const BandPowers& powers) { end_frame(powers); });
@@ -100,6 +107,7 @@ struct NoteStarts::State {
     void end_frame(const BandPowers& powers) {
         tracks.levels.add(powers);
         const int64_t k = tracks.newest();
+        period_change.end_frame(k);
         const float whole = tracks.levels.whole()[k];
         tracks.recent_peaks.add(k, whole);
         whole_range.add(whole);
@@ -123,6 +131,9 @@ struct NoteStarts::State {
         new_attacks.clear();
         attack_history.drop_before(k - history_ms / 4);
         legato.advance(tracks, [this](const PitchChange& c) { legato_change(c); });
+        restart_finder.advance(tracks, period_change.change(), period_change.period(), new_restarts);
+        for (std::size_t i = 0; i < new_restarts.size(); ++i) confirmation.add_restart(new_restarts[i].frame);
+        new_restarts.clear();
         confirmation.advance(tracks, [this](int64_t frame) { release(frame); });
     }
 
@@ -190,6 +201,9 @@ struct NoteStarts::State {
     double flux_hop_frames;
     SpectralFlux spectrum;
     PitchHops pitch;
+    PeriodChange period_change;
+    RestartFinder restart_finder;
+    RecentEvents<8> new_restarts;
     NoteTracks tracks;
     RunningRange whole_range{range_memory_ms}, pluck_range{range_memory_ms}, body_range{range_memory_ms};
     RiseFinder pluck_rises{pluck_window_ms, pluck_rise_db, true}, body_rises{body_window_ms, body_rise_db, true},

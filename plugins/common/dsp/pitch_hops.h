@@ -33,6 +33,7 @@ public:
     // How many 1 ms frames a hop's label lies before the frame on which it was estimated.
     int label_lag_frames() const { return label_lag_frames_; }
     uint32_t window() const { return window_; }
+    uint32_t longest_period() const { return (window_ - 2) / 2; }
 
 private:
     float rate_;

@@ -1,6 +1,7 @@
 #include "start_confirmation.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dsp {
 
@@ -12,8 +13,16 @@ constexpr int gate_check_ms = 30;       // and over the gate in this time
 constexpr int min_pitched_hops = 2;
 constexpr int local_window_ms = 1500; // an attack reaches within 28 dB of the loudest of this long
 constexpr float local_under_loud_db = 28.0f;
-constexpr float out_of_quiet_db = 20.0f;                    // unless it rises this far over the lowest level of
-constexpr int out_of_quiet_ms = 30;                         // this long before it
+constexpr float unattacked_under_loud_db = 20.0f; // a start with no attack of its own (a pitch change, a restart)
+constexpr float out_of_quiet_db = 20.0f;          // unless it rises this far over the lowest level of
+constexpr int out_of_quiet_ms = 30;               // this long before it
+constexpr int restart_confirms_ms = 15;           // an attack this close to a restart is a new pluck
+constexpr int restart_apart_ms = 30;              // another start this close before is the same note,
+constexpr int restart_lead_ms = 50;               // and one this close after is a note whose finger noise this is
+constexpr int key_before_from_ms = 40, key_before_to_ms = 10, key_after_from_ms = 25, key_after_to_ms = 50;
+constexpr float same_key_within = 0.4f; // semitones
+constexpr float no_rise_db = 3.0f;      // of the whole and the body band
+constexpr int body_rise_ms = 10;
 constexpr int sounds_on_from_ms = 35, sounds_on_to_ms = 50; // the note still sounds this long after it begins,
 constexpr float sounds_on_under_loud_db = 24.0f;            // within this of the loudest level lately
 constexpr float sounds_on_fall_db = 15.0f;                  // or fallen less than this from its first peak
@@ -27,11 +36,56 @@ void StartConfirmation::reset() {
     count_ = 0;
     have_kept_ = false;
     last_released_ = -1;
+    restarts_.clear();
+    others_.clear();
+}
+
+void StartConfirmation::add_restart(int64_t frame) {
+    restarts_.insert({frame, 0.0f, false});
+    restarts_.drop_before(frame - 1000);
+    add({frame, false, false, true});
+}
+
+bool StartConfirmation::restarted(int64_t frame) const {
+    return restarts_.nearest(frame, frame - restart_confirms_ms, frame + restart_confirms_ms) != nullptr;
+}
+
+bool StartConfirmation::explained(int64_t restart) const {
+    return others_.nearest(restart, restart - restart_apart_ms, restart + restart_lead_ms) != nullptr;
+}
+
+namespace {
+
+// The first pitched hop labelled within frames from..to-1, or no_pitch.
+float pitch_within(const NoteTracks& tracks, int64_t from, int64_t to) {
+    for (int64_t h = tracks.first_hop_from(from); h < tracks.hops && tracks.hop_frame(h) < to; ++h)
+        if (tracks.smoothed[h] >= 0.0f) return tracks.smoothed[h];
+    return no_pitch;
+}
+
+} // namespace
+
+// A flux attack placed at no rise of a band, at the key already ringing, with no rise of the whole
+// or body level: a drum or a knock under the note, not a new one (a re-pluck that hardly raises
+// the level shows as a restart).
+bool StartConfirmation::same_key_unrisen(const NoteTracks& tracks, int64_t s) {
+    const float before = pitch_within(tracks, s - key_before_from_ms, s - key_before_to_ms);
+    const float after = pitch_within(tracks, s + key_after_from_ms, s + key_after_to_ms);
+    if (before < 0.0f || after < 0.0f || std::fabs(before - after) > same_key_within) return false;
+    const FrameRing<float>& whole = tracks.levels.whole();
+    const FrameRing<float>& body = tracks.levels.body();
+    const float whole_rise = loudest(whole, s, s + gate_check_ms) - loudest(whole, s - out_of_quiet_ms, s);
+    const float body_rise = loudest(body, s, s + body_rise_ms) - loudest(body, s - out_of_quiet_ms, s);
+    return whole_rise < no_rise_db && body_rise < no_rise_db;
 }
 
 void StartConfirmation::add(const Candidate& c) {
     if (c.frame <= last_released_) return; // too late to be told
-    if (count_ == capacity) return;        // a burst of candidates: the latest are not judged
+    if (!c.restart) {
+        others_.insert({c.frame, 0.0f, false});
+        others_.drop_before(c.frame - 1000);
+    }
+    if (count_ == capacity) return; // a burst of candidates: the latest are not judged
     std::size_t i = count_++;
     for (; i > 0 && pending_[i - 1].frame > c.frame; --i) pending_[i] = pending_[i - 1];
     pending_[i] = c;
@@ -64,10 +118,14 @@ bool StartConfirmation::leads_to_note(const NoteTracks& tracks, const Candidate&
     const float later = loudest(whole, s + sounds_on_from_ms, s + sounds_on_to_ms);
     if (later < tracks.gate || (later < local_loud - sounds_on_under_loud_db && later < early_peak - sounds_on_fall_db))
         return false;
+    // A start with no attack of its own must sound as loud as the music around it: a reverb tail
+    // changes pitch and waveform too, far under the notes.
+    if (!c.attack && early_peak < local_loud - unattacked_under_loud_db) return false;
     if (c.attack) {
         const bool near_loud = early_peak >= local_loud - local_under_loud_db;
         const bool out_of_quiet = early_peak - quietest(whole, s - out_of_quiet_ms, s) >= out_of_quiet_db;
-        if (!near_loud && !out_of_quiet) return false;
+        if (!near_loud && !out_of_quiet && !restarted(s)) return false;
+        if (!c.risen && same_key_unrisen(tracks, s) && !restarted(s)) return false;
     }
     int pitched = 0;
     for (int64_t h = tracks.first_hop_from(s); h < tracks.hops && tracks.hop_frame(h) < s + check_frames_; ++h)
@@ -77,6 +135,7 @@ bool StartConfirmation::leads_to_note(const NoteTracks& tracks, const Candidate&
 
 void StartConfirmation::judge(const NoteTracks& tracks, const Candidate& c) {
     const FrameRing<float>& whole = tracks.levels.whole();
+    if (c.restart && explained(c.frame)) return;
     if (have_kept_ && c.frame - kept_.frame < spacing_ms) {
         const float noise = loudest(whole, kept_.frame, c.frame);
         const float note = loudest(whole, c.frame, c.frame + gate_check_ms);

@@ -3,7 +3,8 @@
 // within 30 ms, with a pitch (two pitched hops in its first 100 ms, or as much of them as the
 // lookahead shows), still sounding 35..50 ms on, over the gate and within 24 dB of the loudest
 // level heard lately or 15 dB of its first peak (a release's string noise leads into a fading
-// note); a flux attack must also stand out from what sounds around it: within 28 dB of
+// note). A start with no attack of its own (a change of pitch, a restart) must reach within 20 dB
+// of that loudest level; a flux attack must also stand out from what sounds around it: within 28 dB of
 // the loudest level heard lately, or rising out of quiet (20 dB over the lowest level of the 30 ms
 // before it). Starts closer than 40 ms to the one before are dropped, unless the one before led
 // only to a sound 20 dB or more under this one (the finger or pick noise of its attack) or was a
@@ -19,8 +20,9 @@ namespace dsp {
 
 struct Candidate {
     int64_t frame = 0;
-    bool attack = false; // must stand out from its neighbours' level
-    bool risen = false;  // placed at a rise of the level
+    bool attack = false;  // must stand out from its neighbours' level
+    bool risen = false;   // placed at a rise of the level
+    bool restart = false; // a ringing note's vibration starting afresh
 };
 
 class StartConfirmation {
@@ -31,6 +33,9 @@ public:
     void reset();
 
     void add(const Candidate& c);
+    // A ringing note's vibration starting afresh: an attack there is a new pluck however quiet, and
+    // the restart is a note of its own when no other start explains it.
+    void add_restart(int64_t frame);
     // Forgets the flux attacks at no rise of the level within frames from..to, not yet released:
     // the spectrum of a slide.
     void drop_glide(int64_t from, int64_t to);
@@ -62,6 +67,9 @@ private:
     }
     void judge(const NoteTracks& tracks, const Candidate& c);
     bool leads_to_note(const NoteTracks& tracks, const Candidate& c) const;
+    bool restarted(int64_t frame) const;
+    bool explained(int64_t restart) const;
+    static bool same_key_unrisen(const NoteTracks& tracks, int64_t s);
 
     int decide_delay_, check_frames_;
     static constexpr std::size_t capacity = 32;
@@ -70,6 +78,8 @@ private:
     Candidate kept_;
     bool have_kept_ = false;
     int64_t last_released_ = -1;
+    RecentEvents<16> restarts_;
+    RecentEvents<32> others_; // every candidate but the restarts, judged or not
 };
 
 } // namespace dsp
