@@ -22,9 +22,14 @@ int RiseFinder::delay() const { return ahead_ + (back_down_ ? backtrack_ms : 0);
 
 bool RiseFinder::rise_at(const FrameRing<float>& level, int64_t k, float least_db, FrameEvent& out) {
     // The highest, not the lowest, level before: a low note's upper band flickers with every
-    // period, and a new note must rise above all of it.
-    const float before = loudest(level, k - rise_history_ms, k);
+    // period, and a new note must rise above all of it. That is at least the level just before,
+    // which rules out most frames without a look further back.
     const float high = loudest(level, k, k + ahead_ + 1);
+    if (high - level[k - 1] < rise_db_ || high < least_db) {
+        ++next_;
+        return false;
+    }
+    const float before = loudest(level, k - rise_history_ms, k);
     const float rise = high - before;
     if (rise < rise_db_ || high < least_db) {
         ++next_;

@@ -10,8 +10,9 @@ namespace {
 constexpr float noise_under_db = 20.0f; // finger or pick noise this far under the attack it leads into
 constexpr int check_ms = 100;           // a start must lead to a pitched note in this time
 constexpr int gate_check_ms = 30;       // and over the gate in this time
-constexpr int min_pitched_hops = 2;
-constexpr int local_window_ms = 1500; // an attack reaches within 28 dB of the loudest of this long
+constexpr int min_pitched_hops = 3;     // in a row,
+constexpr float pitch_run_step = 1.0f;  // each within a semitone of the one before
+constexpr int local_window_ms = 1500;   // an attack reaches within 28 dB of the loudest of this long
 constexpr float local_under_loud_db = 28.0f;
 constexpr float unattacked_under_loud_db = 20.0f; // a start with no attack of its own (a pitch change, a restart)
 constexpr float out_of_quiet_db = 20.0f;          // unless it rises this far over the lowest level of
@@ -19,6 +20,8 @@ constexpr int out_of_quiet_ms = 30;               // this long before it
 constexpr int restart_confirms_ms = 15;           // an attack this close to a restart is a new pluck
 constexpr int restart_apart_ms = 30;              // another start this close before is the same note,
 constexpr int restart_lead_ms = 50;               // and one this close after is a note whose finger noise this is
+constexpr int restart_holds_from_ms = 55, restart_holds_to_ms = 65; // a restarted note still sounds then
+constexpr float restart_fade_db = 8.0f;                             // within this of its first peak
 constexpr int key_before_from_ms = 40, key_before_to_ms = 10, key_after_from_ms = 25, key_after_to_ms = 50;
 constexpr float same_key_within = 0.4f; // semitones
 constexpr float no_rise_db = 3.0f;      // of the whole and the body band
@@ -121,16 +124,26 @@ bool StartConfirmation::leads_to_note(const NoteTracks& tracks, const Candidate&
     // A start with no attack of its own must sound as loud as the music around it: a reverb tail
     // changes pitch and waveform too, far under the notes.
     if (!c.attack && early_peak < local_loud - unattacked_under_loud_db) return false;
+    // A re-plucked string rings on at its level; a note fading into its release or a room's tail
+    // changes its waveform too, but fades.
+    if (c.restart && loudest(whole, s + restart_holds_from_ms, s + restart_holds_to_ms) < early_peak - restart_fade_db)
+        return false;
     if (c.attack) {
         const bool near_loud = early_peak >= local_loud - local_under_loud_db;
         const bool out_of_quiet = early_peak - quietest(whole, s - out_of_quiet_ms, s) >= out_of_quiet_db;
         if (!near_loud && !out_of_quiet && !restarted(s)) return false;
         if (!c.risen && same_key_unrisen(tracks, s) && !restarted(s)) return false;
     }
-    int pitched = 0;
-    for (int64_t h = tracks.first_hop_from(s); h < tracks.hops && tracks.hop_frame(h) < s + check_frames_; ++h)
-        pitched += tracks.smoothed[h] >= 0.0f;
-    return pitched >= min_pitched_hops;
+    // A pitch that holds for a few hops in a row: a drum's thump reads a pitch now and then.
+    int run = 0, longest = 0;
+    float last = no_pitch;
+    for (int64_t h = tracks.first_hop_from(s); h < tracks.hops && tracks.hop_frame(h) < s + check_frames_; ++h) {
+        const float p = tracks.smoothed[h];
+        run = p < 0.0f ? 0 : last >= 0.0f && std::fabs(p - last) <= pitch_run_step ? run + 1 : 1;
+        longest = std::max(longest, run);
+        last = p;
+    }
+    return longest >= min_pitched_hops;
 }
 
 void StartConfirmation::judge(const NoteTracks& tracks, const Candidate& c) {

@@ -1,10 +1,11 @@
 #pragma once
 // The last stage of the note-start finder: every candidate start must lead to a note over the gate
-// within 30 ms, with a pitch (two pitched hops in its first 100 ms, or as much of them as the
-// lookahead shows), still sounding 35..50 ms on, over the gate and within 24 dB of the loudest
+// within 30 ms, with a pitch (three pitched hops in a row in its first 100 ms, or as much of
+// them as the lookahead shows), still sounding 35..50 ms on, over the gate and within 24 dB of the loudest
 // level heard lately or 15 dB of its first peak (a release's string noise leads into a fading
 // note). A start with no attack of its own (a change of pitch, a restart) must reach within 20 dB
-// of that loudest level; a flux attack must also stand out from what sounds around it: within 28 dB of
+// of that loudest level, and a restart must still sound 55..65 ms on within 8 dB of its first
+// peak (a note fading into its release or a room's tail changes its waveform too); a flux attack must also stand out from what sounds around it: within 28 dB of
 // the loudest level heard lately, or rising out of quiet (20 dB over the lowest level of the 30 ms
 // before it). Starts closer than 40 ms to the one before are dropped, unless the one before led
 // only to a sound 20 dB or more under this one (the finger or pick noise of its attack) or was a
