@@ -57,6 +57,52 @@ TEST_P(EditorWindowAtScale, DrawsBackdropAndAccentAtPhysicalSize) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, EditorWindowAtScale, ::testing::Values(1.0, 1.5));
 
+// While the Amount knob is dragged its value shows right of the knob, level with it: the field
+// under the knob, which shows the same value, stays in view (knob_drag_*.png in artifacts/).
+TEST_P(EditorWindowAtScale, DragTooltipSitsBesideTheKnob) {
+    const double scale = GetParam();
+    const auto px = [&](double points) { return int(std::lround(points * scale)); };
+    // The Amount knob's centre and its field's, in points (grid mode, 980 x 660).
+    constexpr double knob_x = 252.0, knob_y = 512.0, knob_half = 36.0, field_y = 586.0;
+    ASSERT_TRUE(open_editor(scale));
+    const auto* params = instance_->extension<clap::PluginParams>(clap::ext_params);
+    ASSERT_NE(params, nullptr);
+    const auto host_takes_edits = [&] {
+        clapfw::hosting::InputEventList none;
+        clapfw::hosting::OutputEventList out;
+        params->flush(plugin(), none.clap_events(), out.clap_events());
+    };
+    send_motion(px(knob_x), px(knob_y), false);
+    tick(25); // past the double-click time
+    const Image before = capture();
+    send_button(true, px(knob_x), px(knob_y));
+    tick();
+    for (int step = 1; step <= 4; ++step) {
+        send_motion(px(knob_x), px(knob_y + 5.0 * step), true);
+        tick();
+        host_takes_edits();
+    }
+    tick(3);
+    const Image during = capture();
+    send_button(false, px(knob_x), px(knob_y + 20.0));
+    tick(2);
+    const std::string name =
+        scale == 1.0 ? "knob_drag.png" : "knob_drag_scale" + std::to_string(int(scale * 100)) + ".png";
+    EXPECT_TRUE(during.save_png(std::string(STAVEL_ARTIFACT_DIR) + "/" + name));
+
+    const auto changed_in = [&](double x0, double y0, double x1, double y1) {
+        std::size_t n = 0;
+        for (int y = px(y0); y < px(y1); ++y)
+            for (int x = px(x0); x < px(x1); ++x)
+                n += close_to(before.at(uint32_t(x), uint32_t(y)), during.at(uint32_t(x), uint32_t(y)), 2) ? 0 : 1;
+        return n;
+    };
+    EXPECT_GT(changed_in(knob_x + knob_half, knob_y - 8.0, knob_x + knob_half + 40.0, knob_y + 8.0), 100u)
+        << "the tooltip right of the knob";
+    // The field's frame keeps its edges: only its digits change, not a tooltip over it.
+    EXPECT_EQ(changed_in(knob_x - 29.0, field_y - 13.0, knob_x - 22.0, field_y + 13.0), 0u) << "the field is covered";
+}
+
 // Opening registers one timer within the 40 ms frame bound and the X connection's descriptor;
 // closing unregisters both; a second opening works the same and draws again. This is also the
 // cycle the leak check runs under valgrind.
