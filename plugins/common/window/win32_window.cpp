@@ -460,21 +460,7 @@ LRESULT Win32EditorWindow::route_key(UINT message, WPARAM wparam, LPARAM lparam)
 
 EditorKeyboard Win32EditorWindow::editor_keyboard() const {
     const ScopedImGuiContext imgui(runner_->context());
-case VK_LWIN:
-case VK_RWIN: return KeyKind::Modifier;
-case VK_OEM_MINUS:
-case VK_OEM_PERIOD:
-case VK_OEM_COMMA:
-case VK_OEM_PLUS:
-case VK_SUBTRACT:
-case VK_DECIMAL:
-case VK_ADD: return KeyKind::Number;
-default: break;
-}
-const bool digit =
-    (virtual_key >= '0' && virtual_key <= '9') || (virtual_key >= VK_NUMPAD0 && virtual_key <= VK_NUMPAD9);
-return digit ? KeyKind::Number : KeyKind::Other;
-}
+    return {ui::typing_into_field(), ui::control_has_keyboard_focus(), ui::focused_control_takes_numbers()};
 }
 
 void Win32EditorWindow::keyboard_taken_away() {
