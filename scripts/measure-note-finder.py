@@ -25,7 +25,7 @@ is rendered clean, made into a track as a real bass track carries it, and levell
 
   figures, per condition and route, over the clips:
     spread dB      the levelled per-note spread: per clip the population standard deviation of the
-                   RMS level of each true note's first 100 ms, then the mean over the clips ("in dB"
+                   RMS level of each true note's first 100 ms, then the mean over the clips ("spread in"
                    is the same of the track before levelling);
     F ±20/±50 ms   part-start F-measure: --realtime and --midi from the part starts of
                    --report-csv, --detect from the notes of --write-midi;

@@ -29,7 +29,7 @@ def cell(fmt, fig, key, builds):
 
 def rows(summary, builds):
     """Header and rows of strings."""
-    heads = ["condition", "in dB", "route"] + [name for _, name, _ in COLUMNS]
+    heads = ["condition", "spread in", "route"] + [name for _, name, _ in COLUMNS]
     out = []
     for condition, entry in summary.items():
         for i, route in enumerate(ROUTES):
