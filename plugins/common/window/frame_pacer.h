@@ -8,6 +8,8 @@
 //   - input-driven frames start at most every input_frame_interval; the timer covers the rest;
 //   - after a slow frame the next one waits at least as long as that frame took, so a slow
 //     software renderer never keeps the host's GUI thread drawing without a break.
+// A frame drawn is not always shown: the runner presents only frames that draw something new
+// (shown_frame.h), so pointer movement over nothing that reacts to it costs a frame's layout only.
 // Pure bookkeeping on times the caller passes in: no clock, no system call, no allocation.
 // GUI thread only, one per window; the X11 and Win32 shells both follow it.
 
