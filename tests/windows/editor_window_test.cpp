@@ -170,7 +170,7 @@ TEST_F(Win32Editor, HostKeepsItsShortcutsWhileFocusedControlsTakeTheirKeys) {
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     };
     // The Target knob and its value field, left in the controls card (grid mode, 980 x 660).
-    constexpr int knob_x = 88, knob_y = 487, field_y = 567;
+    constexpr int knob_x = 88, knob_y = 487, field_y = 586;
 
     ASSERT_TRUE(open_editor(1.0));
     pump(settle_ms);
