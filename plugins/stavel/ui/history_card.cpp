@@ -50,11 +50,12 @@ void paint_bypassed(ImDrawList& painter, const PlotRect& r, const HistoryGeometr
                    empty_text_pt, ui::palette::text_muted);
 }
 
-void paint_title_and_legend(ImDrawList& painter, const PlotRect& r) {
+void paint_title_and_legend(ImDrawList& painter, const PlotRect& r, const HistoryGeometry& g) {
     char title[64];
     std::snprintf(title, sizeof(title), "LAST %u PARTS \xC2\xB7 LOUDNESS OF THE FIRST 100 MS", history_capacity);
     ui::paint_text(&painter, ImVec2(r.min.x + 10.0f, r.min.y + 8.0f), title, title_text_pt, ui::palette::text_muted);
-    paint_legend(painter, ImVec2(r.min.x + 10.0f, r.min.y + 24.0f));
+    // Over the parts, clear of the meters' readings.
+    paint_legend(painter, ImVec2(r.min.x + 10.0f, r.min.y + 24.0f), g.x1 - r.min.x - 10.0f);
 }
 
 // The labels of the target and the gate sit in the scale's column, level with their lines, so
@@ -160,7 +161,7 @@ void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, co
     painter.PushClipRect(r.min, r.max, true);
 
     painter.AddRectFilled(r.min, r.max, ui::palette::extreme_fill, corner_radius);
-    paint_title_and_legend(painter, r);
+    paint_title_and_legend(painter, r, g);
     paint_scale(painter, g, target_lufs, look.gate_db);
 
     // How far parts still spread after levelling, around where they should land.
