@@ -20,8 +20,8 @@ constexpr float glide_step_min = 0.05f, glide_step_max = 1.5f, glide_span = 0.4f
 
 FluxAttacks::FluxAttacks(double hop_frames, double centre_lag_frames)
     : hop_frames_(hop_frames), centre_lag_(centre_lag_frames) {
-    flux_.size_for(uint64_t(behind_hops + ahead_hops) + 2, 0.0f);
-    completed_.size_for(uint64_t(behind_hops + ahead_hops) + 2, 0);
+    flux_.size_for(kept_hops, 0.0f);
+    completed_.size_for(kept_hops, 0);
 }
 
 void FluxAttacks::reset() {
@@ -35,6 +35,15 @@ void FluxAttacks::add(float flux, int64_t frame) {
     flux_[hops_] = flux;
     completed_[hops_] = frame;
     ++hops_;
+}
+
+float FluxAttacks::peak_between(int64_t from, int64_t to) const {
+    float peak = 0.0f;
+    for (int64_t h = std::max<int64_t>(0, hops_ - kept_hops + 1); h < hops_; ++h) {
+        const double frame = double(completed_[h]) - centre_lag_ + flux_lead_ms;
+        if (frame >= double(from) && frame <= double(to)) peak = std::max(peak, flux_[h]);
+    }
+    return peak;
 }
 
 int FluxAttacks::delay() const {

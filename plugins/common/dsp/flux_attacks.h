@@ -40,10 +40,13 @@ public:
         }
     }
 
+    // The highest flux of the hops placed within frames from..to (as far back as the hops are kept).
+    float peak_between(int64_t from, int64_t to) const;
+
     // The most frames an attack lies before the newest frame when it is decided.
     int delay() const;
 
-    static constexpr int64_t ahead_hops = 10, behind_hops = 20, peak_half_hops = 2;
+    static constexpr int64_t ahead_hops = 10, behind_hops = 20, peak_half_hops = 2, kept_hops = 64;
 
 private:
     template <std::size_t M>

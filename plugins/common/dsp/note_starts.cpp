@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "cut_finder.h"
 #include "flux_attacks.h"
 #include "legato_changes.h"
 #include "note_bands.h"
@@ -36,6 +37,7 @@ constexpr int history_ms = 2048;       // levels kept: the lookahead and what th
 constexpr uint32_t largest_block = 64; // a start is still within the lookahead after a block this long
 constexpr int least_decide_ms = 100;   // the stages need at least this long after a start
 constexpr int released_capacity = 64;
+constexpr int cut_apart_ms = 110; // a cut of the steadier level this close to one of the whole level is that one
 
 } // namespace
 
@@ -85,6 +87,9 @@ struct NoteStarts::State {
         legato.reset();
         period_change.reset();
         restart_finder.reset();
+        whole_cuts.reset();
+        steady_cuts.reset();
+        recent_cuts.clear();
         new_restarts.clear();
         attacks.reset();
         new_attacks.clear();
@@ -131,6 +136,8 @@ struct NoteStarts::State {
         new_attacks.clear();
         attack_history.drop_before(k - history_ms / 4);
         legato.advance(tracks, [this](const PitchChange& c) { legato_change(c); });
+        whole_cuts.advance(tracks.levels.whole(), k, tracks.gate, [this](const Cut& c) { whole_cut(c); });
+        steady_cuts.advance(tracks.levels.steady(), k, tracks.gate, [this](const Cut& c) { steady_cut(c); });
         restart_finder.advance(tracks, period_change.change(), period_change.period(), new_restarts);
         for (std::size_t i = 0; i < new_restarts.size(); ++i) confirmation.add_restart(new_restarts[i].frame);
         new_restarts.clear();
@@ -173,6 +180,28 @@ struct NoteStarts::State {
         confirmation.add({weak ? weak->frame : c.begun, false, false});
     }
 
+    // A cut is a note of its own where no other start explains it. Cuts are looked for in the whole
+    // band's level, which resolves a synth's dip, and in its level over 32 ms, steady over a low
+    // note's period (the 16 ms level of a note under 45 Hz flickers by several dB with every
+    // period): one found only there, 110 ms or more from every cut of the first, is added. Only a
+    // dip starts a note: a level that falls and holds is as often a note let go into a room's
+    // tail as a sampler's re-pluck, and a start in a tail is the worst fault there is.
+    void whole_cut(const Cut& c) {
+        recent_cuts.insert({c.begin, 0.0f, false});
+        recent_cuts.drop_before(c.begin - history_ms / 4);
+        add_cut(c);
+    }
+    void steady_cut(const Cut& c) {
+        if (!recent_cuts.nearest(c.begin, c.begin - cut_apart_ms, c.begin + cut_apart_ms)) add_cut(c);
+    }
+    void add_cut(const Cut& c) {
+        if (!c.dip) return;
+        Candidate start{c.voice, !c.dip, false};
+        start.cut = true;
+        start.explained_until = c.settled;
+        confirmation.add(start);
+    }
+
     // A pitch estimate for the hop ending on frame k, none where its window's middle is under the
     // gate (YIN finds pitches in noise).
     void pitch_hop(int64_t k) {
@@ -203,6 +232,8 @@ struct NoteStarts::State {
     PitchHops pitch;
     PeriodChange period_change;
     RestartFinder restart_finder;
+    CutFinder whole_cuts, steady_cuts;
+    RecentEvents<8> recent_cuts;
     RecentEvents<8> new_restarts;
     NoteTracks tracks;
     RunningRange whole_range{range_memory_ms}, pluck_range{range_memory_ms}, body_range{range_memory_ms};

@@ -20,6 +20,7 @@ constexpr int out_of_quiet_ms = 30;               // this long before it
 constexpr int restart_confirms_ms = 15;           // an attack this close to a restart is a new pluck
 constexpr int restart_apart_ms = 30;              // another start this close before is the same note,
 constexpr int restart_lead_ms = 50;               // and one this close after is a note whose finger noise this is
+constexpr int cut_after_start_ms = 80;            // a fall this soon after a start is that note's own decay
 constexpr int restart_holds_from_ms = 55, restart_holds_to_ms = 65; // a restarted note still sounds then
 constexpr float restart_fade_db = 8.0f;                             // within this of its first peak
 constexpr int key_before_from_ms = 40, key_before_to_ms = 10, key_after_from_ms = 25, key_after_to_ms = 50;
@@ -53,8 +54,10 @@ bool StartConfirmation::restarted(int64_t frame) const {
     return restarts_.nearest(frame, frame - restart_confirms_ms, frame + restart_confirms_ms) != nullptr;
 }
 
-bool StartConfirmation::explained(int64_t restart) const {
-    return others_.nearest(restart, restart - restart_apart_ms, restart + restart_lead_ms) != nullptr;
+// Whether another start (a flux attack or a change of pitch) accounts for a restart or a cut.
+bool StartConfirmation::explained(const Candidate& c) const {
+    if (c.restart) return others_.nearest(c.frame, c.frame - restart_apart_ms, c.frame + restart_lead_ms) != nullptr;
+    return others_.nearest(c.frame, c.frame - cut_after_start_ms, c.explained_until) != nullptr;
 }
 
 namespace {
@@ -84,7 +87,7 @@ bool StartConfirmation::same_key_unrisen(const NoteTracks& tracks, int64_t s) {
 
 void StartConfirmation::add(const Candidate& c) {
     if (c.frame <= last_released_) return; // too late to be told
-    if (!c.restart) {
+    if (!c.restart && !c.cut) {
         others_.insert({c.frame, 0.0f, false});
         others_.drop_before(c.frame - 1000);
     }
@@ -132,7 +135,7 @@ bool StartConfirmation::leads_to_note(const NoteTracks& tracks, const Candidate&
         const bool near_loud = early_peak >= local_loud - local_under_loud_db;
         const bool out_of_quiet = early_peak - quietest(whole, s - out_of_quiet_ms, s) >= out_of_quiet_db;
         if (!near_loud && !out_of_quiet && !restarted(s)) return false;
-        if (!c.risen && same_key_unrisen(tracks, s) && !restarted(s)) return false;
+        if (!c.risen && !c.cut && same_key_unrisen(tracks, s) && !restarted(s)) return false;
     }
     // A pitch that holds for a few hops in a row: a drum's thump reads a pitch now and then.
     int run = 0, longest = 0;
@@ -148,7 +151,7 @@ bool StartConfirmation::leads_to_note(const NoteTracks& tracks, const Candidate&
 
 void StartConfirmation::judge(const NoteTracks& tracks, const Candidate& c) {
     const FrameRing<float>& whole = tracks.levels.whole();
-    if (c.restart && explained(c.frame)) return;
+    if ((c.restart || c.cut) && explained(c)) return;
     if (have_kept_ && c.frame - kept_.frame < spacing_ms) {
         const float noise = loudest(whole, kept_.frame, c.frame);
         const float note = loudest(whole, c.frame, c.frame + gate_check_ms);

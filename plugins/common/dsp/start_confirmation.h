@@ -21,9 +21,11 @@ namespace dsp {
 
 struct Candidate {
     int64_t frame = 0;
-    bool attack = false;  // must stand out from its neighbours' level
-    bool risen = false;   // placed at a rise of the level
-    bool restart = false; // a ringing note's vibration starting afresh
+    bool attack = false;         // must stand out from its neighbours' level
+    bool risen = false;          // placed at a rise of the level
+    bool restart = false;        // a ringing note's vibration starting afresh
+    bool cut = false;            // a ringing note released for a new one at its key
+    int64_t explained_until = 0; // a cut: another start from 80 ms before it to here explains it
 };
 
 class StartConfirmation {
@@ -69,7 +71,7 @@ private:
     void judge(const NoteTracks& tracks, const Candidate& c);
     bool leads_to_note(const NoteTracks& tracks, const Candidate& c) const;
     bool restarted(int64_t frame) const;
-    bool explained(int64_t restart) const;
+    bool explained(const Candidate& c) const;
     static bool same_key_unrisen(const NoteTracks& tracks, int64_t s);
 
     int decide_delay_, check_frames_;
