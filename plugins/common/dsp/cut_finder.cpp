@@ -44,12 +44,37 @@ bool dip_end(const FrameRing<float>& level, int64_t begin, int64_t fallen, float
 
 } // namespace
 
+void CutFinder::slide_to(const FrameRing<float>& level, int64_t k) {
+    if (entered_before_ < k - cut_steady_ms - 1) { // moved on past a cut: the windows begin again
+        high_before_.clear();
+        low_before_.clear();
+        entered_before_ = k - cut_steady_ms - 1;
+    }
+    for (int64_t j = entered_before_ + 1; j <= k; ++j) {
+        high_before_.push(level, j);
+        low_before_.push(level, j);
+    }
+    entered_before_ = k;
+    if (entered_ahead_ < k - 1) {
+        low_ahead_.clear();
+        entered_ahead_ = k - 1;
+    }
+    for (int64_t j = entered_ahead_ + 1; j <= k + cut_fall_ms; ++j) low_ahead_.push(level, j);
+    entered_ahead_ = k + cut_fall_ms;
+    high_before_.drop_before(k - cut_steady_ms);
+    low_before_.drop_before(k - cut_steady_ms);
+    low_ahead_.drop_before(k);
+}
+
+// The steady level before (the lowest of its flicker) over the gate, holding, and falling ahead.
+bool CutFinder::steady_falls(const FrameRing<float>& level, float gate) const {
+    const float steady = low_before_.value(level);
+    return steady >= gate + cut_fall_db && high_before_.value(level) - steady <= cut_steady_db &&
+           low_ahead_.value(level) <= steady - cut_fall_db;
+}
+
 bool CutFinder::cut_at(const FrameRing<float>& level, int64_t k, float gate, Cut& cut) {
-    // The steady level before: the lowest of its flicker.
     const float steady = quietest(level, k - cut_steady_ms, k + 1);
-    if (steady < gate + cut_fall_db || loudest(level, k - cut_steady_ms, k + 1) - steady > cut_steady_db ||
-        quietest(level, k, k + cut_fall_ms + 1) > steady - cut_fall_db)
-        return false;
     int64_t fallen = k;
     while (level[fallen] > steady - cut_fall_db) ++fallen;
     int64_t begin = fallen;

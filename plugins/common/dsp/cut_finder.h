@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "frame_ring.h"
+#include "sliding_extreme.h"
 
 namespace dsp {
 
@@ -24,14 +25,21 @@ struct Cut {
 
 class CutFinder {
 public:
-    void reset() { next_ = 0; }
+    void reset() {
+        next_ = 30;
+        entered_before_ = entered_ahead_ = -1;
+        high_before_.clear();
+        low_before_.clear();
+        low_ahead_.clear();
+    }
 
     // Looks at every frame the levels up to `newest` decide; `found(Cut)` for each cut.
     template <class Found>
     void advance(const FrameRing<float>& level, int64_t newest, float gate, Found found) {
         while (next_ + ahead_frames <= newest) {
+            slide_to(level, next_);
             Cut cut;
-            if (cut_at(level, next_, gate, cut)) {
+            if (steady_falls(level, gate) && cut_at(level, next_, gate, cut)) {
                 found(cut);
                 next_ = cut.settled;
             }
@@ -43,8 +51,13 @@ public:
     static constexpr int ahead_frames = 140;
 
 private:
+    // The windows before and after frame k: the steady stretch and the fall.
+    void slide_to(const FrameRing<float>& level, int64_t k);
+    bool steady_falls(const FrameRing<float>& level, float gate) const;
     static bool cut_at(const FrameRing<float>& level, int64_t k, float gate, Cut& cut);
-    int64_t next_ = 30;
+    int64_t next_ = 30, entered_before_ = -1, entered_ahead_ = -1; // the newest frame in the windows
+    SlidingExtreme<true> high_before_;
+    SlidingExtreme<false> low_before_, low_ahead_;
 };
 
 } // namespace dsp

@@ -41,7 +41,15 @@ void RealFft::power_spectrum(const float* frame, float* power) {
         re[reversed_[i]] = frame[2 * i];
         im[reversed_[i]] = frame[2 * i + 1];
     }
-    for (uint32_t span = 1; span < half_; span *= 2) {
+    // The first stage's twiddle is 1: sums and differences only.
+    for (uint32_t a = 0; a + 1 < half_; a += 2) {
+        const float tr = re[a + 1], ti = im[a + 1];
+        re[a + 1] = re[a] - tr;
+        im[a + 1] = im[a] - ti;
+        re[a] += tr;
+        im[a] += ti;
+    }
+    for (uint32_t span = 2; span < half_; span *= 2) {
         const float* wc = &stage_cos_[span - 1];
         const float* ws = &stage_sin_[span - 1];
         for (uint32_t start = 0; start < half_; start += 2 * span)
