@@ -5,6 +5,7 @@
 #include "editor_harness.h"
 
 #include "history_card.h"
+#include "history_legend.h"
 #include "history_meters.h"
 #include "history_parts.h"
 
@@ -267,6 +268,26 @@ TEST_F(HistoryGraph, MetersShowTheLoudnessNowOnThePlotsScale) {
     for (const auto& [lufs, shown] : values) {
         stavel::format_meter_value(lufs, text);
         EXPECT_STREQ(text, shown) << lufs;
+    }
+}
+
+// The legend names every kind of mark, over the parts and clear of the meters: at 11 points in
+// the default window, a size smaller in the narrowest.
+TEST(HistoryLegend, NamesEveryMarkBesideTheMeters) {
+    for (const auto& [width, text_pt] :
+         {std::pair{980.0f, stavel::legend_text_pt}, {900.0f, stavel::legend_small_text_pt}}) {
+        SCOPED_TRACE(width);
+        stavel::PluginParams params;
+        stavel::EditorBridge bridge;
+        stavel::EditorState state = stavel::create_editor_state();
+        EditorHarness editor{params, bridge, state, ImVec2(width, 660.0f)};
+        editor.frame();
+        const float meters_left = editor.find_text(stavel::meters_caption, stavel::meter_text_pt)->Min.x;
+        for (const stavel::LegendItem& item : stavel::legend_items) {
+            const std::optional<ui::test::Box> text = editor.find_text(item.text, text_pt);
+            ASSERT_TRUE(text) << item.text;
+            EXPECT_LT(text->Max.x, meters_left) << item.text;
+        }
     }
 }
 
