@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "abi/plugin.h"
@@ -24,6 +25,12 @@ std::string refusal_text(EngineError error) {
     else if (error == EngineError::UnsupportedChannelCount)
         std::snprintf(detail, sizeof detail, " (mono or stereo only)");
     return text + detail;
+}
+
+// A meter's loudness as the editor gets it: silence under the floor.
+float meter_reading(const MomentaryLoudness& meter) {
+    const float lufs = meter.lufs();
+    return lufs >= momentary_floor_lufs ? lufs : -std::numeric_limits<float>::infinity();
 }
 
 } // namespace
@@ -104,8 +111,8 @@ void LevellerPlugin::count_frames(uint32_t frames) {
     samples_since_snapshot_ += frames;
     if (samples_since_snapshot_ < snapshot_interval_) return;
     if (snapshots_since_meter_reading_ == 0) {
-        meter_reading_in_ = input_loudness_->lufs();
-        meter_reading_out_ = output_loudness_->lufs();
+        meter_reading_in_ = meter_reading(*input_loudness_);
+        meter_reading_out_ = meter_reading(*output_loudness_);
     }
     snapshots_since_meter_reading_ = (snapshots_since_meter_reading_ + 1) % snapshots_per_meter_reading;
     Snapshot snapshot = engine_->snapshot();

@@ -72,6 +72,19 @@ TEST_F(LoudnessMeters, ReadingsComeSixTimesASecond) {
     }
 }
 
+// A noise floor under -70 LUFS reads as silence, one steady value, not a new one each time.
+TEST_F(LoudnessMeters, UnderTheFloorIsSilence) {
+    ASSERT_TRUE(activate(48000));
+    start();
+    auto hiss = sine(2, 48000, 3000.0, 0.0001, 48000.0); // about -80 LUFS
+    Snapshot s;
+    for (uint32_t at = 0; at < 48000; at += 1600) {
+        run(hiss, at, 1600);
+        popped_snapshots(&s);
+    }
+    EXPECT_EQ(s.momentary_in_lufs, -INFINITY);
+}
+
 TEST_F(LoudnessMeters, AResetEmptiesBothMeters) {
     ASSERT_TRUE(activate(48000));
     start();

@@ -33,6 +33,10 @@ struct PartRecord {
 
 inline constexpr uint32_t history_capacity = 32;
 
+// Momentary loudness under this goes to the editor as silence: a noise floor then reads as one
+// steady value rather than a new one in every snapshot.
+inline constexpr float momentary_floor_lufs = -70.0f;
+
 // One closed part with the frame it started on, for offline reports (not sent to the editor).
 struct PartReport {
     uint64_t start_frame = 0; // engine frame counter when the part began
@@ -58,7 +62,8 @@ struct Snapshot {
     bool host_transport = false;                        // the grid position came from the host in the current block
     bool input_heard = false;                           // the input peaked over the gate in the last half second
     // Momentary loudness (BS.1770, 400 ms) of the plug-in's input and output, output trim and
-    // bypass included; minus infinity for silence. The driver fills them, the engine does not.
+    // bypass included; minus infinity for silence and anything under momentary_floor_lufs. The
+    // driver fills them, the engine does not.
     float momentary_in_lufs = -std::numeric_limits<float>::infinity();
     float momentary_out_lufs = -std::numeric_limits<float>::infinity();
 };

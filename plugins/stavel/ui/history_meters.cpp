@@ -15,8 +15,6 @@ namespace colours = history_colours;
 
 constexpr float bar_w = 20.0f;
 constexpr float bar_gap = 8.0f;
-// Under this the meters show a dash: silence, or too quiet to read on a -42..0 scale.
-constexpr float meter_floor_lufs = -70.0f;
 
 struct MeterSpec {
     const char* label;
@@ -45,7 +43,7 @@ void paint_meter(ImDrawList& painter, const HistoryGeometry& g, float left, floa
 } // namespace
 
 void format_meter_value(float lufs, char (&out)[16]) {
-    if (!(lufs >= meter_floor_lufs)) {
+    if (!(lufs >= momentary_floor_lufs)) {               // silence, or too quiet to read on a -42..0 scale
         std::snprintf(out, sizeof(out), "\xE2\x80\x94"); // an em dash
         return;
     }

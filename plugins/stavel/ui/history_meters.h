@@ -18,7 +18,7 @@ inline constexpr const char* meters_caption = "MOMENTARY";
 inline constexpr const char* meter_in_label = "IN";
 inline constexpr const char* meter_out_label = "OUT";
 
-// "-14.2", or "—" for a loudness under the scale's reach (silence).
+// "-14.2", or "—" for silence (under momentary_floor_lufs).
 void format_meter_value(float lufs, char (&out)[16]);
 
 // The caption in the title row (R's top), the values above the bars, the bars between the plot's
