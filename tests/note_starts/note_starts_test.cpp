@@ -151,6 +151,44 @@ TEST(NoteStarts, StartsNothingInTailsNoiseHumOrADecay) {
 // Where a start is placed must not hang on where the 1 ms frames and the hops of the spectrum and
 // the pitch fall. (Plucked notes: a hammer-on's faint flux may stand just over its threshold or
 // just under it, however it is placed.)
+// Sounds under and after the notes that change the spectrum and raise a band's level, but are no
+// note: a kick drum's thump under a ringing note, and string noise as a note is let go.
+TEST(NoteStarts, StartsNothingForDrumsUnderANoteOrNoiseAtItsRelease) {
+    std::mt19937 rng(9);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    {
+        std::vector<float> x(48000 * 3, 0.0f);
+        add_pluck(x, 4800, 55.0, 0.4, 3.0);
+        for (std::size_t hit = 24000; hit + 9600 < x.size(); hit += 22080) // about 130 BPM
+            for (std::size_t n = 0; n < 9600; ++n) {
+                const double t = double(n) / 48000.0, hz = 45.0 + 40.0 * std::exp(-t / 0.02);
+                x[hit + n] += float(0.06 * std::exp(-t / 0.06) * std::sin(2.0 * std::numbers::pi * hz * t));
+            }
+        EXPECT_EQ(find_starts(x).size(), 1u) << "kick under a note";
+    }
+    {
+        std::vector<float> x(48000 * 3, 0.0f);
+        const std::vector<uint64_t> notes = {4800, 40800, 76800, 112800};
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            std::vector<float> note(x.size(), 0.0f);
+            add_pluck(note, notes[i], 55.0 + 10.0 * double(i), 0.4, 0.8, 48000.0, uint32_t(i + 1));
+            const std::size_t off = notes[i] + 12000; // let go after 250 ms, gone within 10 ms
+            for (std::size_t n = off; n < x.size(); ++n) note[n] *= float(std::exp(-double(n - off) / 480.0 * 4.6));
+            for (std::size_t n = 0; n < x.size(); ++n) x[n] += note[n];
+            double band = 0.0, last = 0.0;
+            for (std::size_t n = 0; n < 1800; ++n) { // 25 dB or more under the note, 800 Hz up
+                const double w = noise(rng);
+                band = 0.9 * (band + w - last);
+                last = w;
+                x[off + n] += float(0.02 * std::exp(-double(n) / 400.0) * band);
+            }
+        }
+        const std::vector<uint64_t> found = find_starts(x);
+        ASSERT_EQ(found.size(), notes.size()) << "string noise at the releases";
+        for (std::size_t i = 0; i < notes.size(); ++i) EXPECT_NEAR(double(found[i]), double(notes[i]), 3 * 48.0);
+    }
+}
+
 TEST(NoteStarts, ShiftedInputGivesTheSameStartsShifted) {
     BassStyle style = only(1, 1, 1, 0, 0.5);
     style.seconds = 6.0;

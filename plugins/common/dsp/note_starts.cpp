@@ -118,7 +118,8 @@ struct NoteStarts::State {
         whole_range.add(whole);
         pluck_range.add(tracks.levels.pluck()[k]);
         body_range.add(tracks.levels.body()[k]);
-        if (k % range_update_frames == 0) update_gate(k);
+        // Every frame while nothing is heard yet, so that the first note is heard from its start.
+        if (k % range_update_frames == 0 || tracks.gate == -silence_db) update_gate(k);
         if ((k + 1) % pitch_hop_frames == 0) pitch_hop(k);
 
         pluck_rises.advance(tracks.levels.pluck(), k, tracks.pluck_least, rises);
