@@ -291,6 +291,25 @@ TEST(HistoryLegend, NamesEveryMarkBesideTheMeters) {
     }
 }
 
+// The gate's label sits beside the plot at its line, and gives way to the target's when the two
+// lines are close.
+TEST(HistoryLabels, GateLabelGivesWayToTheTarget) {
+    stavel::PluginParams params;
+    stavel::EditorBridge bridge;
+    stavel::EditorState state = stavel::create_editor_state();
+    EditorHarness editor{params, bridge, state};
+    const auto gate_label_shown = [&](float target, float gate) {
+        params[stavel::param_target].set_normalized((target + 40.0f) / 40.0f);
+        params[stavel::param_gate].set_normalized((gate + 60.0f) / 40.0f);
+        editor.frame();
+        return editor.find_text("GATE", 10.0f).has_value();
+    };
+    EXPECT_TRUE(gate_label_shown(-14.0f, -48.0f));
+    EXPECT_TRUE(gate_label_shown(-14.0f, -30.0f));
+    EXPECT_FALSE(gate_label_shown(-40.0f, -48.0f)) << "the target at -40 lies next to the gate under the scale";
+    EXPECT_FALSE(gate_label_shown(-30.0f, -29.0f));
+}
+
 // Under the slots: the newest part's number, marked, and every fourth part's where it leaves
 // room.
 TEST(HistoryLabels, NumbersUnderTheSlotsAndTheNewestMarked) {

@@ -103,12 +103,15 @@ void paint_scale(ImDrawList& painter, const HistoryGeometry& g, float target_luf
 }
 
 // A dashed line at the gate; a gate under the scale lies on its bottom line, and its label says
-// how low it is.
-void paint_gate(ImDrawList& painter, const HistoryGeometry& g, float gate_db) {
+// how low it is. The target's label comes first: near it the gate's gives way, the dashed line
+// and the legend naming the gate.
+void paint_gate(ImDrawList& painter, const HistoryGeometry& g, float gate_db, float target_lufs) {
     const float y = std::floor(g.y(gate_db));
     constexpr float dash = 4.0f, space = 3.0f;
     for (float x = g.x0; x < g.x1; x += dash + space)
         painter.AddLine(ImVec2(x, y), ImVec2(std::min(x + dash, g.x1), y), colours::gate_line, 1.0f);
+    const float label_h = ui::text_size("0", line_label_text_pt).y;
+    if (std::fabs(y - std::floor(g.y(target_lufs))) < 2.5f * label_h) return;
     char number[16];
     std::snprintf(number, sizeof(number), "%.0f dB", static_cast<double>(gate_db));
     paint_line_label(painter, g, y, gate_caption, number, colours::gate_line);
@@ -168,7 +171,7 @@ void paint_history(ImDrawList& painter, const PlotRect& r, float target_lufs, co
     if (std::isfinite(snapshot.spread_out) && snapshot.spread_out > 0.0f)
         painter.AddRectFilled(ImVec2(g.x0, g.y(target_lufs + snapshot.spread_out)),
                               ImVec2(g.x1, g.y(target_lufs - snapshot.spread_out)), colours::spread_band);
-    paint_gate(painter, g, look.gate_db);
+    paint_gate(painter, g, look.gate_db, target_lufs);
     if (snapshot.part_count == 0) paint_empty_message(painter, g, look);
     paint_parts(painter, g, target_lufs, snapshot);
     paint_quiet_markers(painter, g, snapshot);
