@@ -52,6 +52,7 @@ public:
             left -= run;
             in_frame_ += run;
             if (in_frame_ == frame_samples_) {
+                for (Biquad* f : {&pluck, &anti_alias_0, &anti_alias_1, &body_}) flush_tiny(*f);
                 pluck_sum_ = pluck_sum;
                 close_frame();
                 pluck_sum = 0.0f;
@@ -66,6 +67,12 @@ public:
     }
 
 private:
+    // A filter ringing out into silence would reach subnormal values, which cost many times a
+    // normal operation: far under any level heard, they are taken as silence.
+    static void flush_tiny(Biquad& f) {
+        if (std::fabs(f.s1) < 1e-15f) f.s1 = 0.0f;
+        if (std::fabs(f.s2) < 1e-15f) f.s2 = 0.0f;
+    }
     void add_decimated(float low) {
         whole_sum_ += low * low;
         const float b = body_.process(low);
