@@ -1,3 +1,17 @@
+// The note-start finder as a chain of stages, each in its own file, run frame by frame (1 ms):
+//   note_bands      the input cut into the pluck, body and whole bands, decimated to about 6 kHz;
+//   level_tracks    their level envelopes; running_range their running floor and loud level,
+//                   from which the gate and each band's least level follow;
+//   spectral_flux   the rise of the spectrum every 5.3 ms; pitch_hops a YIN pitch every 5 ms;
+//   period_change   how far the waveform departs from itself one period back;
+//   rise_finder     rises of each band's level; flux_attacks flux peaks placed at them;
+//   legato_changes  changes of note in the pitch track; restart_finder a ringing note starting
+//                   afresh; cut_finder a synth's dip where the key is played again;
+//   start_confirmation  every candidate judged once the lookahead shows what follows it.
+// The rules are those of the renderer's whole-file finder (its header is the reference), made
+// causal: a stage decides on a frame once the frames it needs after it have arrived, every window
+// after a start fits in the lookahead, and the whole-file percentiles become running estimates.
+
 #include "note_starts.h"
 
 #include <algorithm>
