@@ -1,37 +1,23 @@
 #pragma once
-// The last stage of the note-start finder: every candidate start must lead to a note over the gate
-// within 30 ms, with a pitch (three pitched hops in a row in its first 100 ms, or as much of
-// them as the lookahead shows), still sounding 35..50 ms on, over the gate and within 24 dB of the loudest
-// level heard lately or 15 dB of its first peak (a release's string noise leads into a fading
-// note). A start with no attack of its own (a change of pitch, a restart) must reach within 20 dB
-// of that loudest level, and a restart must still sound 55..65 ms on within 8 dB of its first
-// peak (a note fading into its release or a room's tail changes its waveform too); a flux attack must also stand out from what sounds around it: within 28 dB of
-// the loudest level heard lately, or rising out of quiet (20 dB over the lowest level of the 30 ms
-// before it). Starts closer than 40 ms to the one before are dropped, unless the one before led
-// only to a sound 20 dB or more under this one (the finger or pick noise of its attack) or was a
-// flux attack at no rise of the level while this one is at a rise: then this one replaces it.
-// A kept start is held until no later candidate can replace it. No allocation.
+// The last stage of the note-start finder: the candidates of every stage, judged in time order
+// once the lookahead shows what follows each (note_evidence). A restart or a cut that another
+// start explains is that note's. Starts closer than 40 ms to the one before are dropped, unless
+// the one before led only to a sound 20 dB or more under this one (the finger or pick noise of its
+// attack) or was a flux attack at no rise of the level while this one is at a rise: then this one
+// replaces it. A kept start is held until no later candidate can replace it. No allocation.
 
 #include <cstdint>
 
+#include "note_evidence.h"
 #include "note_tracks.h"
 #include "recent_events.h"
 
 namespace dsp {
 
-struct Candidate {
-    int64_t frame = 0;
-    bool attack = false;         // must stand out from its neighbours' level
-    bool risen = false;          // placed at a rise of the level
-    bool restart = false;        // a ringing note's vibration starting afresh
-    bool cut = false;            // a ringing note released for a new one at its key
-    int64_t explained_until = 0; // a cut: another start from 80 ms before it to here explains it
-};
-
 class StartConfirmation {
 public:
-    // `decide_delay`: frames after a candidate's frame at which it is judged; a kept start is
-    // released `hold_frames` later.
+    // `decide_delay`: frames after a candidate's frame at which it is judged (a kept start is
+    // released 40 ms later); `check_frames`: how far after a start its pitch is looked for.
     StartConfirmation(int decide_delay, int check_frames);
     void reset();
 
@@ -69,10 +55,8 @@ private:
         have_kept_ = false;
     }
     void judge(const NoteTracks& tracks, const Candidate& c);
-    bool leads_to_note(const NoteTracks& tracks, const Candidate& c) const;
     bool restarted(int64_t frame) const;
     bool explained(const Candidate& c) const;
-    static bool same_key_unrisen(const NoteTracks& tracks, int64_t s);
 
     int decide_delay_, check_frames_;
     static constexpr std::size_t capacity = 32;
