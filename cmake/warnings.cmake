@@ -5,6 +5,19 @@ target_compile_options(stavel_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor -Wcast-align
   -Wdouble-promotion -Wformat=2)
 
+# STAVEL_WARNINGS_AS_ERRORS: a warning in our own code fails the build. The environment variable
+# of the same name gives the default, so that one export in a script reaches every tree it
+# configures, the Linux and the Windows build alike.
+if(DEFINED ENV{STAVEL_WARNINGS_AS_ERRORS})
+  set(stavel_warnings_as_errors_default "$ENV{STAVEL_WARNINGS_AS_ERRORS}")
+else()
+  set(stavel_warnings_as_errors_default OFF)
+endif()
+option(STAVEL_WARNINGS_AS_ERRORS "Fail the build on a warning in our own code" ${stavel_warnings_as_errors_default})
+if(STAVEL_WARNINGS_AS_ERRORS)
+  target_compile_options(stavel_warnings INTERFACE -Werror)
+endif()
+
 # STAVEL_SANITIZER=address (AddressSanitizer with UndefinedBehaviorSanitizer) or thread: every
 # target, libraries included, is built with that sanitizer.
 set(STAVEL_SANITIZER "" CACHE STRING "Sanitizer for every target: address or thread (empty: none)")

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "flac_tags.h"
+#include "render_error.h"
 #include "render_fixture.h"
 #include "render_job.h"
 
@@ -170,6 +172,24 @@ TEST_F(CarriedMetadata, AWavKeepsItsChunksAsTheyWereAndNamesOnlyTheUnknownOne) {
     EXPECT_EQ(r.warnings[0].find("iXML"), std::string::npos) << r.warnings[0];
 }
 
+// A chunk whose parts do not add up to its length (here cue labels, one of them running past the
+// end of its list) is not carried, where it could lead a reader astray, and is named.
+TEST_F(CarriedMetadata, ADamagedChunkIsNamedNotCarried) {
+    TaggedWav wav;
+    Bytes bytes = wav.bytes();
+    const auto adtl = std::search(bytes.begin(), bytes.end(), std::begin("adtl"), std::end("adtl") - 1);
+    const auto chorus = std::search(adtl, bytes.end(), std::begin("labl"), std::end("labl") - 1) + 18;
+    ASSERT_EQ(std::string(chorus, chorus + 4), "labl");
+    chorus[4] = 200; // its length
+    write_bytes(path("in.wav"), bytes);
+    const RenderResult r = render(path("in.wav"), path("out.wav"));
+    const auto out = chunks_of(path("out.wav"));
+    EXPECT_EQ(find_chunk(out, "LIST", "adtl"), nullptr);
+    EXPECT_NE(find_chunk(out, "iXML"), nullptr); // the rest is carried
+    ASSERT_EQ(r.warnings.size(), 1u) << all_warnings(r);
+    EXPECT_NE(r.warnings[0].find("cue labels (LIST adtl) (damaged)"), std::string::npos) << r.warnings[0];
+}
+
 // Into a type that holds fewer of them, each dropped part is named once, in one warning.
 struct DroppedCase {
     const char* output;
@@ -269,6 +289,27 @@ TEST_F(CarriedMetadata, FlacTagsLibsndfileCannotReadAreNamed) {
         ASSERT_NE(file, nullptr);
         EXPECT_STREQ(sf_get_string(file, SF_STR_ARTIST), "The bassist");
         sf_close(file);
+    }
+}
+
+// libsndfile never finishes reading a LIST whose entry of a name it does not know states a length
+// of 2 GiB or more (it steps back onto what it has read): such a file is refused as damaged at
+// once, and nothing is written.
+TEST_F(CarriedMetadata, AListEntryOfGigabytesIsRefusedAsDamage) {
+    for (const uint32_t length : {0xFFFFFFF8u, 0x80000000u}) {
+        Bytes wav = TaggedWav().bytes();
+        const auto inam = std::search(wav.begin(), wav.end(), std::begin("INAM"), std::end("INAM") - 1);
+        ASSERT_NE(inam, wav.end());
+        std::copy_n("IXYZ", 4, inam);
+        for (int i = 0; i < 4; ++i) inam[4 + i] = (unsigned char)(length >> (8 * i));
+        write_bytes(path("in.wav"), wav);
+        try {
+            render(path("in.wav"), path("out.wav"));
+            ADD_FAILURE() << "a damaged file was read";
+        } catch (const stavel::render::RenderError& e) {
+            EXPECT_NE(std::string(e.what()).find("the file is damaged"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(files(), std::vector<std::string>{"in.wav"});
     }
 }
 

@@ -20,6 +20,7 @@
 #include "input_copy.h"
 #include "interrupt.h"
 #include "render_error.h"
+#include "riff_guard.h"
 
 namespace stavel::render {
 
@@ -93,6 +94,7 @@ AudioReader::AudioReader(const std::string& path, const std::string& name) : pat
     if (path == "-") {
         path_ = "standard input";
         spool_fd_ = copy_into_unnamed_file(STDIN_FILENO, path_);
+        refuse_endless_lists(spool_fd_);
         file_ = sf_open_fd(spool_fd_, SFM_READ, &info, SF_FALSE);
         if (!file_) {
             close();
@@ -104,6 +106,7 @@ AudioReader::AudioReader(const std::string& path, const std::string& name) : pat
         if (fs::is_directory(path, ec)) throw RenderError("cannot open " + in_quotes(path_) + ": it is a directory");
         if (::access(path.c_str(), R_OK) != 0)
             throw RenderError("cannot open " + in_quotes(path_) + ": permission denied");
+        refuse_endless_lists(FileBytes(path).fd);
         file_ = sf_open(path.c_str(), SFM_READ, &info);
         if (!file_) throw RenderError("cannot read " + in_quotes(path_) + ": not audio in a format this tool reads");
     }
@@ -143,6 +146,13 @@ AudioReader::AudioReader(const std::string& path, const std::string& name) : pat
 }
 
 AudioReader::~AudioReader() { close(); }
+
+void AudioReader::refuse_endless_lists(int fd) {
+    if (fd < 0 || !has_endless_list_entry(fd)) return;
+    close();
+    throw RenderError("cannot read " + in_quotes(path_) +
+                      ": the file is damaged (an entry of its LIST chunk states a length of gigabytes)");
+}
 
 void AudioReader::close() {
     if (file_) sf_close(file_);

@@ -52,6 +52,8 @@ public:
     void close();
 
 private:
+    void refuse_endless_lists(int fd); // throws RenderError, what libsndfile would never finish reading
+
     std::string path_;
     SNDFILE* file_ = nullptr;
     int spool_fd_ = -1; // standard input's copy

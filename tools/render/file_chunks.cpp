@@ -30,6 +30,59 @@ bool is_structure(const FileChunk& chunk, ChunkFamily family) {
     return is_one_of(chunk.id, {"FORM", "COMM", "FVER", "SSND", "NAME", "AUTH", "(c) ", "ANNO", "PEAK"});
 }
 
+uint32_t little_32(const std::vector<unsigned char>& d, std::size_t at) {
+    return uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
+}
+
+uint32_t big_16(const std::vector<unsigned char>& d, std::size_t at) { return uint32_t(d[at]) << 8 | d[at + 1]; }
+
+// A LIST's entries end where the LIST ends, and none is a "data" chunk that strayed inside it.
+bool list_is_well_formed(const std::vector<unsigned char>& d) {
+    std::size_t at = 4;
+    while (at + 8 <= d.size()) {
+        if (std::memcmp(&d[at], "data", 4) == 0) return false;
+        const uint64_t length = little_32(d, at + 4);
+        at += 8 + std::size_t(std::min<uint64_t>(length + (length & 1), d.size()));
+    }
+    return at == d.size() || (at == d.size() + 1 && d.size() % 2); // the last entry's pad may be left out
+}
+
+// AIFF's marker and comment lists: a count, then entries that end where the chunk ends.
+bool aiff_list_is_well_formed(const std::vector<unsigned char>& d, bool comments) {
+    if (d.size() < 2) return false;
+    std::size_t at = 2;
+    for (uint32_t n = big_16(d, 0); n > 0; --n) {
+        if (comments) {
+            if (at + 8 > d.size()) return false;
+            const uint32_t text = big_16(d, at + 6);
+            at += 8 + text + (text & 1);
+        } else {
+            if (at + 7 > d.size()) return false;
+            const uint32_t name = d[at + 6];
+            at += 7 + name + ((name + 1) & 1); // a Pascal string, padded to an even length
+        }
+    }
+    return at == d.size();
+}
+
+// Chunks that libsndfile and other readers take apart are carried only when their parts add up
+// to their length: appended after the audio, a damaged one could lead a reader astray (a LIST
+// that swallowed a "data" header makes it read the wrong audio). The others are opaque text or
+// bytes.
+bool is_well_formed(const FileChunk& chunk) {
+    const std::vector<unsigned char>& d = chunk.data;
+    if (chunk.id == "LIST") return list_is_well_formed(d);
+    if (chunk.id == "cue ") return d.size() >= 4 && d.size() == 4 + 24 * uint64_t(little_32(d, 0));
+    if (chunk.id == "smpl")
+        return d.size() >= 36 && d.size() == 36 + 24 * uint64_t(little_32(d, 28)) + little_32(d, 32);
+    if (chunk.id == "acid") return d.size() == 24;
+    if (chunk.id == "inst") return d.size() == 7;
+    if (chunk.id == "INST") return d.size() == 20;
+    if (chunk.id == "MARK") return aiff_list_is_well_formed(d, false);
+    if (chunk.id == "COMT") return aiff_list_is_well_formed(d, true);
+    return true;
+}
+
 } // namespace
 
 ChunkFamily chunk_family(int major_format) {
@@ -47,8 +100,9 @@ std::string list_form(const FileChunk& chunk) {
     return std::string(chunk.data.begin(), chunk.data.begin() + 4);
 }
 
-FileChunks read_chunks(SNDFILE* file, int format) {
+FileChunks read_chunks(SNDFILE* file, int format, uint64_t file_bytes) {
     FileChunks read;
+    uint64_t read_bytes = 0;
     read.family = chunk_family(format);
     if (read.family == ChunkFamily::None) return read;
     for (SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, nullptr); it; it = sf_next_chunk_iterator(it)) {
@@ -61,9 +115,19 @@ FileChunks read_chunks(SNDFILE* file, int format) {
         FileChunk chunk;
         chunk.id.assign(info.id, std::min<std::size_t>(info.id_size, 4));
         if (is_structure(chunk, read.family) || sf_get_chunk_size(it, &info) != SF_ERR_NO_ERROR) continue;
+        // Together the chunks cannot hold more than the whole file: a length beyond it is damage.
+        if (info.datalen > file_bytes - std::min(read_bytes, file_bytes)) {
+            read.damaged.push_back(chunk_description(chunk) + " (cut short)");
+            continue;
+        }
+        read_bytes += info.datalen;
         chunk.data.resize(info.datalen);
         info.data = chunk.data.data();
         if (info.datalen > 0 && sf_get_chunk_data(it, &info) != SF_ERR_NO_ERROR) continue;
+        if (is_carried_kind(chunk) && !is_well_formed(chunk)) {
+            read.damaged.push_back(chunk_description(chunk) + " (damaged)");
+            continue;
+        }
         read.chunks.push_back(std::move(chunk));
     }
     return read;
@@ -145,10 +209,15 @@ std::string chunk_description(const FileChunk& chunk) {
     if (list_form(chunk) == "INFO") return "text strings (LIST INFO)";
     for (const auto& [id, text] : known)
         if (chunk.id == id) return std::string(text);
-    std::string id = chunk.id + (chunk.id == "LIST" ? " " + list_form(chunk) : "");
-    for (char& c : id)
-        if (!std::isprint(static_cast<unsigned char>(c))) c = '?'; // a damaged id stays readable
-    return "chunk '" + id + "'";
+    std::string described = "chunk '";
+    described += chunk.id;
+    if (chunk.id == "LIST") {
+        described += ' ';
+        described += list_form(chunk);
+    }
+    for (std::size_t i = 7; i < described.size(); ++i)
+        if (!std::isprint(static_cast<unsigned char>(described[i]))) described[i] = '?'; // a damaged id stays readable
+    return described + "'";
 }
 
 } // namespace stavel::render

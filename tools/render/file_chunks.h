@@ -5,6 +5,7 @@
 // same family: the output lines up sample for sample with the input, so their positions stay
 // true. The rest (a checksum of the old samples, unknown chunks) cannot be vouched for.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,14 @@ struct FileChunks {
     // libsndfile reads into fields of its own everywhere (text strings in AIFF, the broadcast
     // extension, the old samples' peaks).
     std::vector<FileChunk> chunks;
+    // Chunks whose stated lengths run past the file's end, or whose parts do not add up to their
+    // length, named for the warning; never carried.
+    std::vector<std::string> damaged;
 };
 
-// Reads the chunks of an open file of type `format`.
-FileChunks read_chunks(SNDFILE* file, int format);
+// Reads the chunks of an open file of type `format` and `file_bytes` long: the lengths their
+// headers state are believed only up to that.
+FileChunks read_chunks(SNDFILE* file, int format, uint64_t file_bytes);
 
 // Whether the chunk is one to carry into a file of the same family (never an unknown one).
 bool is_carried_kind(const FileChunk& chunk);

@@ -1,5 +1,7 @@
 #include "file_metadata.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 
@@ -100,7 +102,9 @@ std::shared_ptr<AudioMetadata> read_metadata(SNDFILE* file, int format, int fd, 
     }
     SF_INSTRUMENT instrument{};
     if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE) m->instrument = instrument;
-    m->chunks = read_chunks(file, format);
+    struct stat st {};
+    const uint64_t file_bytes = fd >= 0 && ::fstat(fd, &st) == 0 ? uint64_t(st.st_size) : 0;
+    m->chunks = read_chunks(file, format, file_bytes);
     if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && fd >= 0) m->unread_tags = unread_flac_tags(fd);
     return m;
 }
@@ -135,6 +139,7 @@ MetadataWrite write_metadata(SNDFILE* file, int major, const AudioMetadata& m) {
         if (type.instrument) sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument);
         else dropped.push_back("sampler loops and root note");
     }
+    dropped.insert(dropped.end(), m.chunks.damaged.begin(), m.chunks.damaged.end());
     if (!m.unread_tags.empty()) {
         std::string tags;
         for (const std::string& t : m.unread_tags) tags += (tags.empty() ? "" : ", ") + t;
