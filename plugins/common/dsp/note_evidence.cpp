@@ -24,6 +24,9 @@ constexpr int body_rise_ms = 10;
 constexpr int sounds_on_from_ms = 35, sounds_on_to_ms = 50; // the note still sounds this long after it begins,
 constexpr float sounds_on_under_loud_db = 24.0f;            // within this of the loudest level lately
 constexpr float sounds_on_fall_db = 15.0f;                  // or fallen less than this from its first peak
+constexpr int released_at_ms = 55, released_to_ms = 65;     // string noise as a note is let go: by then
+constexpr float released_fall_db = 15.0f;                   // the level has fallen this far from its peak,
+constexpr float noise_only_rise_db = 1.0f;                  // and neither the whole nor the body band rose
 
 // The first pitched hop labelled within frames from..to-1, or no_pitch.
 float pitch_within(const NoteTracks& tracks, int64_t from, int64_t to) {
@@ -46,6 +49,17 @@ bool same_key_unrisen(const NoteTracks& tracks, int64_t s) {
     return whole_rise < no_rise_db && body_rise < no_rise_db;
 }
 
+// Noise over the pluck band as a note is let go: the whole and body levels do not rise with it, and
+// the note fades away under it.
+bool released_noise(const NoteTracks& tracks, int64_t s, float early_peak) {
+    const FrameRing<float>& whole = tracks.levels.whole();
+    const FrameRing<float>& body = tracks.levels.body();
+    if (loudest(whole, s + released_at_ms, s + released_to_ms) >= early_peak - released_fall_db) return false;
+    const float whole_rise = early_peak - loudest(whole, s - out_of_quiet_ms, s);
+    const float body_rise = loudest(body, s, s + body_rise_ms) - loudest(body, s - out_of_quiet_ms, s);
+    return whole_rise < noise_only_rise_db && body_rise < noise_only_rise_db;
+}
+
 } // namespace
 
 bool leads_to_note(const NoteTracks& tracks, const Candidate& c, bool restarted, int check_frames) {
@@ -66,6 +80,7 @@ bool leads_to_note(const NoteTracks& tracks, const Candidate& c, bool restarted,
     // changes its waveform too, but fades.
     if (c.restart && loudest(whole, s + restart_holds_from_ms, s + restart_holds_to_ms) < early_peak - restart_fade_db)
         return false;
+    if (c.attack && released_noise(tracks, s, early_peak)) return false;
     if (c.attack) {
         const bool near_loud = early_peak >= local_loud - local_under_loud_db;
         const bool out_of_quiet = early_peak - quietest(whole, s - out_of_quiet_ms, s) >= out_of_quiet_db;
