@@ -41,8 +41,9 @@ is rendered clean, made into a track as a real bass track carries it, and levell
     shift kept %   --realtime only: the track shifted by a few sample counts (--shifts, 1..239):
                    the share of part starts that move with the shift (within 1 ms).
   The figures' own checks: cd scripts && python3 -m unittest measure.test_figures
-  --by-case adds the --realtime recall at ±20 ms by how each note begins; --figures FILE also
-  writes the tables as Markdown with the command line.
+  --by-case adds the --realtime recall at ±20 ms by how each note begins, and its spread over the
+  notes it found (±50 ms) beside the same notes levelled at the true notes (the misses set aside);
+  --figures FILE also writes the tables as Markdown with the command line.
 
 The detailed report (no --condition): clean clips, with the whole-file finder's misses and false
 starts broken down.
@@ -242,10 +243,12 @@ def report(args, summary, renders, elapsed):
     cells = " ".join(builds) + (" xratio (new / base)" if len(builds) == 2 else "")
     what = f"{args.clips} clips of {args.seconds:g} s per condition from seed {args.first_seed}"
     cases = "--realtime recall at ±20 ms by how the note begins (notes):"
+    found = "--realtime spread over the notes it found (±50 ms), and of those notes levelled at the true notes:"
     print(f"\n{where}\ncells: {cells}; {what}, {elapsed:.0f} s\n")
     print(table.text_table(summary, builds))
     if args.by_case:
         print(f"\n{cases}\n" + table.aligned(*table.case_rows(summary, builds)))
+        print(f"\n{found}\n" + table.aligned(*table.found_rows(summary, builds)))
     if not args.figures:
         return
     with open(args.figures, "w") as f:
@@ -255,6 +258,7 @@ def report(args, summary, renders, elapsed):
         f.write(table.markdown_table(summary, builds) + "\n")
         if args.by_case:
             f.write(f"\n{cases}\n\n" + table.markdown(*table.case_rows(summary, builds)) + "\n")
+            f.write(f"\n{found}\n\n" + table.markdown(*table.found_rows(summary, builds)) + "\n")
 
 
 def main():

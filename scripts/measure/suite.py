@@ -56,7 +56,9 @@ def measure_route(render, route, clip, track, track_audio, gap_list, settings):
     over_gate = [s / audio.RATE for s, below in parts if not below]
     row = figures.start_counts([t for t, *_ in clip.truth], found)
     row["cases"] = figures.case_counts(clip.truth, found)
-    row["spread"] = audio.spread_db(audio.note_levels_db(None, clip.truth, audio=levelled))
+    row["levels"] = audio.note_levels_db(None, clip.truth, audio=levelled)
+    row["spread"] = audio.spread_db(row["levels"])
+    row["matched 50"] = figures.match_onsets([t for t, *_ in clip.truth], found, 0.050)[0]
     row["false"] = sum(figures.in_any(s, gap_list) for s in over_gate)
     row["end parts"] = figures.at_note_ends(over_gate, clip.truth, clip.spans)
     row["gap changes"] = figures.gap_changes_db(track_audio, levelled, gap_list)
@@ -91,11 +93,23 @@ def measure_clip(task):
               "input spread": audio.spread_db(audio.note_levels_db(None, clip.truth, audio=track_audio)),
               "gap seconds": sum(b - a for a, b in gap_list), "builds": {}}
     for build, render in settings["renders"].items():
-        result["builds"][build] = {route: measure_route(render, route, clip, track, track_audio, gap_list, settings)
-                                   for route in ROUTES}
+        routes = {route: measure_route(render, route, clip, track, track_audio, gap_list, settings) for route in ROUTES}
+        found_spreads(routes)
+        result["builds"][build] = routes
     if not settings["keep"]:
         shutil.rmtree(clip.folder)
     return result
+
+
+def found_spreads(routes):
+    """The real-time spread over the notes it found (±50 ms), beside the spread of the same notes
+    levelled at the true notes: what is left once the misses are set aside."""
+    realtime = routes["realtime"]
+    found = [i is not None for i in realtime["matched 50"]]
+    realtime["found spread"] = audio.spread_db(realtime["levels"], found)
+    realtime["found spread at true"] = audio.spread_db(routes["midi"]["levels"], found)
+    for row in routes.values():
+        del row["levels"], row["matched 50"]
 
 
 def run_all(conditions, seeds, settings, jobs, on_clip):
@@ -134,6 +148,8 @@ def summarise(results, builds):
                     for case, (n, matched) in row["cases"].items():
                         fig["cases"][case] = [a + b for a, b in zip(fig["cases"].get(case, [0, 0]), (n, matched))]
                 if route == "realtime":
+                    for key in ("found spread", "found spread at true"):
+                        fig[key] = sum(row[key] for row in rows) / len(rows)
                     fig["shift %"] = 100.0 * total("shift moved") / max(total("shift parts"), 1)
                 entry[build][route] = fig
         summary[condition] = entry

@@ -76,3 +76,14 @@ def aligned(heads, body):
 def markdown(heads, body):
     out = ["| " + " | ".join(heads) + " |", "|" + "---|" * len(heads)]
     return "\n".join(out + ["| " + " | ".join(r) + " |" for r in body])
+
+
+def found_rows(summary, builds):
+    """The --realtime spread over the notes it found, and of those notes levelled at the true notes."""
+    heads = ["condition", "found notes' spread dB", "same notes at the true notes dB"]
+    out = []
+    for condition, entry in summary.items():
+        fig = {b: entry[b]["realtime"] for b in builds}
+        out.append([condition, cell("{:.2f}", fig, "found spread", builds),
+                    cell("{:.2f}", fig, "found spread at true", builds)])
+    return heads, out
