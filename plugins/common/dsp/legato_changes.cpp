@@ -1,5 +1,6 @@
 #include "legato_changes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dsp {
@@ -20,6 +21,7 @@ constexpr int glide_flux_before_ms = 20, glide_flux_after_ms = 8;
 constexpr int change_max_gap_ms = 200;  // a slide between the runs may take this long
 constexpr float arrived_within = 0.12f; // semitones from the new run's mean (a chorus or vibrato keeps it wandering)
 constexpr int64_t arrive_max_hops = 8;
+constexpr int64_t settled_hops = 6; // the new note's pitch: the mean of its latest hops
 
 } // namespace
 
@@ -75,8 +77,21 @@ bool LegatoChanges::close(const NoteTracks& tracks, PitchChange& change) {
     return found;
 }
 
+float LegatoChanges::settled_mean(const NoteTracks& tracks, const Run& run) {
+    double sum = 0.0;
+    int count = 0;
+    for (int64_t h = std::max(run.first, run.last - settled_hops + 1); h <= run.last; ++h)
+        if (tracks.smoothed[h] >= 0.0f) {
+            sum += double(tracks.smoothed[h]);
+            ++count;
+        }
+    return count > 0 ? float(sum / count) : run.mean();
+}
+
 bool LegatoChanges::judge(const NoteTracks& tracks, const Run& before, const Run& after, PitchChange& change) const {
-    const float before_mean = before.mean(), after_mean = after.mean();
+    // The new note's pitch where it has settled: the mean of its latest hops, not of the first,
+    // which may still be gliding in.
+    const float before_mean = before.mean(), after_mean = settled_mean(tracks, after);
     const float step = std::fabs(after_mean - before_mean);
     if (step < change_min || std::lround(after_mean) == std::lround(before_mean)) return false;
     const bool octave_apart =

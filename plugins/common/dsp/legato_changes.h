@@ -49,6 +49,7 @@ private:
     bool close(const NoteTracks& tracks, PitchChange& change);
     bool judge(const NoteTracks& tracks, const Run& before, const Run& after, PitchChange& change) const;
     static bool fits(const Run& run, float p);
+    static float settled_mean(const NoteTracks& tracks, const Run& run);
 
     Run current_, previous_;
     bool in_run_ = false, have_previous_ = false;

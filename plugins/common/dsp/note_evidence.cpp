@@ -21,12 +21,14 @@ constexpr int key_before_from_ms = 40, key_before_to_ms = 10, key_after_from_ms 
 constexpr float same_key_within = 0.4f; // semitones
 constexpr float no_rise_db = 3.0f;      // of the whole and the body band
 constexpr int body_rise_ms = 10;
-constexpr int sounds_on_from_ms = 35, sounds_on_to_ms = 50; // the note still sounds this long after it begins,
-constexpr float sounds_on_under_loud_db = 24.0f;            // within this of the loudest level lately
-constexpr float sounds_on_fall_db = 15.0f;                  // or fallen less than this from its first peak
-constexpr int released_at_ms = 55, released_to_ms = 65;     // string noise as a note is let go: by then
-constexpr float released_fall_db = 15.0f;                   // the level has fallen this far from its peak,
-constexpr float noise_only_rise_db = 1.0f;                  // and neither the whole nor the body band rose
+constexpr int sounds_on_from_ms = 35, sounds_on_to_ms = 50;  // the note still sounds this long after it begins,
+constexpr float sounds_on_under_loud_db = 24.0f;             // within this of the loudest level lately
+constexpr float sounds_on_fall_db = 15.0f;                   // or fallen less than this from its first peak
+constexpr int released_at_ms = 55, released_to_ms = 65;      // string noise as a note is let go: by then
+constexpr float released_fall_db = 15.0f;                    // the level has fallen this far from its peak,
+constexpr float noise_only_rise_db = 1.0f;                   // and neither the whole nor the body band rose
+constexpr int click_gone_from_ms = 5, click_gone_to_ms = 15; // a click: by then the pluck band is back
+constexpr float click_back_db = 3.0f;                        // within this of its level before
 
 // The first pitched hop labelled within frames from..to-1, or no_pitch.
 float pitch_within(const NoteTracks& tracks, int64_t from, int64_t to) {
@@ -60,6 +62,14 @@ bool released_noise(const NoteTracks& tracks, int64_t s, float early_peak) {
     return whole_rise < noise_only_rise_db && body_rise < noise_only_rise_db;
 }
 
+// A click (a dropped sample, a knock): the pluck band leaps for a moment and is back at its level
+// within a few ms.
+bool click(const NoteTracks& tracks, int64_t s) {
+    const FrameRing<float>& pluck = tracks.levels.pluck();
+    const float pluck_before = loudest(pluck, s - out_of_quiet_ms, s);
+    return loudest(pluck, s + click_gone_from_ms, s + click_gone_to_ms) < pluck_before + click_back_db;
+}
+
 } // namespace
 
 bool leads_to_note(const NoteTracks& tracks, const Candidate& c, bool restarted, int check_frames) {
@@ -85,7 +95,9 @@ bool leads_to_note(const NoteTracks& tracks, const Candidate& c, bool restarted,
         const bool near_loud = early_peak >= local_loud - local_under_loud_db;
         const bool out_of_quiet = early_peak - quietest(whole, s - out_of_quiet_ms, s) >= out_of_quiet_db;
         if (!near_loud && !out_of_quiet && !restarted) return false;
-        if (!c.risen && !c.cut && same_key_unrisen(tracks, s) && !restarted) return false;
+        // At the ringing key with no rise of the whole or body level: a drum or a knock under the
+        // note, or a click, not a new one.
+        if (!c.cut && (!c.risen || click(tracks, s)) && same_key_unrisen(tracks, s) && !restarted) return false;
     }
     // A pitch that holds for a few hops in a row: a drum's thump reads a pitch now and then.
     int run = 0, longest = 0;

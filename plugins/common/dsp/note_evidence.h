@@ -8,9 +8,10 @@
 // its first peak (a note fading into its release or a room's tail changes its waveform too). A
 // flux attack must also stand out from what sounds around it: within 28 dB of the loudest level
 // heard lately, or rising out of quiet (20 dB over the lowest level of the 30 ms before it), or at
-// a restart; one at no rise of a band, at the key already ringing, is a drum or a knock under the
-// note unless the note restarts there; and one that raises neither the whole nor the body level,
-// after which the level falls 15 dB within 60 ms, is string noise as a note is let go. No
+// a restart; one at the key already ringing that raises no band (or the pluck band only for a
+// moment, a click) and neither the whole nor the body level is a drum, a knock or a click under
+// the note unless the note restarts there; and one that raises neither the whole nor the body
+// level, after which the level falls 15 dB within 60 ms, is string noise as a note is let go. No
 // allocation.
 
 #include <cstdint>
