@@ -2,6 +2,8 @@
 # Builds everything and runs every test. This is what CI runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# A warning in our own code fails the build, Linux and Windows alike (cmake/warnings.cmake).
+export STAVEL_WARNINGS_AS_ERRORS=ON
 "$top/scripts/deps.sh"
 "$top/scripts/check-format.sh" # our C and C++ in the one style of .clang-format
 "$top/scripts/build.sh" -DSTAVEL_BUILD_TESTS=ON -DSTAVEL_BUILD_BENCH=ON
