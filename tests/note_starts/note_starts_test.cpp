@@ -152,7 +152,8 @@ TEST(NoteStarts, StartsNothingInTailsNoiseHumOrADecay) {
 // the pitch fall. (Plucked notes: a hammer-on's faint flux may stand just over its threshold or
 // just under it, however it is placed.)
 // Sounds under and after the notes that change the spectrum and raise a band's level, but are no
-// note: a kick drum's thump under a ringing note, and string noise as a note is let go.
+// note: a kick drum's thump under a ringing note, clicks in it, and string noise as a note is let
+// go.
 TEST(NoteStarts, StartsNothingForDrumsUnderANoteOrNoiseAtItsRelease) {
     std::mt19937 rng(9);
     std::normal_distribution<double> noise(0.0, 1.0);
@@ -165,6 +166,12 @@ TEST(NoteStarts, StartsNothingForDrumsUnderANoteOrNoiseAtItsRelease) {
                 x[hit + n] += float(0.06 * std::exp(-t / 0.06) * std::sin(2.0 * std::numbers::pi * hz * t));
             }
         EXPECT_EQ(find_starts(x).size(), 1u) << "kick under a note";
+    }
+    {
+        std::vector<float> x(48000 * 2, 0.0f);
+        add_pluck(x, 4800, 55.0, 0.4, 3.0);
+        for (const std::size_t dropped : {9000u, 9010u, 30000u, 52000u}) x[dropped] = 0.0f; // clicks
+        EXPECT_EQ(find_starts(x).size(), 1u) << "dropped samples in a note";
     }
     {
         std::vector<float> x(48000 * 3, 0.0f);

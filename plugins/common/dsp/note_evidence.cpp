@@ -40,7 +40,7 @@ float pitch_within(const NoteTracks& tracks, int64_t from, int64_t to) {
 // A flux attack placed at no rise of a band, at the key already ringing, with no rise of the whole
 // or body level: a drum or a knock under the note, not a new one (a re-pluck that hardly raises
 // the level shows as a restart).
-bool same_key_unrisen(const NoteTracks& tracks, int64_t s) {
+bool same_key_unrisen(const NoteTracks& tracks, int64_t s, float rise_db) {
     const float before = pitch_within(tracks, s - key_before_from_ms, s - key_before_to_ms);
     const float after = pitch_within(tracks, s + key_after_from_ms, s + key_after_to_ms);
     if (before < 0.0f || after < 0.0f || std::fabs(before - after) > same_key_within) return false;
@@ -48,7 +48,7 @@ bool same_key_unrisen(const NoteTracks& tracks, int64_t s) {
     const FrameRing<float>& body = tracks.levels.body();
     const float whole_rise = loudest(whole, s, s + gate_check_ms) - loudest(whole, s - out_of_quiet_ms, s);
     const float body_rise = loudest(body, s, s + body_rise_ms) - loudest(body, s - out_of_quiet_ms, s);
-    return whole_rise < no_rise_db && body_rise < no_rise_db;
+    return whole_rise < rise_db && body_rise < rise_db;
 }
 
 // Noise over the pluck band as a note is let go: the whole and body levels do not rise with it, and
@@ -97,7 +97,10 @@ bool leads_to_note(const NoteTracks& tracks, const Candidate& c, bool restarted,
         if (!near_loud && !out_of_quiet && !restarted) return false;
         // At the ringing key with no rise of the whole or body level: a drum or a knock under the
         // note, or a click, not a new one.
-        if (!c.cut && (!c.risen || click(tracks, s)) && same_key_unrisen(tracks, s) && !restarted) return false;
+        if (!c.cut && !restarted &&
+            (c.risen ? click(tracks, s) && same_key_unrisen(tracks, s, noise_only_rise_db)
+                     : same_key_unrisen(tracks, s, no_rise_db)))
+            return false;
     }
     // A pitch that holds for a few hops in a row: a drum's thump reads a pitch now and then.
     int run = 0, longest = 0;

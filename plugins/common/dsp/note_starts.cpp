@@ -40,6 +40,8 @@ constexpr float pluck_rise_db = 6.0f, body_rise_db = 5.0f, whole_rise_db = 3.0f,
 constexpr int attack_covers_ms = 35,
               attack_covers_before_ms = 100;           // a pitch change this close to an attack is its note settling
 constexpr int weak_before_ms = 35, weak_after_ms = 15; // a weak rise this close places a legato change
+constexpr int vibration_search_ms = 8;                 // else the waveform changing this close
+constexpr float vibration_changes = 0.06f;             // by this much over a period
 constexpr float steady_range_db = 10.0f;               // a signal whose level stays within this range has no notes
 constexpr float gate_over_floor_db = 12.0f, gate_under_loud_db = 30.0f, gate_min_db = -70.0f;
 constexpr float band_under_loud_db = 45.0f;
@@ -132,8 +134,10 @@ struct NoteStarts::State {
         whole_range.add(whole);
         pluck_range.add(tracks.levels.pluck()[k]);
         body_range.add(tracks.levels.body()[k]);
-        // Every frame while nothing is heard yet, so that the first note is heard from its start.
-        if (k % range_update_frames == 0 || tracks.gate == -silence_db) update_gate(k);
+        // Also on every frame that rises out of a signal with nothing heard yet, so that the first
+        // note is heard from its start.
+        const bool rising_out = tracks.gate == -silence_db && whole >= whole_range.floor() + steady_range_db;
+        if (k % range_update_frames == 0 || rising_out) update_gate(k);
         if ((k + 1) % pitch_hop_frames == 0) pitch_hop(k);
 
         pluck_rises.advance(tracks.levels.pluck(), k, tracks.pluck_least, rises);
@@ -192,7 +196,16 @@ struct NoteStarts::State {
         if (attack_history.nearest(c.settled, c.settled - attack_covers_before_ms, c.settled + attack_covers_ms))
             return;
         const FrameEvent* weak = weak_rises.nearest(c.begun, c.begun - weak_before_ms, c.begun + weak_after_ms);
-        confirmation.add({weak ? weak->frame : c.begun, false, false});
+        confirmation.add({weak ? weak->frame : vibration_change_near(c.begun), false, false});
+    }
+
+    // The pitch track places a change only to its 5 ms hops: where, close by, the waveform stops
+    // repeating itself (the new note's vibration) places it to the frame.
+    int64_t vibration_change_near(int64_t frame) const {
+        const FrameRing<float>& change = period_change.change();
+        for (int64_t k = frame - vibration_search_ms; k <= frame + vibration_search_ms; ++k)
+            if (change[k - 1] >= 0.0f && change[k - 1] < vibration_changes && change[k] >= vibration_changes) return k;
+        return frame;
     }
 
     // A cut is a note of its own where no other start explains it. Cuts are looked for in the whole
