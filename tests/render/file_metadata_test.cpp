@@ -41,9 +41,9 @@ Bytes riff_chunk(const std::string& id, const Bytes& data) {
     return c;
 }
 
-Bytes cat(std::initializer_list<Bytes> parts) {
+Bytes cat(std::initializer_list<Bytes> pieces) {
     Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (const Bytes& p : pieces) all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
@@ -172,7 +172,7 @@ TEST_F(CarriedMetadata, AWavKeepsItsChunksAsTheyWereAndNamesOnlyTheUnknownOne) {
     EXPECT_EQ(r.warnings[0].find("iXML"), std::string::npos) << r.warnings[0];
 }
 
-// A chunk whose parts do not add up to its length (here cue labels, one of them running past the
+// A chunk whose entries do not add up to its length (here cue labels, one of them running past the
 // end of its list) is not carried, where it could lead a reader astray, and is named.
 TEST_F(CarriedMetadata, ADamagedChunkIsNamedNotCarried) {
     TaggedWav wav;
@@ -190,7 +190,7 @@ TEST_F(CarriedMetadata, ADamagedChunkIsNamedNotCarried) {
     EXPECT_NE(r.warnings[0].find("cue labels (LIST adtl) (damaged)"), std::string::npos) << r.warnings[0];
 }
 
-// Into a type that holds fewer of them, each dropped part is named once, in one warning.
+// Into a type that holds fewer of them, each thing dropped is named once, in one warning.
 struct DroppedCase {
     const char* output;
     std::vector<const char*> named;

@@ -65,8 +65,8 @@ bool aiff_list_is_well_formed(const std::vector<unsigned char>& d, bool comments
     return at == d.size();
 }
 
-// Chunks that libsndfile and other readers take apart are carried only when their parts add up
-// to their length: appended after the audio, a damaged one could lead a reader astray (a LIST
+// Chunks that libsndfile and other readers take apart are carried only when their entries add
+// up to their length: appended after the audio, a damaged one could lead a reader astray (a LIST
 // that swallowed a "data" header makes it read the wrong audio). The others are opaque text or
 // bytes.
 bool is_well_formed(const FileChunk& chunk) {

@@ -30,7 +30,7 @@ struct FileChunks {
     // libsndfile reads into fields of its own everywhere (text strings in AIFF, the broadcast
     // extension, the old samples' peaks).
     std::vector<FileChunk> chunks;
-    // Chunks whose stated lengths run past the file's end, or whose parts do not add up to their
+    // Chunks whose stated lengths run past the file's end, or whose entries do not add up to their
     // length, named for the warning; never carried.
     std::vector<std::string> damaged;
 };
