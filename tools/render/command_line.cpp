@@ -80,7 +80,8 @@ std::string usage_text() {
     out += option_list({
         {"--detect", "find the notes in the whole file and level at them (the default when none of --midi, "
                      "--tempo, --set source=, --set segment=, --realtime is given)"},
-        {"--realtime", "the plug-in's own real-time path: parts where its tracker finds them"},
+        {"--realtime", "the plug-in on its own, as a DAW runs it: parts on its grid, or with --set "
+                       "segment=Notes at the notes it finds in the audio as it plays"},
         {"--write-midi FILE.mid", "write the notes found as a Standard MIDI File (at --tempo or 120 BPM, "
                                   "velocity from each note's level), for the plug-in's note input"},
         {"--set ID=TEXT", "set a parameter as a host would take it (a unit's space and letter case may be left "
