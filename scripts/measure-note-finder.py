@@ -270,22 +270,23 @@ def main():
                     help="a track condition to measure (repeatable), or all")
     ap.add_argument("--quick", action="store_true",
                     help=f"all conditions (unless chosen), {QUICK['clips']} clips of {QUICK['seconds']:g} s each")
-    ap.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1), help="clips measured at once")
+    ap.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1), help="clips measured at once (default: 6, or fewer cores)")
     ap.add_argument("--shifts", type=lambda s: [int(v) for v in s.split(",")], default=[1, 83, 239],
                     help="sample counts the real-time offset check shifts the track by (comma-separated)")
     ap.add_argument("--by-case", action="store_true",
-                    help="also the --realtime recall by how each note begins (after rest, ghost note, ...)")
+                    help="also the --realtime recall by how each note begins (after rest, ghost note, ...) and "
+                         "its spread over the notes it found")
     ap.add_argument("--figures", help="also write the conditions table as Markdown to this file")
     ap.add_argument("--probes", help="folder caching each soundfont note's onset delay "
                                          "(default: ~/.cache/stavel-note-finder-probes)")
-    ap.add_argument("--clips", type=int)
+    ap.add_argument("--clips", type=int, help="clips (per condition): default 12, with --quick 3")
     ap.add_argument("--first-seed", type=int, default=1000,
                     help="seed of the first clip; 1000.. are the tuning clips, 2000.. are held back")
-    ap.add_argument("--seconds", type=float)
+    ap.add_argument("--seconds", type=float, help="length of a clip: default 20 s, with --quick 12 s")
     ap.add_argument("--lines", choices=sorted(LINE_WEIGHTS), default="plain",
                     help="how the bass lines are written: plain, or busy with ghost notes, repeats and slides")
-    ap.add_argument("--keep", help="keep the clips and renders in this folder (and reuse them: clips and "
-                                   "renders of the true notes and the real-time path are made once)")
+    ap.add_argument("--keep", help="keep the clips and renders in this folder (the detailed report also reuses "
+                                   "them: clips and renders of the true notes and the real-time path are made once)")
     ap.add_argument("--starts-only", action="store_true", help="note starts only: no levelled renders")
     ap.add_argument("--start", choices=sorted(ATTACK_DB), default="attack", help="where a true note begins")
     ap.add_argument("--breakdown", action="store_true",
