@@ -270,7 +270,8 @@ def main():
                     help="a track condition to measure (repeatable), or all")
     ap.add_argument("--quick", action="store_true",
                     help=f"all conditions (unless chosen), {QUICK['clips']} clips of {QUICK['seconds']:g} s each")
-    ap.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1), help="clips measured at once (default: 6, or fewer cores)")
+    ap.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1),
+                    help="clips measured at once (default: 6, or fewer cores)")
     ap.add_argument("--shifts", type=lambda s: [int(v) for v in s.split(",")], default=[1, 83, 239],
                     help="sample counts the real-time offset check shifts the track by (comma-separated)")
     ap.add_argument("--by-case", action="store_true",
