@@ -2,7 +2,8 @@
 // either refused with RenderError or read as mono or stereo audio of the length the reader
 // announced, with the metadata it found (strings, cue points, RIFF and AIFF chunks, FLAC tags).
 // When the first byte is odd, the audio and metadata are also written again, as WAV or (for an
-// AIFF input) AIFF, and the output must read back as the same length of audio.
+// AIFF input) AIFF, or as FLAC when the byte's second bit is set, and the output must read back
+// as the same length of audio.
 
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -71,15 +72,16 @@ bool reads_back(int fd, uint64_t frames) {
     } catch (const stavel::render::RenderError&) { return false; }
 }
 
-// Writes the input again, in a type of its own family (its chunks carried), and reads the
-// unfinished output back: whatever the input's chunks hold, the output must stay readable audio
+// Writes the input again, in a type of its own family (its chunks carried) or as FLAC (its FLAC
+// tags carried), and reads the unfinished output back: whatever the input's chunks hold, the output must stay readable audio
 // of the same length. (That well-formed chunks come back byte for byte, the tests show.)
-void write_again(AudioReader& reader, const std::vector<float>& samples) {
+void write_again(AudioReader& reader, const std::vector<float>& samples, bool flac) {
     const auto& metadata = reader.metadata();
     const bool aiff = metadata.chunks.family == stavel::render::ChunkFamily::Aiff;
     const uint64_t frames = samples.size() / reader.channels();
-    AudioWriter writer(scratch_folder() + (aiff ? "/out.aiff" : "/out.wav"), reader.channels(), reader.sample_rate(),
-                       SampleFormat::Int16, {}, &metadata, frames);
+    const char* name = flac ? "/out.flac" : aiff ? "/out.aiff" : "/out.wav";
+    AudioWriter writer(scratch_folder() + name, reader.channels(), reader.sample_rate(), SampleFormat::Int16, {},
+                       &metadata, frames);
     writer.write(samples.data(), frames);
     writer.finish();
     FUZZ_CHECK(reads_back(writer.output().descriptor(), frames));
@@ -89,7 +91,7 @@ void write_again(AudioReader& reader, const std::vector<float>& samples) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const bool write = data[0] & 1;
+    const bool write = data[0] & 1, as_flac = data[0] & 2;
     const MemoryFile file(data + 1, size - 1);
     try {
         AudioReader reader(file.path(), "input");
@@ -97,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(reader.frames() > 0);
         if (reader.frames() > (uint64_t(1) << 22)) return 0; // a header's claim, not worth reading here
         const std::vector<float> samples = read_all(reader);
-        if (write && !samples.empty() && reader.sample_rate() > 0) write_again(reader, samples);
+        if (write && !samples.empty() && reader.sample_rate() > 0) write_again(reader, samples, as_flac);
     } catch (const stavel::render::RenderError&) {}
     return 0;
 }

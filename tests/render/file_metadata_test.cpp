@@ -260,19 +260,20 @@ void add_flac_tags(const std::string& path, const std::vector<std::string>& comm
     }
 }
 
-TEST_F(CarriedMetadata, FlacTagsLibsndfileCannotReadAreNamed) {
+TEST_F(CarriedMetadata, FlacTagsLibsndfileCannotReadReachAFlacOutputAndAreNamedElsewhere) {
     const Clip clip = make_clip({{0.1, 0.8, 55.0, -12.0}}, 1.0, 48000, 1);
-    {
+    const auto write_flac = [&](const std::string& name) {
         SF_INFO info{};
         info.channels = 1;
         info.samplerate = 48000;
         info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(path("in.flac").c_str(), SFM_WRITE, &info);
+        SNDFILE* file = sf_open(path(name).c_str(), SFM_WRITE, &info);
         ASSERT_NE(file, nullptr);
         sf_set_string(file, SF_STR_TITLE, "Bass take 3");
         sf_writef_float(file, clip.interleaved.data(), sf_count_t(clip.frames()));
         sf_close(file);
-    }
+    };
+    write_flac("in.flac");
     add_flac_tags(path("in.flac"), {"BPM=120", "KEY=Am", "bpm=121", "Artist=The bassist"});
 
     const int fd = ::open(path("in.flac").c_str(), O_RDONLY | O_CLOEXEC);
@@ -280,16 +281,28 @@ TEST_F(CarriedMetadata, FlacTagsLibsndfileCannotReadAreNamed) {
     ::close(fd);
     EXPECT_EQ(names, (std::vector<std::string>{"TITLE", "BPM", "KEY", "ARTIST"}));
 
-    for (const char* output : {"out.flac", "out.wav"}) {
-        const RenderResult r = render(path("in.flac"), path(output));
-        ASSERT_EQ(r.warnings.size(), 1u) << all_warnings(r);
-        EXPECT_NE(r.warnings[0].find("FLAC tags BPM, KEY"), std::string::npos) << r.warnings[0];
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path(output).c_str(), SFM_READ, &info);
-        ASSERT_NE(file, nullptr);
-        EXPECT_STREQ(sf_get_string(file, SF_STR_ARTIST), "The bassist");
-        sf_close(file);
-    }
+    // A FLAC output keeps them, written in after libsndfile's own comments, values and all.
+    const RenderResult flac = render(path("in.flac"), path("out.flac"));
+    EXPECT_TRUE(flac.warnings.empty()) << all_warnings(flac);
+    const int out_fd = ::open(path("out.flac").c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<std::string> comments = stavel::render::flac_comments(out_fd);
+    ::close(out_fd);
+    for (const char* kept : {"BPM=120", "KEY=Am", "bpm=121", "title=Bass take 3"})
+        EXPECT_NE(std::find(comments.begin(), comments.end(), kept), comments.end()) << kept;
+    // Its audio is untouched by the larger comment block: that of the file without those tags.
+    write_flac("plain.flac");
+    render(path("plain.flac"), path("plain-out.flac"));
+    EXPECT_EQ(read_clip(path("out.flac")).interleaved, read_clip(path("plain-out.flac")).interleaved);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path("out.flac").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(sf_get_string(file, SF_STR_ARTIST), "The bassist");
+    sf_close(file);
+
+    // Any other type has no place for them: they are named.
+    const RenderResult wav = render(path("in.flac"), path("out.wav"));
+    ASSERT_EQ(wav.warnings.size(), 1u) << all_warnings(wav);
+    EXPECT_NE(wav.warnings[0].find("FLAC tags BPM, KEY"), std::string::npos) << wav.warnings[0];
 }
 
 // libsndfile never finishes reading a LIST whose entry of a name it does not know states a length

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "file_metadata.h"
+#include "flac_comment_writer.h"
 #include "input_copy.h"
 #include "interrupt.h"
 #include "render_error.h"
@@ -247,6 +248,8 @@ AudioWriter::AudioWriter(const std::string& path, uint32_t channels, uint32_t sa
     source_ = metadata->source;
     dropped_ = std::move(written.dropped);
     chunks_to_append_ = std::move(written.chunks_to_append);
+    comments_to_add_ = std::move(written.comments_to_add);
+    comments_named_ = std::move(written.comments_named);
 }
 
 AudioWriter::~AudioWriter() {
@@ -286,6 +289,8 @@ void AudioWriter::finish() {
         throw RenderError("cannot finish " + in_quotes(output_.destination()) + ": " + file_error_reason(errno));
     if (!chunks_to_append_.empty() && !append_chunks(output_.descriptor(), chunks_to_append_, output_.destination()))
         for (const FileChunk& chunk : chunks_to_append_) dropped_.push_back(chunk_description(chunk));
+    if (!comments_to_add_.empty() && !add_flac_comments(output_.descriptor(), comments_to_add_, output_.destination()))
+        dropped_.push_back(comments_named_);
     if (!dropped_.empty()) output_.add_note(dropped_metadata_note(source_, output_.destination(), dropped_));
 }
 

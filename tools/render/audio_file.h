@@ -104,9 +104,11 @@ private:
     bool dithered_; // 16-bit: dithered here, written as 16-bit samples
     TpdfDither dither_;
     std::vector<int16_t> dithered_samples_;
-    std::string source_;                      // the input the metadata came from
-    std::vector<FileChunk> chunks_to_append_; // its chunks, after the audio
-    std::vector<std::string> dropped_;        // what of it the file cannot hold
+    std::string source_;                       // the input the metadata came from
+    std::vector<FileChunk> chunks_to_append_;  // its chunks, after the audio
+    std::vector<std::string> comments_to_add_; // its FLAC tags libsndfile does not write
+    std::string comments_named_;
+    std::vector<std::string> dropped_; // what of it the file cannot hold
     uint64_t clipped_ = 0;
     float peak_ = 0.0f;
 };

@@ -11,11 +11,15 @@ namespace stavel::render {
 
 namespace {
 
-std::vector<std::string> unread_flac_tags(int fd) {
-    std::vector<std::string> unread;
-    for (std::string& name : flac_tag_names(fd))
-        if (!is_string_tag(name)) unread.push_back(std::move(name));
-    return unread;
+// The tags of a FLAC file libsndfile does not read, by name and whole.
+void read_unread_flac_tags(int fd, AudioMetadata& m) {
+    for (std::string& comment : flac_comments(fd)) {
+        std::string name = comment_name(comment);
+        if (is_string_tag(name)) continue;
+        if (std::find(m.unread_tags.begin(), m.unread_tags.end(), name) == m.unread_tags.end())
+            m.unread_tags.push_back(std::move(name));
+        m.unread_comments.push_back(std::move(comment));
+    }
 }
 
 std::string string_name(int id) {
@@ -105,7 +109,7 @@ std::shared_ptr<AudioMetadata> read_metadata(SNDFILE* file, int format, int fd, 
     struct stat st {};
     const uint64_t file_bytes = fd >= 0 && ::fstat(fd, &st) == 0 ? uint64_t(st.st_size) : 0;
     m->chunks = read_chunks(file, format, file_bytes);
-    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && fd >= 0) m->unread_tags = unread_flac_tags(fd);
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && fd >= 0) read_unread_flac_tags(fd, *m);
     return m;
 }
 
@@ -143,7 +147,13 @@ MetadataWrite write_metadata(SNDFILE* file, int major, const AudioMetadata& m) {
     if (!m.unread_tags.empty()) {
         std::string tags;
         for (const std::string& t : m.unread_tags) tags += (tags.empty() ? "" : ", ") + t;
-        dropped.push_back("FLAC tags " + tags);
+        // Only a FLAC output holds them; libsndfile writes its own comments, these go in after.
+        if ((major & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+            write.comments_to_add = m.unread_comments;
+            write.comments_named = "FLAC tags " + tags;
+        } else {
+            dropped.push_back("FLAC tags " + tags);
+        }
     }
     return write;
 }

@@ -20,9 +20,10 @@ struct AudioMetadata {
     std::vector<std::pair<int, std::string>> strings; // SF_STR_* and text
     std::optional<SF_BROADCAST_INFO> broadcast;       // BWF: the time reference places the file in a DAW
     std::unique_ptr<SF_CUES> cues;
-    std::optional<SF_INSTRUMENT> instrument; // sampler loops, root note (smpl, INST)
-    FileChunks chunks;                       // iXML, cue labels and the like, as they were
-    std::vector<std::string> unread_tags;    // FLAC tags libsndfile does not read (BPM, KEY)
+    std::optional<SF_INSTRUMENT> instrument;  // sampler loops, root note (smpl, INST)
+    FileChunks chunks;                        // iXML, cue labels and the like, as they were
+    std::vector<std::string> unread_tags;     // FLAC tags libsndfile does not read (BPM, KEY)
+    std::vector<std::string> unread_comments; // the same, whole ("BPM=120"), for a FLAC output
 };
 
 // `format`: the file's SF_FORMAT_*; `fd`: its bytes, for what libsndfile does not read (FLAC's
@@ -33,8 +34,10 @@ std::shared_ptr<AudioMetadata> read_metadata(SNDFILE* file, int format, int fd, 
 uint64_t carried_chunk_bytes(const AudioMetadata& metadata);
 
 struct MetadataWrite {
-    std::vector<FileChunk> chunks_to_append; // once the file is finished (append_chunks)
-    std::vector<std::string> dropped;        // what the type cannot hold, in words ("iXML", "the album text")
+    std::vector<FileChunk> chunks_to_append;  // once the file is finished (append_chunks)
+    std::vector<std::string> comments_to_add; // FLAC tags, once the file is finished (add_flac_comments)
+    std::string comments_named;               // what they are, should adding them fail
+    std::vector<std::string> dropped;         // what the type cannot hold, in words ("iXML", "the album text")
 };
 
 // Gives a new file of type `major` what it holds, before its first sample.

@@ -39,12 +39,12 @@ uint64_t flac_start(int fd) {
 
 } // namespace
 
-std::vector<std::string> vorbis_comment_names(const unsigned char* block, std::size_t size) {
-    std::vector<std::string> names;
-    if (size < 8) return names;
+std::vector<std::string> vorbis_comments(const unsigned char* block, std::size_t size) {
+    std::vector<std::string> comments;
+    if (size < 8) return comments;
     const uint64_t vendor = little_endian_32(block);
     uint64_t at = 4 + vendor;
-    if (at + 4 > size) return names;
+    if (at + 4 > size) return comments;
     const uint32_t count = little_endian_32(block + at);
     at += 4;
     for (uint32_t i = 0; i < count && at + 4 <= size; ++i) {
@@ -52,17 +52,29 @@ std::vector<std::string> vorbis_comment_names(const unsigned char* block, std::s
         at += 4;
         if (length > size - at) break;
         const auto* text = reinterpret_cast<const char*>(block + at);
-        const auto* equals = static_cast<const char*>(std::memchr(text, '=', std::size_t(length)));
         at += length;
-        if (!equals || equals == text) continue;
-        std::string name(text, equals);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        const auto* equals = static_cast<const char*>(std::memchr(text, '=', std::size_t(length)));
+        if (equals && equals != text) comments.emplace_back(text, std::size_t(length));
+    }
+    return comments;
+}
+
+std::string comment_name(const std::string& comment) {
+    std::string name = comment.substr(0, comment.find('='));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return name;
+}
+
+std::vector<std::string> vorbis_comment_names(const unsigned char* block, std::size_t size) {
+    std::vector<std::string> names;
+    for (const std::string& comment : vorbis_comments(block, size)) {
+        std::string name = comment_name(comment);
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
     }
     return names;
 }
 
-std::vector<std::string> flac_tag_names(int fd) {
+std::vector<std::string> flac_comments(int fd) {
     uint64_t at = flac_start(fd);
     unsigned char magic[4];
     if (!read_at(fd, at, magic, sizeof magic) || std::string(magic, magic + 4) != "fLaC") return {};
@@ -78,12 +90,21 @@ std::vector<std::string> flac_tag_names(int fd) {
         if ((header[0] & 0x7f) == vorbis_comment) {
             std::vector<unsigned char> body(length);
             if (!read_at(fd, at, body.data(), body.size())) return {};
-            return vorbis_comment_names(body.data(), body.size());
+            return vorbis_comments(body.data(), body.size());
         }
         if (header[0] & 0x80) return {};
         at += length;
     }
     return {};
+}
+
+std::vector<std::string> flac_tag_names(int fd) {
+    std::vector<std::string> names;
+    for (const std::string& comment : flac_comments(fd)) {
+        std::string name = comment_name(comment);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
+    return names;
 }
 
 bool is_string_tag(const std::string& upper_case_name) {
