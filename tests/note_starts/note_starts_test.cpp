@@ -94,6 +94,38 @@ TEST(NoteStarts, StartsPluckedNotesWithinAFewMsOfTheirAttack) {
     for (std::size_t i = 0; i < truth.size(); ++i) EXPECT_NEAR(double(found[i]), double(truth[i]), 3 * 48.0) << i;
 }
 
+// A harmonic tone opened by a 3 ms linear attack and no noise: its upper band barely rises at
+// first, so a quiet one's attack shows in its spectrum only some ms into it.
+void add_soft_tone(std::vector<float>& out, std::size_t at, std::size_t length, double f0, double level_db) {
+    const double peak = std::pow(10.0, level_db / 20.0);
+    for (std::size_t n = 0; n < length && at + n < out.size(); ++n) {
+        const double t = double(n) / 48000.0;
+        double s = 0.0;
+        for (int h = 1; h <= 6; ++h)
+            s += std::sin(2.0 * std::numbers::pi * f0 * h * t) * std::exp(-t * (1.5 + 1.2 * h)) / h;
+        const double edge = std::min({1.0, double(n) / 144.0, double(length - n) / 480.0});
+        out[at + n] += float(0.5 * peak * s * edge);
+    }
+}
+
+// A note out of silence starts at its first sample whatever came before it: a loud note, 50 ms
+// of silence, and a quiet one.
+TEST(NoteStarts, StartsANoteOutOfSilenceAtItsFirstSampleAfterALoudOne) {
+    struct Case {
+        double loud_db, quiet_db, loud_hz, quiet_hz;
+    };
+    for (const Case c :
+         {Case{-6.5, -29.7, 73.4, 82.4}, Case{-6.0, -32.0, 41.2, 110.0}, Case{-10.0, -22.0, 98.0, 55.0}}) {
+        std::vector<float> x(48000 * 2, 0.0f);
+        add_soft_tone(x, 12000, 21600, c.loud_hz, c.loud_db);
+        add_soft_tone(x, 36000, 21600, c.quiet_hz, c.quiet_db);
+        const std::vector<uint64_t> found = find_starts(x);
+        ASSERT_EQ(found.size(), 2u) << c.quiet_db;
+        EXPECT_NEAR(double(found[0]), 12000.0, 48.0) << c.loud_db;
+        EXPECT_NEAR(double(found[1]), 36000.0, 48.0) << c.quiet_db << " after " << c.loud_db;
+    }
+}
+
 // What sounds between notes and around them must not start a part.
 TEST(NoteStarts, StartsNothingInTailsNoiseHumOrADecay) {
     std::mt19937 rng(3);

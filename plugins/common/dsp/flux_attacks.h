@@ -55,10 +55,28 @@ private:
         int64_t frame = 0;
         if (!peak_at(h, frame)) return false;
         rise = rises.nearest(frame, frame - snap_before_ms, frame + snap_after_ms);
+        // A note out of silence begins where its level left the silence, however its attack
+        // develops after that (a quiet note's pluck may rise again some ms in).
+        for (std::size_t i = 0; i < rises.size(); ++i)
+            if (rises[i].frame >= frame - snap_before_ms && rises[i].frame <= frame + snap_after_ms &&
+                rises[i].strength >= silence_rise_db && out_of_silence(tracks, rises[i].frame)) {
+                rise = &rises[i];
+                break;
+            }
         FrameEvent a{rise ? rise->frame : frame, flux_[h], rise != nullptr};
         return keeps(tracks, a, out);
     }
     bool peak_at(int64_t h, int64_t& frame) const;
+    // A rise out of silence straight into the note (not into the finger noise that opens some
+    // sampled notes, far under the note).
+    static bool out_of_silence(const NoteTracks& tracks, int64_t frame) {
+        const FrameRing<float>& whole = tracks.levels.whole();
+        return whole[frame - 1] < tracks.gate &&
+               whole[frame + into_note_ms] >= loudest(whole, frame, frame + note_peak_ms) - into_note_db;
+    }
+    static constexpr int into_note_ms = 3, note_peak_ms = 30;
+    static constexpr float silence_rise_db = 20.0f; // out of silence, not out of a noise floor
+    static constexpr float into_note_db = 15.0f;
     bool keeps(const NoteTracks& tracks, FrameEvent a, FrameEvent& out) const;
     static bool gliding(const NoteTracks& tracks, int64_t frame);
 
