@@ -1,5 +1,4 @@
 #include "ui/gradient_mesh.h"
-#include "ui/widgets.h"
 #include "ui_test_fixture.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +8,6 @@
 
 namespace {
 
-namespace palette = ui::palette;
 using ui::test::UiFixture;
 
 constexpr ImU32 top_colour = IM_COL32(78, 82, 90, 255);
@@ -100,26 +98,6 @@ TEST(GradientMesh, PaintedMeshesUseTheWhiteTexelAndIndexAfterEarlierShapes) {
     const int first_index = painted.IdxBuffer.Size - 48 * 3;
     EXPECT_EQ(painted.IdxBuffer[first_index], vertices_before);
     EXPECT_EQ(painted.IdxBuffer[first_index + 2], vertices_before + 2);
-}
-
-TEST(WindowBackdrop, CoversTheWindowFromBackdropTopToPanelFill) {
-    UiFixture ui(ImVec2(900, 620));
-    int first_vertex = 0;
-    ui.frame([&] {
-        first_vertex = ImGui::GetWindowDrawList()->VtxBuffer.Size;
-        ui::window_backdrop();
-    });
-    const ImDrawList& painted = ui.window_draw_list();
-    ASSERT_GE(painted.VtxBuffer.Size, first_vertex + 4);
-    const ImDrawVert* v = &painted.VtxBuffer[first_vertex];
-    EXPECT_EQ(v[0].pos.x, 0.0f);
-    EXPECT_EQ(v[0].pos.y, 0.0f);
-    EXPECT_EQ(v[2].pos.x, 900.0f);
-    EXPECT_EQ(v[2].pos.y, 620.0f);
-    EXPECT_EQ(v[0].col, palette::backdrop_top);
-    EXPECT_EQ(v[1].col, palette::backdrop_top);
-    EXPECT_EQ(v[2].col, palette::panel_fill);
-    EXPECT_EQ(v[3].col, palette::panel_fill);
 }
 
 } // namespace

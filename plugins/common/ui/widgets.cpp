@@ -248,11 +248,4 @@ void readout(const char* caption, const char* value_text, ImU32 value_colour) {
 
 void vertical_space(float pt) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt); }
 
-void window_backdrop() {
-    const ImVec2 min = ImGui::GetWindowPos();
-    const ImVec2 size = ImGui::GetWindowSize();
-    add_mesh(*ImGui::GetWindowDrawList(), vertical_gradient(min, ImVec2(min.x + size.x, min.y + size.y),
-                                                            palette::backdrop_top, palette::panel_fill));
-}
-
 } // namespace ui

@@ -74,8 +74,4 @@ void readout(const char* caption, const char* value_text, ImU32 value_colour);
 // Moves the layout cursor down by `pt` beyond the item spacing.
 void vertical_space(float pt);
 
-// Paints the whole current window from backdrop_top at the top to panel_fill at the bottom. Call it
-// first in the frame, before anything it should lie beneath.
-void window_backdrop();
-
 } // namespace ui

@@ -23,9 +23,11 @@ float delta_seconds(std::chrono::steady_clock::time_point last, std::chrono::ste
     return seconds < 1.0e-4f ? 1.0e-4f : seconds > 0.25f ? 0.25f : seconds;
 }
 
+// No background of its own: the frame starts with a clear in the panel's colour, and filling the
+// whole window once more costs a software renderer as much as the clear.
 constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse |
-                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                         ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground;
 
 } // namespace
 

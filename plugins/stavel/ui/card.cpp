@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/gradient_mesh.h"
+#include "ui/backdrop.h"
 #include "ui/imgui_access.h"
 #include "ui/palette.h"
 
@@ -34,6 +34,7 @@ CardStart begin_card(float content_width) {
 
     // Tables and centred groups inside fill the promised width, not the window's.
     start.saved_right = ui::limit_content_right(start.min.x + card_margin_pt + content_width);
+    start.cover_layer = ui::open_cover_layer();
     return start;
 }
 
@@ -50,11 +51,13 @@ ImVec2 end_card(const CardStart& start, float min_height) {
 
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->ChannelsSetCurrent(background_channel);
-    ui::add_mesh(*painter, ui::vertical_gradient(start.min, max, card_top, card_bottom));
+    ui::paint_gradient_around(*painter, {start.min, max}, card_top, card_bottom,
+                              ui::close_cover_layer(start.cover_layer));
     painter->AddRect(start.min, max, ui::palette::border, 0.0f, 0, 1.0f);
     painter->ChannelsMerge();
     painter->AddLine(ImVec2(start.min.x + 1.0f, start.min.y + 1.0f), ImVec2(max.x - 1.0f, start.min.y + 1.0f),
                      card_highlight, 1.0f);
+    ui::cover(start.min, max);
     return max;
 }
 

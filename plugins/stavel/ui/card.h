@@ -6,7 +6,8 @@
 //
 // The background has to lie beneath contents that are drawn before the card knows its size, so
 // the card splits the window's draw list in two channels (background, contents) and merges them
-// when it ends; cards do not nest.
+// when it ends; cards do not nest. The gradient leaves out what the contents report as opaque
+// (ui::cover), and the card reports itself to the window's backdrop.
 
 #include <utility>
 
@@ -22,6 +23,7 @@ struct CardStart {
     ImVec2 min;                   // card's top-left corner, screen points
     float content_width = 0.0f;   // width promised to the contents
     ui::ContentRight saved_right; // the layout's width limit outside the card
+    int cover_layer = 0;          // the contents' opaque rectangles, which the gradient leaves out
 };
 
 CardStart begin_card(float content_width);

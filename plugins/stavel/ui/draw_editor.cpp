@@ -9,6 +9,7 @@
 #include "history_card.h"
 #include "layout.h"
 #include "status_card.h"
+#include "ui/backdrop.h"
 #include "ui/fonts.h"
 #include "ui/imgui_access.h"
 #include "ui/palette.h"
@@ -76,7 +77,7 @@ void draw_body_row(const Settings& settings, EditorState& state, float controls_
 
 void draw_editor(Settings& settings, EditorState& state) {
     ui::tab_onward_from_focus();
-    ui::window_backdrop();
+    state.backdrop->begin();
     state.hint = intro_text;
     state.hint_hovered = false;
     state.pointer_down = any_pointer_button_down();
@@ -114,6 +115,7 @@ void draw_editor(Settings& settings, EditorState& state) {
     ui::text(state.hint, ui::body_text_size_pt, ui::palette::text_muted);
     ImGui::Unindent(window_margin_pt);
     ui::restore_content_right(saved_right);
+    state.backdrop->end();
 }
 
 } // namespace stavel

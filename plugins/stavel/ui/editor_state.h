@@ -3,10 +3,12 @@
 // not a window ever opens, and kept across closing and reopening the window. GUI thread only.
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "core/snapshot.h"
 #include "model/plugin_params.h"
+#include "ui/backdrop.h"
 
 namespace stavel {
 
@@ -51,6 +53,8 @@ struct EditorState {
     // What the last drawn frame showed, so that frames without a change can be skipped.
     bool snapshot_changed = true; // a snapshot that draws differently came in since
     ParamReadings shown_params{}; // the parameters that frame read
+    // The window's backdrop, painted around the cards; its buffers are kept from frame to frame.
+    std::unique_ptr<ui::WindowBackdrop> backdrop = std::make_unique<ui::WindowBackdrop>();
 };
 
 // Offers a control's `help` to the hint line: the control under the pointer wins over the one
