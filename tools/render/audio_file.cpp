@@ -235,8 +235,14 @@ AudioWriter::AudioWriter(const std::string& path, uint32_t channels, uint32_t sa
     if (!sf_format_check(&info))
         throw UsageError("cannot write " + in_quotes(path) + ": the file type does not take " +
                          sample_format_name(format) + " samples at " + std::to_string(sample_rate) + " Hz");
+    errno = 0;
     file_ = sf_open_fd(output_.descriptor(), SFM_WRITE, &info, SF_FALSE);
-    if (!file_) throw RenderError("cannot create " + in_quotes(path) + ": the audio file could not be started");
+    if (!file_) {
+        // libsndfile says only that it failed; the system's error says why (a full disk).
+        const int error = errno;
+        throw RenderError("cannot create " + in_quotes(path) + ": " +
+                          (error ? output_.failure_reason(error) : std::string("the audio file could not be started")));
+    }
     if (major == SF_FORMAT_RF64) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Beyond full scale, integer formats clip rather than wrap around.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -267,10 +273,11 @@ void AudioWriter::write(const float* interleaved, uint64_t frames) {
     }
     peak_ = peak;
     if (integer_) clipped_ += clipped;
+    errno = 0;
     if (write_samples(interleaved, frames) != sf_count_t(frames)) {
         const int error = errno;
         throw RenderError("cannot write " + in_quotes(output_.destination()) + ": " +
-                          (error ? file_error_reason(error) : std::string("the audio file could not be written")));
+                          (error ? output_.failure_reason(error) : std::string("the audio file could not be written")));
     }
 }
 
@@ -286,7 +293,7 @@ void AudioWriter::finish() {
     const int closed = sf_close(file_);
     file_ = nullptr;
     if (closed != 0)
-        throw RenderError("cannot finish " + in_quotes(output_.destination()) + ": " + file_error_reason(errno));
+        throw RenderError("cannot finish " + in_quotes(output_.destination()) + ": " + output_.failure_reason(errno));
     if (!chunks_to_append_.empty() && !append_chunks(output_.descriptor(), chunks_to_append_, output_.destination()))
         for (const FileChunk& chunk : chunks_to_append_) dropped_.push_back(chunk_description(chunk));
     if (!comments_to_add_.empty() && !add_flac_comments(output_.descriptor(), comments_to_add_, output_.destination()))

@@ -77,9 +77,13 @@ void close_quietly(int& fd) {
 }
 
 // An unnamed file for content on its way to a device: nothing to clean up, whatever happens.
-int anonymous_file(const std::string& destination) {
+std::string temporary_folder() {
     const char* env = std::getenv("TMPDIR");
-    const std::string folder = env && *env ? env : "/tmp";
+    return env && *env ? env : "/tmp";
+}
+
+int anonymous_file(const std::string& destination) {
+    const std::string folder = temporary_folder();
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) { // a file system without O_TMPFILE: a named file, unlinked at once
         std::string name = folder + "/stavel-render-XXXXXX";
@@ -131,6 +135,15 @@ uint64_t copy_contents(int from, int to, const std::string& destination) {
 
 } // namespace
 
+std::string OutputFile::failure_reason(int error_number) const {
+    // A direct output is first written whole to a temporary file in TMPDIR: a full disk there is
+    // not the destination's.
+    if (direct_ && (error_number == ENOSPC || error_number == EDQUOT))
+        return file_error_reason(error_number) + " in " + temporary_folder_ +
+               " (TMPDIR), which holds the output until it is complete";
+    return file_error_reason(error_number);
+}
+
 std::string file_error_reason(int error_number) {
     switch (error_number) {
     case ENOENT: return "no such directory";
@@ -138,7 +151,7 @@ std::string file_error_reason(int error_number) {
     case EACCES:
     case EPERM: return "permission denied";
     case EROFS: return "read-only file system";
-    case ENOSPC: return "the disk is full";
+    case ENOSPC: return "no space left on device";
     case EDQUOT: return "over the disk quota";
     case EISDIR: return "it is a directory";
     case ENAMETOOLONG: return "the name is too long";
@@ -240,6 +253,7 @@ OutputFile::OutputFile(const std::string& destination, const OutputRules& rules)
         direct_ = true;
         target_ = destination;
         fd_ = anonymous_file(destination);
+        temporary_folder_ = temporary_folder();
         return;
     }
     target_ = followed_path(destination);
@@ -250,6 +264,7 @@ OutputFile::OutputFile(const std::string& destination, const OutputRules& rules)
             if (S_ISSOCK(st.st_mode)) throw RenderError("cannot write " + in_quotes(destination) + ": it is a socket");
             direct_ = true; // device, FIFO, terminal: written to, never replaced
             fd_ = anonymous_file(destination);
+            temporary_folder_ = temporary_folder();
             return;
         }
         if (no_clobber_) throw RenderError(in_quotes(destination) + " exists and -n/--no-clobber keeps it");

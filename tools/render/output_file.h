@@ -64,6 +64,9 @@ public:
     const std::string& destination() const { return destination_; }
     // A device, FIFO, terminal or standard output: the content is copied there on commit.
     bool direct() const { return direct_; }
+    // Why writing the content failed, in plain words, for an errno value: naming TMPDIR when a
+    // direct output's temporary file is what ran out of room.
+    std::string failure_reason(int error_number) const;
 
     // Puts the written content in place: renamed over a regular destination (with its mode), or
     // copied to a direct one. Throws RenderError (or Interrupted) and then leaves no temporary.
@@ -101,6 +104,7 @@ private:
     std::string temporary_;   // empty for an anonymous temporary (direct outputs)
     int fd_ = -1;
     bool direct_ = false;
+    std::string temporary_folder_; // of a direct output's temporary file
     bool no_clobber_ = false;
     bool prepared_ = false;
     bool replacing_ = false; // an existing regular file
