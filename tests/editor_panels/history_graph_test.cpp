@@ -442,5 +442,92 @@ TEST_F(HistoryGraph, TargetLineAtItsHeight) {
     EXPECT_NEAR(y_of(-40.0f), y0 - 2.0f / 42.0f * h, 1e-4f);
 }
 
+namespace tooltip {
+
+// What the tooltip window painted in the last frame: the box around its vertices.
+std::optional<ui::test::Box> tooltip_box() {
+    const ImDrawList* painter = ui::window_draw_list("##Tooltip_00");
+    if (!painter || !ui::window_shown("##Tooltip_00") || painter->VtxBuffer.Size == 0) return std::nullopt;
+    ui::test::Box box(painter->VtxBuffer[0].pos, painter->VtxBuffer[0].pos);
+    for (const ImDrawVert& v : painter->VtxBuffer) box.Add(v.pos);
+    return box;
+}
+
+// Every vertex and index the last frame handed the renderer, as bytes.
+std::vector<unsigned char> frame_bytes() {
+    std::vector<unsigned char> bytes;
+    const ImDrawData& data = *ImGui::GetDrawData();
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        const ImDrawList& list = *data.CmdLists[i];
+        const auto* vertices = reinterpret_cast<const unsigned char*>(list.VtxBuffer.Data);
+        bytes.insert(bytes.end(), vertices,
+                     vertices + sizeof(ImDrawVert) * static_cast<std::size_t>(list.VtxBuffer.Size));
+        const auto* indices = reinterpret_cast<const unsigned char*>(list.IdxBuffer.Data);
+        bytes.insert(bytes.end(), indices, indices + sizeof(ImDrawIdx) * static_cast<std::size_t>(list.IdxBuffer.Size));
+    }
+    return bytes;
+}
+
+} // namespace tooltip
+
+// A part's numbers go beside its slot, level with the plot's top: right of it, or left of it
+// where the window ends; never over the slot, always inside the window.
+TEST(HistoryDetails, BesideTheSlotInsideTheWindow) {
+    const Snapshot three = parts({numbered(-20.0f, 6.0f, 1), numbered(-24.0f, 10.0f, 2), numbered(-18.0f, 4.0f, 3)});
+    const stavel::HistoryGeometry g = stavel::history_geometry({plot.Min, plot.Max});
+    char details[stavel::details_text_capacity];
+    stavel::format_part_details(three.history[2], details);
+    const float newest_left = g.slot_x(2, 3), newest_right = newest_left + g.slot_w;
+    for (const float window_width : {980.0f, 700.0f}) {
+        SCOPED_TRACE(window_width);
+        ui::test::UiFixture ui(ImVec2(window_width, 400.0f));
+        const auto show = [&] {
+            stavel::place_details(g, {stavel::HistoryHover::Part, 2}, three, details);
+            ImGui::BeginTooltip();
+            ImGui::TextUnformatted(details);
+            ImGui::EndTooltip();
+        };
+        ui.wait(0.1f, show);
+        const std::optional<ui::test::Box> box = tooltip::tooltip_box();
+        ASSERT_TRUE(box);
+        EXPECT_NEAR(box->Min.y, g.top, 1.5f); // within its outline's anti-aliasing
+        EXPECT_GE(box->Min.x, 0.0f);
+        EXPECT_LE(box->Max.x, window_width);
+        EXPECT_LE(box->Max.y, 400.0f);
+        if (window_width == 980.0f) EXPECT_NEAR(box->Min.x, newest_right + stavel::details_gap_pt, 1.5f);
+        else EXPECT_NEAR(box->Max.x, newest_left - stavel::details_gap_pt, 1.5f);
+    }
+}
+
+// The pointer moving within one slot draws the same frame, tooltip and all; into the next slot,
+// the tooltip follows.
+TEST(HistoryDetails, StayPutWhileThePointerMovesWithinTheSlot) {
+    stavel::PluginParams params;
+    stavel::EditorBridge bridge;
+    stavel::EditorState state = stavel::create_editor_state();
+    stavel::take_snapshot(state,
+                          parts({numbered(-20.0f, 6.0f, 97), numbered(-24.0f, 10.0f, 98), numbered(-18.0f, 4.0f, 99)}));
+    EditorHarness editor{params, bridge, state};
+    editor.frame();
+    // The newest part's number lies centred under its slot; the plot is above it.
+    const ImVec2 label = editor.centre_of("99", stavel::slot_label_text_pt);
+    const auto rest_at = [&](float dx) {
+        editor.hover(ImVec2(label.x + dx, label.y - 60.0f));
+        editor.frames(3);
+    };
+    rest_at(-3.0f);
+    const std::optional<ui::test::Box> first = tooltip::tooltip_box();
+    ASSERT_TRUE(first) << "the part's numbers are shown " << label.x << ", " << label.y;
+    EXPECT_GT(first->Min.x, label.x) << "beside the slot, not over it";
+    const std::vector<unsigned char> shown = tooltip::frame_bytes();
+    rest_at(3.0f);
+    EXPECT_TRUE(tooltip::frame_bytes() == shown) << "the same frame";
+
+    rest_at(-20.0f); // over the part before it
+    const std::optional<ui::test::Box> moved = tooltip::tooltip_box();
+    ASSERT_TRUE(moved);
+    EXPECT_LT(moved->Min.x, first->Min.x);
+}
+
 } // namespace
 } // namespace stavel::test

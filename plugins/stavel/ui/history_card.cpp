@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 
 #include "card.h"
 #include "history_colours.h"
 #include "history_legend.h"
 #include "history_meters.h"
 #include "history_parts.h"
+#include "ui/backdrop.h"
 #include "ui/fonts.h"
 #include "ui/number_text.h"
 #include "ui/palette.h"
@@ -125,7 +127,28 @@ void paint_empty_message(ImDrawList& painter, const HistoryGeometry& g, const Hi
                    empty_text_pt, ui::palette::text_muted);
 }
 
+// The left and right edges of what `hover` is over: its part's slot, or the marker's line.
+std::pair<float, float> hovered_span(const HistoryGeometry& g, const HistoryHover& hover, const Snapshot& snapshot) {
+    const uint64_t n = std::min<uint64_t>(snapshot.part_count, history_capacity);
+    const auto index = static_cast<uint64_t>(hover.index);
+    if (hover.kind == HistoryHover::Part) return {g.slot_x(index, n), g.slot_x(index, n) + g.slot_w};
+    const float x = std::floor(index < n ? g.slot_x(index, n) : g.x1);
+    return {x, x};
+}
+
 } // namespace
+
+void place_details(const HistoryGeometry& g, const HistoryHover& hover, const Snapshot& snapshot, const char* details) {
+    const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+    const ImVec2 text = ImGui::CalcTextSize(details);
+    const ImVec2 size(text.x + 2.0f * padding.x, text.y + 2.0f * padding.y);
+    const ImVec2 window = ImGui::GetIO().DisplaySize;
+    const auto [left, right] = hovered_span(g, hover, snapshot);
+    const bool on_the_right = right + details_gap_pt + size.x <= window.x;
+    const float x = on_the_right ? right + details_gap_pt : std::max(0.0f, left - details_gap_pt - size.x);
+    const float y = std::clamp(g.top, 0.0f, std::max(0.0f, window.y - size.y));
+    ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
+}
 
 float HistoryGeometry::y(float lufs) const {
     const float h = y0 - top;
@@ -248,6 +271,10 @@ void draw_history_card(const Settings& settings, const Snapshot& snapshot, float
         ImGui::Dummy(ImVec2(width, height));
         const bool hovered = ImGui::IsItemHovered();
         paint_history(*ImGui::GetWindowDrawList(), plot, settings.target, snapshot, history_look(settings, snapshot));
+        // The plot's fill is opaque inside its rounded corners: the card's gradient need not lie under it.
+        constexpr float opaque_inset = corner_radius + 1.0f;
+        ui::cover(ImVec2(plot.min.x + opaque_inset, plot.min.y + opaque_inset),
+                  ImVec2(plot.max.x - opaque_inset, plot.max.y - opaque_inset));
 
         // The part or the run of quiet parts under the pointer, in numbers.
         const HistoryHover hover =
@@ -257,6 +284,7 @@ void draw_history_card(const Settings& settings, const Snapshot& snapshot, float
             const auto index = static_cast<std::size_t>(hover.index);
             if (hover.kind == HistoryHover::Part) format_part_details(snapshot.history[index], details);
             else format_quiet_details(quiet_run_before(snapshot, index), details);
+            place_details(history_geometry(plot), hover, snapshot, details);
             ImGui::BeginTooltip();
             ImGui::TextUnformatted(details);
             ImGui::EndTooltip();

@@ -95,6 +95,12 @@ void format_part_details(const PartRecord& part, char (&out)[details_text_capaci
 // the gain: what the tooltip over a marker of parts under the gate says.
 void format_quiet_details(const QuietRun& run, char (&out)[details_text_capacity]);
 
+// The tooltip with `details` goes beside what `hover` is over, right of it (left where the window
+// ends there), its top level with the plot's top, inside the window: it stays put while the
+// pointer moves within one slot, so such movement draws nothing new. Call before BeginTooltip.
+inline constexpr float details_gap_pt = 6.0f;
+void place_details(const HistoryGeometry& g, const HistoryHover& hover, const Snapshot& snapshot, const char* details);
+
 // The card with the graph, taking all the width left in the row, its plot `plot_height` tall
 // (at least history_plot_min_height_pt); hovering a part shows its numbers.
 void draw_history_card(const Settings& settings, const Snapshot& snapshot, float plot_height);
