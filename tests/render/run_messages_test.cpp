@@ -97,6 +97,15 @@ TEST_F(RunMessages, SamplesThatAreNotNumbersAreCountedOnceAndWrittenAsSilence) {
     RenderOptions clean = options();
     clean.input = path("clean.wav");
     EXPECT_EQ(count_of(stavel::render::render_file(clean).warnings, "not a number"), 0u);
+
+    // Only the note map: nothing is levelled, and the note finder's reading counts them.
+    RenderOptions map_only = options();
+    map_only.output.clear();
+    map_only.write_midi = path("notes.mid");
+    map_only.detect = true;
+    const RenderResult found = stavel::render::render_file(map_only);
+    EXPECT_EQ(count_of(found.warnings, "holds 102 samples that are not a number (NaN) or infinite: the note finder"),
+              1u);
 }
 
 struct SummaryCase {

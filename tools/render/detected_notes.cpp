@@ -22,7 +22,11 @@ DetectedNotes detect_notes_in_file(const std::string& path, const AnalysisProgre
         if (got == 0) break;
         for (uint64_t i = 0; i < got; ++i) {
             float sum = 0.0f;
-            for (uint32_t c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
+            for (uint32_t c = 0; c < channels; ++c) {
+                const float x = interleaved[i * channels + c];
+                out.non_finite_samples += !std::isfinite(x);
+                sum += x;
+            }
             mono[i] = sum * scale;
         }
         finder.add(std::span<const float>(mono.data(), got));

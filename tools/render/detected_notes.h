@@ -15,6 +15,7 @@ namespace stavel::render {
 struct DetectedNotes {
     uint32_t sample_rate = 0;
     uint64_t frames = 0;
+    uint64_t non_finite_samples = 0; // NaN or infinite, which the finder takes as 0
     std::vector<notes::FoundNote> notes;
 };
 

@@ -160,6 +160,9 @@ NoteInput take_notes(const RenderOptions& options, const InputCopy& input, bool 
         notes.analysed_frames = found.frames;
         notes.midi = midi_of_notes(found);
         result.notes_found = found.notes.size();
+        // With no levelling pass to count them, the finder's reading says so.
+        if (!levelling_follows && found.non_finite_samples)
+            result.warnings.push_back(non_finite_warning(input.name(), found.non_finite_samples, "the note finder"));
         if (found.notes.empty())
             result.warnings.push_back(
                 "no notes found in " + in_quotes(input.name()) +

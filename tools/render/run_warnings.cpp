@@ -30,10 +30,10 @@ std::string cut_short_warning(const std::string& name, uint64_t announced, uint6
            frames_text(held, sample_rate) + "; the levelled file holds those";
 }
 
-std::string non_finite_warning(const std::string& name, uint64_t samples) {
+std::string non_finite_warning(const std::string& name, uint64_t samples, const std::string& taker) {
     return in_quotes(name) + " holds " + std::to_string(samples) +
-           (samples == 1 ? " sample that is" : " samples that are") +
-           " not a number (NaN) or infinite: the plug-in took them as silence";
+           (samples == 1 ? " sample that is" : " samples that are") + " not a number (NaN) or infinite: " + taker +
+           " took them as silence";
 }
 
 std::string midi_outside_warning(const std::string& midi_path, const MidiFile& midi, const RenderResult& r) {

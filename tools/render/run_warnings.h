@@ -14,7 +14,8 @@ namespace stavel::render {
 std::string cut_short_warning(const std::string& name, uint64_t announced, uint64_t held, uint32_t sample_rate);
 
 // NaN or infinite input samples, which the plug-in takes as silence.
-std::string non_finite_warning(const std::string& name, uint64_t samples);
+// `taker`: what took them as silence ("the plug-in", "the note finder").
+std::string non_finite_warning(const std::string& name, uint64_t samples, const std::string& taker = "the plug-in");
 
 // No note-on of `midi` lies within the audio (another take's file, or one that starts later in
 // the song); says whether no part was levelled at all.
