@@ -7,7 +7,8 @@
 //   rise_finder     rises of each band's level; flux_attacks flux peaks placed at them;
 //   legato_changes  changes of note in the pitch track; restart_finder a ringing note starting
 //                   afresh; cut_finder a synth's dip where the key is played again;
-//   start_confirmation  every candidate judged once the lookahead shows what follows it.
+//   start_confirmation  every candidate judged once the lookahead shows what follows it;
+//   start_placement     each start moved from its frame to the sample where the signal changes.
 // The rules are those of the renderer's whole-file finder (its header is the reference), made
 // causal: a stage decides on a frame once the frames it needs after it have arrived, every window
 // after a start fits in the lookahead, and the whole-file percentiles become running estimates.
@@ -31,6 +32,7 @@
 #include "running_range.h"
 #include "spectral_flux.h"
 #include "start_confirmation.h"
+#include "start_placement.h"
 
 namespace dsp {
 
@@ -53,7 +55,9 @@ constexpr int history_ms = 2048;       // levels kept: the lookahead and what th
 constexpr uint32_t largest_block = 64; // a start is still within the lookahead after a block this long
 constexpr int least_decide_ms = 100;   // the stages need at least this long after a start
 constexpr int released_capacity = 64;
-constexpr int cut_apart_ms = 110; // a cut of the steadier level this close to one of the whole level is that one
+constexpr int cut_apart_ms = 110;
+constexpr uint32_t placement_window_ms =
+    3; // a cut of the steadier level this close to one of the whole level is that one
 
 } // namespace
 
@@ -73,13 +77,18 @@ struct NoteStarts::State {
         tracks.smoothed.size_for(history_ms / pitch_hop_frames, no_pitch);
         tracks.hop_lag = pitch.label_lag_frames();
         tracks.recent_peaks.size_for(history_ms);
+        placement.size_for(
+            lookahead + uint64_t(StartPlacement::reach_frames + 2 + placement_window_ms) * bands.frame_samples() +
+                largest_block,
+            placement_window_ms * bands.frame_samples());
         reset(0);
     }
 
     static int report_delay_for(uint64_t lookahead_samples, uint32_t frame_samples) {
+        // A start may be placed up to the search of its placement before its frame.
         const auto frames = int64_t(lookahead_samples > largest_block ? lookahead_samples - largest_block : 0) /
                                 int64_t(frame_samples) -
-                            1;
+                            1 - StartPlacement::reach_frames;
         return int(std::clamp<int64_t>(frames, least_decide_ms + StartConfirmation::spacing_ms, history_ms / 2));
     }
 
@@ -111,9 +120,22 @@ struct NoteStarts::State {
         new_attacks.clear();
         confirmation.reset();
         released_first = released_count = 0;
+        placement.reset();
+        last_start = 0;
+        have_started = false;
     }
 
+    // In blocks of at most `largest_block`, so that the samples a start is placed among are kept.
     void push(const float* mono, uint32_t n) {
+        for (uint32_t done = 0; done < n;) {
+            const uint32_t part = std::min(n - done, largest_block);
+            placement.add(mono + done, part);
+            push_part(mono + done, part);
+            done += part;
+        }
+    }
+
+    void push_part(const float* mono, uint32_t n) {
         bands.process(
             mono, n,
             [this](float x) {
@@ -201,11 +223,21 @@ struct NoteStarts::State {
 
     // The pitch track places a change only to its 5 ms hops: where, close by, the waveform stops
     // repeating itself (the new note's vibration) places it to the frame.
+    // Where it does not cross that, the steepest rise of the change close by does (the hop grid
+    // would not move with the signal).
     int64_t vibration_change_near(int64_t frame) const {
         const FrameRing<float>& change = period_change.change();
-        for (int64_t k = frame - vibration_search_ms; k <= frame + vibration_search_ms; ++k)
-            if (change[k - 1] >= 0.0f && change[k - 1] < vibration_changes && change[k] >= vibration_changes) return k;
-        return frame;
+        int64_t steepest = frame;
+        float steepest_rise = 0.0f;
+        for (int64_t k = frame - vibration_search_ms; k <= frame + vibration_search_ms; ++k) {
+            if (change[k - 1] < 0.0f || change[k] < 0.0f) continue;
+            if (change[k - 1] < vibration_changes && change[k] >= vibration_changes) return k;
+            if (change[k] - change[k - 1] > steepest_rise) {
+                steepest_rise = change[k] - change[k - 1];
+                steepest = k;
+            }
+        }
+        return steepest;
     }
 
     // A cut is a note of its own where no other start explains it. Cuts are looked for in the whole
@@ -249,8 +281,11 @@ struct NoteStarts::State {
 
     void release(int64_t frame) {
         if (released_count == released_capacity) return;
-        released[(released_first + released_count) % released_capacity] =
-            base + uint64_t(frame) * bands.frame_samples();
+        uint64_t start = placement.place(uint64_t(frame) * bands.frame_samples(), bands.frame_samples());
+        if (have_started && start <= last_start) start = last_start + 1;
+        last_start = start;
+        have_started = true;
+        released[(released_first + released_count) % released_capacity] = base + start;
         ++released_count;
     }
 
@@ -279,6 +314,9 @@ struct NoteStarts::State {
     uint64_t base = 0, count = 0;
     std::array<uint64_t, released_capacity> released{};
     std::size_t released_first = 0, released_count = 0;
+    StartPlacement placement;
+    uint64_t last_start = 0;
+    bool have_started = false;
 };
 
 NoteStarts NoteStarts::create(float sample_rate_hz, uint64_t lookahead_samples) {
@@ -307,8 +345,9 @@ bool NoteStarts::take_start(uint64_t& first_sample) {
 
 uint64_t NoteStarts::settled_until() const {
     const State& s = *state_;
-    const int64_t frame = s.confirmation.settled_until(s.tracks.newest());
-    return s.base + uint64_t(std::max<int64_t>(frame, 0)) * s.bands.frame_samples();
+    const int64_t frame = s.confirmation.settled_until(s.tracks.newest()) - StartPlacement::reach_frames;
+    const uint64_t sample = uint64_t(std::max<int64_t>(frame, 0)) * s.bands.frame_samples();
+    return s.base + (s.have_started ? std::max(sample, s.last_start + 1) : sample);
 }
 
 uint64_t NoteStarts::pushed() const { return state_->base + state_->count; }
