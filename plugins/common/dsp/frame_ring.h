@@ -22,6 +22,7 @@ public:
     T& operator[](int64_t frame) { return values_[uint64_t(frame) & mask_]; }
     const T& operator[](int64_t frame) const { return values_[uint64_t(frame) & mask_]; }
     uint64_t capacity() const { return values_.size(); }
+    T* data() { return values_.data(); }
 
 private:
     std::vector<T> values_;

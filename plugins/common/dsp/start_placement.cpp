@@ -22,7 +22,11 @@ void StartPlacement::reset() {
 }
 
 void StartPlacement::add(const float* x, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) samples_[int64_t(added_ + i)] = x[i];
+    // Copied in at most two runs (to the ring's end, then from its start), n being under its size.
+    const uint64_t size = samples_.capacity(), at = added_ & (size - 1);
+    const uint64_t first = std::min<uint64_t>(n, size - at);
+    std::copy(x, x + first, samples_.data() + at);
+    std::copy(x + first, x + n, samples_.data());
     added_ += n;
 }
 

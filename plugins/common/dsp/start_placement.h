@@ -24,6 +24,7 @@ public:
     void size_for(uint64_t history, uint32_t window);
     void reset();
 
+    // `n`: fewer than the samples kept.
     void add(const float* x, uint32_t n);
     uint64_t added() const { return added_; }
 
