@@ -45,8 +45,10 @@ BassStyle only(double after_rest, double same_pitch, double plucked, double hamm
 }
 
 TEST(NoteStarts, FindsTheNotesOfGeneratedBassLines) {
-    BassStyle pre_noise = only(1, 1, 1, 0, 0), ringing = only(0, 2, 1, 0, 0), swell = only(1, 0, 1, 0, 0);
+    BassStyle pre_noise = only(1, 1, 1, 0, 0), ringing = only(0, 2, 1, 0, 0), swell = only(1, 0, 1, 0, 0),
+              sampler = only(0, 1, 0.3, 0, 1);
     pre_noise.pre_noise_db = -30.0;
+    sampler.sampler_cut = true;
     ringing.ring_through = true;
     swell.swell = true;
     const LineCase cases[] = {
@@ -57,6 +59,7 @@ TEST(NoteStarts, FindsTheNotesOfGeneratedBassLines) {
         {"finger noise before the attack", pre_noise, 0.95},
         {"re-plucks over a ringing string", ringing, 0.90},
         {"a synth's swelling filter", swell, 0.90},
+        {"a sampler's re-plucks at the ringing key", sampler, 0.92},
         {"every way a note begins", BassStyle{}, 0.88},
     };
     for (const LineCase& c : cases) {

@@ -6,7 +6,8 @@
 //   period_change   how far the waveform departs from itself one period back;
 //   rise_finder     rises of each band's level; flux_attacks flux peaks placed at them;
 //   legato_changes  changes of note in the pitch track; restart_finder a ringing note starting
-//                   afresh; cut_finder a synth's dip where the key is played again;
+//                   afresh; cut_finder a synth's dip, or a sampler's fall, where the key is
+//                   played again;
 //   start_confirmation  every candidate judged once the lookahead shows what follows it;
 //   start_placement     each start moved from its frame to the sample where the signal changes.
 // The rules are those of the renderer's whole-file finder (its header is the reference), made
@@ -55,9 +56,16 @@ constexpr int history_ms = 2048;       // levels kept: the lookahead and what th
 constexpr uint32_t largest_block = 64; // a start is still within the lookahead after a block this long
 constexpr int least_decide_ms = 100;   // the stages need at least this long after a start
 constexpr int released_capacity = 64;
+// A cut of the steadier level this close to one of the whole level is that one.
 constexpr int cut_apart_ms = 110;
-constexpr uint32_t placement_window_ms =
-    3; // a cut of the steadier level this close to one of the whole level is that one
+constexpr uint32_t placement_window_ms = 3;          // the windows a start is placed between
+constexpr int cut_ringing_ms = 30, cut_held_ms = 20; // a cut's brightness: the ringing note's, the held level's
+constexpr float cut_body_darker_db = 1.0f;           // a re-pluck's body band at least this much darker
+constexpr float band_floor_db = 60.0f;               // a band this far under the whole counts as that far
+constexpr float cut_vibration_changes = 0.2f;        // the waveform's change over a period at a re-pluck
+constexpr int cut_sounds_on_ms = 40;                 // the new note still sounds this long after it holds,
+constexpr float cut_fades_db = 4.0f;                 // within this of its level (a tail fades)
+constexpr int cut_lead_ms = 5;                       // from this long before the fall
 
 } // namespace
 
@@ -243,9 +251,10 @@ struct NoteStarts::State {
     // A cut is a note of its own where no other start explains it. Cuts are looked for in the whole
     // band's level, which resolves a synth's dip, and in its level over 32 ms, steady over a low
     // note's period (the 16 ms level of a note under 45 Hz flickers by several dB with every
-    // period): one found only there, 110 ms or more from every cut of the first, is added. Only a
-    // dip starts a note: a level that falls and holds is as often a note let go into a room's
-    // tail as a sampler's re-pluck, and a start in a tail is the worst fault there is.
+    // period): one found only there, 110 ms or more from every cut of the first, is added. A dip
+    // starts a note; a level that falls and holds only where it shows a re-pluck (replucked), as
+    // it is as often a note let go into a room's tail, and a start in a tail is the worst fault
+    // there is.
     void whole_cut(const Cut& c) {
         recent_cuts.insert({c.begin, 0.0f, false});
         recent_cuts.drop_before(c.begin - history_ms / 4);
@@ -255,11 +264,36 @@ struct NoteStarts::State {
         if (!recent_cuts.nearest(c.begin, c.begin - cut_apart_ms, c.begin + cut_apart_ms)) add_cut(c);
     }
     void add_cut(const Cut& c) {
-        if (!c.dip) return;
+        if (!c.dip && !replucked(c)) return;
         Candidate start{c.voice, !c.dip, false};
         start.cut = true;
         start.explained_until = c.settled;
         confirmation.add(start);
+    }
+
+    // A level that falls and holds is a note let go into a room's tail as often as a re-pluck at
+    // the ringing key. The tail keeps the highs as the note's low end goes, so the upper bands
+    // stand higher over the whole than before; a fresh, soft pluck is no brighter than the string
+    // it replaces. The new vibration must break the waveform's repetition, and the new note sound
+    // on where a tail fades.
+    bool replucked(const Cut& c) const {
+        const FrameRing<float>& change = period_change.change();
+        float changed = 0.0f;
+        for (int64_t k = c.begin - cut_lead_ms; k <= c.settled; ++k) changed = std::max(changed, change[k]);
+        const auto brightness = [&](const FrameRing<float>& band, int64_t from, int64_t to) {
+            const FrameRing<float>& whole = tracks.levels.whole();
+            double sum = 0.0;
+            for (int64_t k = from; k < to; ++k) sum += double(std::max(band[k], whole[k] - band_floor_db) - whole[k]);
+            return float(sum / double(to - from));
+        };
+        const int64_t held = c.settled - cut_held_ms;
+        const FrameRing<float>& whole = tracks.levels.whole();
+        return changed >= cut_vibration_changes &&
+               whole[c.settled + cut_sounds_on_ms] >= whole[c.settled] - cut_fades_db &&
+               brightness(tracks.levels.pluck(), held, c.settled) <=
+                   brightness(tracks.levels.pluck(), c.begin - cut_ringing_ms, c.begin) &&
+               brightness(tracks.levels.body(), held, c.settled) <=
+                   brightness(tracks.levels.body(), c.begin - cut_ringing_ms, c.begin) - cut_body_darker_db;
     }
 
     // A pitch estimate for the hop ending on frame k, none where its window's middle is under the
