@@ -21,12 +21,13 @@ constexpr int key_before_from_ms = 40, key_before_to_ms = 10, key_after_from_ms 
 constexpr float same_key_within = 0.4f; // semitones
 constexpr float no_rise_db = 3.0f;      // of the whole and the body band
 constexpr int body_rise_ms = 10;
-constexpr int sounds_on_from_ms = 35, sounds_on_to_ms = 50;  // the note still sounds this long after it begins,
-constexpr float sounds_on_under_loud_db = 24.0f;             // within this of the loudest level lately
-constexpr float sounds_on_fall_db = 15.0f;                   // or fallen less than this from its first peak
-constexpr int released_at_ms = 55, released_to_ms = 65;      // string noise as a note is let go: by then
-constexpr float released_fall_db = 15.0f;                    // the level has fallen this far from its peak,
-constexpr float noise_only_rise_db = 1.0f;                   // and neither the whole nor the body band rose
+constexpr int sounds_on_from_ms = 35, sounds_on_to_ms = 50; // the note still sounds this long after it begins,
+constexpr float sounds_on_under_loud_db = 24.0f;            // within this of the loudest level lately
+constexpr float sounds_on_fall_db = 15.0f;                  // or fallen less than this from its first peak
+constexpr float silence_under_gate_db = 30.0f;          // without a break: nothing this far under the gate in between
+constexpr int released_at_ms = 55, released_to_ms = 65; // string noise as a note is let go: by then
+constexpr float released_fall_db = 15.0f;               // the level has fallen this far from its peak,
+constexpr float noise_only_rise_db = 1.0f;              // and neither the whole nor the body band rose
 constexpr int click_gone_from_ms = 5, click_gone_to_ms = 15; // a click: by then the pluck band is back
 constexpr float click_back_db = 3.0f;                        // within this of its level before
 
@@ -83,6 +84,9 @@ bool leads_to_note(const NoteTracks& tracks, const Candidate& c, bool restarted,
     const float later = loudest(whole, s + sounds_on_from_ms, s + sounds_on_to_ms);
     if (later < tracks.gate || (later < local_loud - sounds_on_under_loud_db && later < early_peak - sounds_on_fall_db))
         return false;
+    // ... without a break: a start whose sound stops before then was the end of a note, and what
+    // sounds on is the next one.
+    if (quietest(whole, s + gate_check_ms, s + sounds_on_from_ms) < tracks.gate - silence_under_gate_db) return false;
     // A start with no attack of its own must sound as loud as the music around it: a reverb tail
     // changes pitch and waveform too, far under the notes.
     if (!c.attack && early_peak < local_loud - unattacked_under_loud_db) return false;

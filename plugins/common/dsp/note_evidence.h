@@ -1,7 +1,9 @@
 #pragma once
 // Whether a candidate start leads to a note, from what the lookahead shows after it: a note over
 // the gate within 30 ms, with a pitch (three pitched hops in a row in its first 100 ms, or as much
-// of them as the lookahead shows), still sounding 35..50 ms on, over the gate and within 24 dB of
+// of them as the lookahead shows), sounding without a break (never 30 dB under the gate from
+// 30 ms to 35 ms, which the end of a note before a rest is), still sounding 35..50 ms on, over the
+// gate and within 24 dB of
 // the loudest level heard lately or 15 dB of its first peak (a release's string noise leads into
 // a fading note). A start with no attack of its own (a change of pitch, a restart) must reach
 // within 20 dB of that loudest level, and a restart must still sound 55..65 ms on within 8 dB of
