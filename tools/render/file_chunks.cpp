@@ -146,18 +146,6 @@ void put_32(unsigned char* at, uint64_t value, bool big_endian) {
     for (int i = 0; i < 4; ++i) at[big_endian ? 3 - i : i] = (unsigned char)(value >> (8 * i));
 }
 
-void write_at(int fd, const void* data, std::size_t size, uint64_t offset, const std::string& path) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, size, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw RenderError("cannot finish '" + path + "': " + file_error_reason(n < 0 ? errno : EIO));
-        bytes += n;
-        offset += uint64_t(n);
-        size -= std::size_t(n);
-    }
-}
-
 } // namespace
 
 bool append_chunks(int fd, const std::vector<FileChunk>& chunks, const std::string& path) {

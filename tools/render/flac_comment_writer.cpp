@@ -31,18 +31,6 @@ bool read_at(int fd, uint64_t offset, void* into, std::size_t size) {
     return ::pread(fd, into, size, off_t(offset)) == ssize_t(size);
 }
 
-void write_at(int fd, const void* data, std::size_t size, uint64_t offset, const std::string& path) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, size, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw RenderError("cannot finish '" + path + "': " + file_error_reason(n < 0 ? errno : EIO));
-        bytes += n;
-        offset += uint64_t(n);
-        size -= std::size_t(n);
-    }
-}
-
 // The metadata blocks after "fLaC", and where the audio frames begin; false when damaged.
 bool read_blocks(int fd, std::vector<Block>& blocks, uint64_t& audio_start) {
     unsigned char magic[4];

@@ -162,6 +162,18 @@ std::string file_error_reason(int error_number) {
     return std::error_code(error_number, std::generic_category()).message();
 }
 
+void write_at(int fd, const void* data, std::size_t size, uint64_t offset, const std::string& path) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw RenderError("cannot finish '" + path + "': " + file_error_reason(n < 0 ? errno : EIO));
+        bytes += n;
+        offset += uint64_t(n);
+        size -= std::size_t(n);
+    }
+}
+
 void write_all(int fd, const void* data, std::size_t size, const std::string& path) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {

@@ -119,5 +119,8 @@ std::string file_error_reason(int error_number);
 
 // Writes all of `size` bytes to `fd`, retrying short writes; throws RenderError naming `path`.
 void write_all(int fd, const void* data, std::size_t size, const std::string& path);
+// Writes all of `size` bytes at `offset` of `fd` (a file being finished in place); throws
+// RenderError naming `path`.
+void write_at(int fd, const void* data, std::size_t size, uint64_t offset, const std::string& path);
 
 } // namespace stavel::render
