@@ -64,10 +64,10 @@ TEST(KnobGeometry, PointerSweepsFromLowerLeftThroughTopToLowerRight) {
     }
 }
 
-TEST(KnobGeometry, ArcIsSixtyFivePointsFromTheStartOverTheValuesShare) {
+TEST(KnobGeometry, ArcIsThirtyThreePointsFromTheStartOverTheValuesShare) {
     const auto full = ui::knob_arc_points(ImVec2(0, 0), 10.0f, 1.0f);
     const auto half = ui::knob_arc_points(ImVec2(0, 0), 10.0f, 0.5f);
-    ASSERT_EQ(full.size(), 65u);
+    ASSERT_EQ(full.size(), 33u);
     const float diag = 10.0f * std::sqrt(0.5f);
     EXPECT_NEAR(full.front().x, -diag, 1e-4); // lower left
     EXPECT_NEAR(full.front().y, diag, 1e-4);
@@ -78,7 +78,7 @@ TEST(KnobGeometry, ArcIsSixtyFivePointsFromTheStartOverTheValuesShare) {
     for (const ImVec2& p : full) // all on the circle, equally spaced angles
         EXPECT_NEAR(std::hypot(p.x, p.y), 10.0f, 1e-4);
     EXPECT_NEAR(std::hypot(full[1].x - full[0].x, full[1].y - full[0].y),
-                std::hypot(full[64].x - full[63].x, full[64].y - full[63].y), 1e-4);
+                std::hypot(full[32].x - full[31].x, full[32].y - full[31].y), 1e-4);
 }
 
 TEST(Knob, DraggingUpNinetyPointsMovesHalfTheRangeAndShiftATenth) {

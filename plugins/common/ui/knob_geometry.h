@@ -18,7 +18,9 @@ struct KnobRange {
 
 inline constexpr float knob_start_angle_rad = 0.75f * std::numbers::pi_v<float>; // 135°: lower left
 inline constexpr float knob_sweep_rad = 1.5f * std::numbers::pi_v<float>;        // 270°, clockwise
-inline constexpr int knob_arc_point_count = 65;                                  // 64 equal steps
+// 32 equal steps: on the 72-point knob a step's chord strays under 0.1 point from the circle,
+// and each step is six triangles of a thick anti-aliased line, which a software renderer feels.
+inline constexpr int knob_arc_point_count = 33;
 // Vertical pointer travel that sweeps the whole range; Shift makes it ten times longer.
 inline constexpr float knob_drag_full_range_pt = 180.0f;
 inline constexpr float knob_fine_factor = 0.1f;
