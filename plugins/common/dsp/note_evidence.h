@@ -28,6 +28,7 @@ struct Candidate {
     bool risen = false;          // placed at a rise of the level
     bool restart = false;        // a ringing note's vibration starting afresh
     bool cut = false;            // a ringing note released for a new one at its key
+    bool glide_end = false;      // where a glide arrives: kept on its frame (no attack to place it at)
     int64_t explained_until = 0; // a cut: another start from 80 ms before it to here explains it
 };
 

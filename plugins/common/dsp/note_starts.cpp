@@ -40,8 +40,7 @@ namespace dsp {
 namespace {
 
 constexpr float pluck_rise_db = 6.0f, body_rise_db = 5.0f, whole_rise_db = 3.0f, weak_rise_db = 2.0f;
-constexpr int attack_covers_ms = 35,
-              attack_covers_before_ms = 100;           // a pitch change this close to an attack is its note settling
+constexpr int attack_covers_ms = 35;                   // a pitch change this close after an attack is its note settling
 constexpr int weak_before_ms = 35, weak_after_ms = 15; // a weak rise this close places a legato change
 constexpr int vibration_search_ms = 8;                 // else the waveform changing this close
 constexpr float vibration_changes = 0.06f;             // by this much over a period
@@ -190,7 +189,7 @@ struct NoteStarts::State {
         restart_finder.advance(tracks, period_change.change(), period_change.period(), new_restarts);
         for (std::size_t i = 0; i < new_restarts.size(); ++i) confirmation.add_restart(new_restarts[i].frame);
         new_restarts.clear();
-        confirmation.advance(tracks, [this](int64_t frame) { release(frame); });
+        confirmation.advance(tracks, [this](const Candidate& c) { release(c); });
     }
 
     // The gate and each band's least level from the running floor and loud level.
@@ -214,7 +213,8 @@ struct NoteStarts::State {
     }
 
     // A change of note in the pitch track starts a note unless an attack explains it; the flux of
-    // a glide, where no level rises, is the slide and no note.
+    // a glide, where no level rises, is the slide and no note. The note at the end of a slide
+    // begins where the glide arrives, to the frame: no attack there to place it at.
     void legato_change(const PitchChange& c) {
         if (c.glided) {
             const auto glide = [&](const FrameEvent& a) {
@@ -223,8 +223,13 @@ struct NoteStarts::State {
             attack_history.remove_if(glide);
             confirmation.drop_glide(c.glide_from, c.glide_to);
         }
-        if (attack_history.nearest(c.settled, c.settled - attack_covers_before_ms, c.settled + attack_covers_ms))
+        if (attack_history.nearest(c.settled, c.explained_from, c.settled + attack_covers_ms)) return;
+        if (c.slide_end) {
+            Candidate end{c.begun, false, false};
+            end.glide_end = true;
+            confirmation.add(end);
             return;
+        }
         const FrameEvent* weak = weak_rises.nearest(c.begun, c.begun - weak_before_ms, c.begun + weak_after_ms);
         confirmation.add({weak ? weak->frame : vibration_change_near(c.begun), false, false});
     }
@@ -313,9 +318,10 @@ struct NoteStarts::State {
         tracks.hops = h + 1;
     }
 
-    void release(int64_t frame) {
+    void release(const Candidate& c) {
         if (released_count == released_capacity) return;
-        uint64_t start = placement.place(uint64_t(frame) * bands.frame_samples(), bands.frame_samples());
+        const uint64_t sample = uint64_t(c.frame) * bands.frame_samples();
+        uint64_t start = c.glide_end ? sample : placement.place(sample, bands.frame_samples());
         if (have_started && start <= last_start) start = last_start + 1;
         last_start = start;
         have_started = true;

@@ -29,7 +29,7 @@ public:
     // the spectrum of a slide.
     void drop_glide(int64_t from, int64_t to);
 
-    // Judges the candidates the newest frame allows; a start released goes to `started` (frame).
+    // Judges the candidates the newest frame allows; a start released goes to `started` (Candidate).
     template <class Started>
     void advance(const NoteTracks& tracks, Started started) {
         const int64_t newest = tracks.newest();
@@ -50,7 +50,7 @@ public:
 private:
     template <class Started>
     void release(Started& started) {
-        started(kept_.frame);
+        started(kept_);
         last_released_ = kept_.frame;
         have_kept_ = false;
     }
