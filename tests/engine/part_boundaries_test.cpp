@@ -75,6 +75,14 @@ TEST(GridClock, HostPlayingFromBeatZeroStartsPartsOnTheBeats) {
         const Snapshot s = e.snapshot();
         EXPECT_TRUE(s.host_transport);
         EXPECT_EQ(s.tempo_bpm, c.bpm);
+        // Each part says the beat it begins on (the part of frame 0 measured the lookahead's
+        // silence and stays out of the history).
+        ASSERT_EQ(s.part_count, 3u);
+        for (uint32_t k = 0; k < 3; ++k) {
+            EXPECT_TRUE(s.history[k].place.on_grid);
+            EXPECT_EQ(s.history[k].place.beat, int64_t(k));
+            EXPECT_EQ(s.history[k].place.key, -1);
+        }
     }
 }
 
@@ -228,6 +236,20 @@ TEST(PartSpacing, MidiNotesCloserThan10msAreRefused) {
         std::vector<uint64_t> relative;
         for (uint64_t f : r.close_frames) relative.push_back(f - (1000 + span));
         EXPECT_EQ(relative, c.closes);
+    }
+}
+
+// A part at a MIDI note says the note's key; a later note-on takes its own.
+TEST(PartPlace, MidiPartsCarryTheirKeys) {
+    Leveller e = make_engine(rate, 1, midi_notes());
+    const std::vector<float> input = stepped_sine({{1000, 0.0f}, {40000, 0.1f}});
+    std::vector<NoteEvent> notes = {{1000, 28, true}, {12000, 28, false}, {12000, 40, true}, {24000, 52, true}};
+    const RunResult r = run(e, input, {}, notes);
+    ASSERT_EQ(r.last.part_count, 3u);
+    const int16_t keys[] = {28, 40, 52};
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.last.history[k].place.key, keys[k]) << "part " << k;
+        EXPECT_FALSE(r.last.history[k].place.on_grid);
     }
 }
 

@@ -247,7 +247,11 @@ void Leveller::measure_tap_parts(uint32_t frames, uint32_t weighed_ahead, Run& r
     while (i < frames) {
         if (run.boundary[i]) {
             frame_counter_ = run.first_frame + i;
-            if (begin_part(run.lead_in[i])) weighed_to = std::min(weighed_to, i);
+            const PartPlace place = place_of_tap_part(run.grid_position[i]);
+            if (begin_part(run.lead_in[i])) {
+                weighed_to = std::min(weighed_to, i);
+                part_place_ = place;
+            }
         }
         // The next part start (memchr scans many bools at a time).
         static_assert(sizeof(bool) == 1 && static_cast<unsigned char>(true) == 1);
@@ -289,10 +293,25 @@ void Leveller::follow_found_notes(uint32_t frames, const Run& run) {
     found_windows_.settle(pushed, note_starts_.settled_until(), close);
 }
 
+// Where a part starting at the tap begins in the music: on the grid its beat, at a MIDI note
+// its key (the tracker's note once the run's events are in; parts lie 10 ms apart, so a run
+// starts at most one).
+PartPlace Leveller::place_of_tap_part(double grid_position_beats) const {
+    PartPlace place;
+    if (settings_.segment == Segment::Grid) {
+        place.on_grid = true;
+        place.beat = floor_to_int64_saturating(grid_position_beats);
+    } else if (tracker_.state() != dsp::NoteState::Idle) {
+        place.key = static_cast<int16_t>(std::clamp(std::lround(tracker_.note()), 0L, 127L));
+    }
+    return place;
+}
+
 // A found part over input frames from .. to - 1. Its start frame, like a tap part's, is the
 // frame count when its first frame reaches the tap, one span after it came in.
 void Leveller::close_found_part(uint64_t from, uint64_t to) {
     meter_.start(from + lengths_.span);
+    part_place_ = {};
     input_energy_.read(from, to, [this](const double* energy, uint32_t n) { meter_.add_run(energy, n); });
     part_lead_in_ = dc_.level();
     close_part();
@@ -339,7 +358,7 @@ void Leveller::close_part() {
     const uint64_t start_frame = meter_.start_frame();
     const float loudness = meter_.close();
     const GainDecision d = gain_.decide(loudness, settings_, start_frame);
-    stats_.on_part_closed(loudness, d, settings_.target);
+    stats_.on_part_closed(loudness, d, settings_.target, part_place_);
     closed_parts_[closed_part_count_ % closed_part_memory] = {start_frame, loudness, d.gain_db, d.below_gate,
                                                               part_lead_in_};
     ++closed_part_count_;

@@ -136,6 +136,7 @@ private:
     }
     void switch_part_source(bool found_notes);
     void close_found_part(uint64_t first_input_frame, uint64_t end_input_frame);
+    PartPlace place_of_tap_part(double grid_position_beats) const;
 
     // `lead_in`: the DC level of the measurement tap before the part, on which its filters start.
     // False when the start is refused (too close to the running part's).
@@ -165,6 +166,7 @@ private:
     StereoFrame run_output_taps_[max_run_frames] = {};
 
     StereoFrame part_lead_in_{}; // of the part being measured
+    PartPlace part_place_{};     // of the part being measured
     uint64_t closed_part_count_ = 0;
     std::array<PartReport, closed_part_memory> closed_parts_{};
     uint64_t frame_counter_ = 0; // frames since create or reset; part start frames count in it

@@ -4,7 +4,7 @@
 
 namespace stavel {
 
-void PartStats::on_part_closed(float loudness_lufs, const GainDecision& decision, float target_lufs) {
+void PartStats::on_part_closed(float loudness_lufs, const GainDecision& decision, float target_lufs, PartPlace place) {
     const bool below_gate = decision.below_gate;
     const float gain_db = decision.gain_db;
     if (below_gate) {
@@ -19,7 +19,7 @@ void PartStats::on_part_closed(float loudness_lufs, const GainDecision& decision
         learn_armed_ = false;
     }
     parts_numbered_ += 1;
-    ring_[head_] = {loudness_lufs, gain_db, target_lufs, quiet_since_, parts_numbered_, decision.held_back};
+    ring_[head_] = {loudness_lufs, gain_db, target_lufs, quiet_since_, parts_numbered_, decision.held_back, place};
     quiet_since_ = {};
     head_ = (head_ + 1) % history_capacity;
     if (count_ < history_capacity) count_ += 1;

@@ -22,7 +22,7 @@ public:
     // At every part close, after its gain is decided toward `target_lufs`. Only a part over the
     // gate can be learned or takes a place in the history; one below it leaves LEARN armed for
     // the next and joins the run of quiet parts before the next part over the gate.
-    void on_part_closed(float loudness_lufs, const GainDecision& decision, float target_lufs);
+    void on_part_closed(float loudness_lufs, const GainDecision& decision, float target_lufs, PartPlace place = {});
 
     // reset: empties the history and disarms LEARN; the learned value and count survive, so a
     // host reset does not look like a new LEARN to the editor.

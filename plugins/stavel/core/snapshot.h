@@ -20,6 +20,17 @@ struct QuietRun {
 };
 
 // One levelled part (over the gate). Its loudness after levelling is loudness_in + gain_db.
+// Where in the music a part begins: the MIDI key of the note that began it (parts from MIDI
+// notes), or the beat it begins on (parts from the grid: the host's song beat while it plays,
+// else the free-running clock's; the song's first beat is 0).
+struct PartPlace {
+    int16_t key = -1;     // 0..127, or -1: not known
+    bool on_grid = false; // a grid part, beginning on `beat`
+    int64_t beat = 0;
+
+    bool operator==(const PartPlace&) const = default;
+};
+
 struct PartRecord {
     float loudness_in = 0.0f; // LUFS over the part's first 100 ms
     float gain_db = 0.0f;     // gain given
@@ -27,6 +38,7 @@ struct PartRecord {
     QuietRun quiet_before{};  // the parts under the gate between the part before and this one
     uint32_t number = 0;      // parts over the gate since the engine started or was reset, this one included
     bool held_back = false;   // Range limited its gain short of the correction Amount asked for
+    PartPlace place{};        // where in the music the part begins, when the engine knows
 
     bool operator==(const PartRecord&) const = default;
 };
