@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "history_colours.h"
+#include "part_label.h"
 #include "ui/fonts.h"
 #include "ui/palette.h"
 
@@ -82,14 +83,14 @@ void paint_slot_labels(ImDrawList& painter, const HistoryGeometry& g, const Snap
     if (n == 0) return;
     const float label_top = g.y0 + slot_label_gap_pt + newest_marker_pt + 1.0f;
     const auto label_at = [&](uint64_t k, char(&text)[16]) {
-        std::snprintf(text, sizeof(text), "%u", snapshot.history[k].number);
+        part_label(snapshot.history[k], text);
         const ImVec2 size = ui::text_size(text, slot_label_text_pt);
         const float centre = g.slot_x(k, n) + 0.5f * g.slot_w;
         // Kept inside the plot at its right end.
         return std::min(std::floor(centre - 0.5f * size.x), g.x1 - size.x);
     };
 
-    // The newest: a wedge under its slot and its number in the strong colour.
+    // The newest: a wedge under its slot and its label in the strong colour.
     char newest[16];
     const float newest_x = label_at(n - 1, newest);
     const float wedge_x = g.slot_x(n - 1, n) + 0.5f * g.slot_w;
