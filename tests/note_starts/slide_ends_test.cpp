@@ -22,13 +22,13 @@ double key_hz(double key) { return 440.0 * std::pow(2.0, (key - 69.0) / 12.0); }
 
 // One plucked note whose key follows `key_at(seconds after the pluck)`: harmonics of the moving
 // fundamental, decaying slowly as a bass string held by the fretting hand does.
-std::vector<float> bent_note(const std::function<double(double)>& key_at) {
+std::vector<float> bent_note(const std::function<double(double)>& key_at, double amplitude = 0.4) {
     std::vector<float> x(std::size_t(rate * 2.0), 0.0f);
     double phase = 0.0;
     for (std::size_t n = pluck_at; n < x.size(); ++n) {
         const double t = double(n - pluck_at) / rate;
         phase += 2.0 * std::numbers::pi * key_hz(key_at(t)) / rate;
-        const double env = 0.4 * std::exp(-t / 1.2) * std::min(1.0, t / 0.001);
+        const double env = amplitude * std::exp(-t / 1.2) * std::min(1.0, t / 0.001);
         double s = 0.0;
         for (int h = 1; h <= 6; ++h) s += std::sin(double(h) * phase + 0.4 * h) * std::exp(-t * 0.8 * h) / h;
         x[n] = float(env * s);
@@ -67,6 +67,17 @@ TEST(SlideEnds, ANoteBeginsWhereTheGlideArrives) {
         EXPECT_NEAR(double(found[0]), double(pluck_at), 3 * 48.0) << c.name;
         EXPECT_NEAR(double(found[1]), double(c.glide_at + glide_samples), 5 * 48.0) << c.name;
     }
+}
+
+// A slide from a note 18 dB under the loud one before it (its end over 20 dB under) is a quiet
+// note, not a tail.
+TEST(SlideEnds, ASlideFromAQuietNoteBeginsOneToo) {
+    std::vector<float> x = bent_note(sliding(33.0, 38.0), 0.4 * std::pow(10.0, -18.0 / 20.0));
+    add_pluck(x, 2400, 73.4, 0.4, 0.04);
+    const std::vector<uint64_t> found = find_starts(x);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_NEAR(double(found[1]), double(pluck_at), 3 * 48.0);
+    EXPECT_NEAR(double(found[2]), double(36000 + glide_samples), 5 * 48.0);
 }
 
 TEST(SlideEnds, AVibratoADriftOrAGlideTooSmallBeginsNothing) {

@@ -13,6 +13,8 @@ constexpr float pitch_run_step = 1.0f; // each within a semitone of the one befo
 constexpr int local_window_ms = 1500;  // an attack reaches within 28 dB of the loudest of this long
 constexpr float local_under_loud_db = 28.0f;
 constexpr float unattacked_under_loud_db = 20.0f; // a start with no attack of its own (a pitch change, a restart)
+constexpr int slid_from_ms = 60, slid_to_ms = 30; // the note slid from, before the glide arrived
+constexpr float slid_fade_db = 4.0f;              // the slide's end within this of it
 constexpr float out_of_quiet_db = 20.0f;          // unless it rises this far over the lowest level of
 constexpr int out_of_quiet_ms = 30;               // this long before it
 constexpr int restart_holds_from_ms = 55, restart_holds_to_ms = 65; // a restarted note still sounds then
@@ -89,7 +91,11 @@ bool leads_to_note(const NoteTracks& tracks, const Candidate& c, bool restarted,
     if (quietest(whole, s + gate_check_ms, s + sounds_on_from_ms) < tracks.gate - silence_under_gate_db) return false;
     // A start with no attack of its own must sound as loud as the music around it: a reverb tail
     // changes pitch and waveform too, far under the notes.
-    if (!c.attack && early_peak < local_loud - unattacked_under_loud_db) return false;
+    // The end of a slide is as loud as the note slid from, however quiet that was: it must not
+    // have faded into it (a tail), and stands within an attack's reach of the music around it.
+    const bool slid_on = c.glide_end && early_peak >= loudest(whole, s - slid_from_ms, s - slid_to_ms) - slid_fade_db;
+    const float unattacked_reach_db = slid_on ? local_under_loud_db : unattacked_under_loud_db;
+    if (!c.attack && early_peak < local_loud - unattacked_reach_db) return false;
     // A re-plucked string rings on at its level; a note fading into its release or a room's tail
     // changes its waveform too, but fades.
     if (c.restart && loudest(whole, s + restart_holds_from_ms, s + restart_holds_to_ms) < early_peak - restart_fade_db)
