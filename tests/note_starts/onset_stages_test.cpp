@@ -55,6 +55,10 @@ TEST(LegatoChanges, StartsANoteWherePitchChangesAndNotWhereTheEstimateSlips) {
     const Case cases[] = {
         {"hammer-on", joined({held(40.0f, 30), held(43.0f, 30)}), 1, false, 29},
         {"slide", joined({held(40.0f, 30), glide(40.0f, 45.0f, 8), held(45.0f, 30)}), 1, true, -1},
+        {"slide from a note too short for a run", joined({held(40.0f, 3), glide(40.0f, 45.0f, 10), held(45.0f, 30)}), 1,
+         false, -1},
+        {"an octave leap on the way is no slide",
+         joined({held(40.0f, 3), glide(40.0f, 41.0f, 2), held(53.0f, 4), held(53.1f, 30)}), 0, false, 0},
         {"octave error", joined({held(40.0f, 30), held(52.0f, 8), held(40.0f, 30)}), 0, false, 0},
         {"vibrato",
          [] {
