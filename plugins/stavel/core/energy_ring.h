@@ -33,6 +33,23 @@ public:
         }
     }
 
+    // The sum of the energies of frames from .. to - 1, in four running sums (so that thousands of
+    // frames cost a part's close little: one chain of additions would be four times as long).
+    double sum(uint64_t from, uint64_t to) const {
+        double s[4] = {0.0, 0.0, 0.0, 0.0};
+        read(from, to, [&s](const double* e, uint32_t n) {
+            uint32_t i = 0;
+            for (; i + 4 <= n; i += 4) {
+                s[0] += e[i];
+                s[1] += e[i + 1];
+                s[2] += e[i + 2];
+                s[3] += e[i + 3];
+            }
+            for (; i < n; ++i) s[0] += e[i];
+        });
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    }
+
     uint64_t capacity() const { return energy_.size(); }
 
 private:

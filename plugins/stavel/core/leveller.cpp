@@ -312,7 +312,11 @@ PartPlace Leveller::place_of_tap_part(double grid_position_beats) const {
 void Leveller::close_found_part(uint64_t from, uint64_t to) {
     meter_.start(from + lengths_.span);
     part_place_ = {};
-    input_energy_.read(from, to, [this](const double* energy, uint32_t n) { meter_.add_run(energy, n); });
+    for (uint64_t at = from; at < to && !meter_.full();) {
+        const uint64_t n = std::min(to - at, meter_.block_room());
+        meter_.add_sum(input_energy_.sum(at, at + n), n);
+        at += n;
+    }
     part_lead_in_ = dc_.level();
     close_part();
 }

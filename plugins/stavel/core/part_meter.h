@@ -76,6 +76,25 @@ public:
     }
     bool full() const { return measured_ >= measure_frames_; }
 
+    // Frames the active part still takes into its current block (the last block: up to the
+    // measure length).
+    uint64_t block_room() const {
+        const uint64_t to_measure = measure_frames_ - measured_;
+        return block_ < block_count - 1 ? std::min(block_frames_ - in_block_, to_measure) : to_measure;
+    }
+    // `count` frames (at most block_room()) whose energies sum to `sum`, as add_run of them gives
+    // but for the order of the sum.
+    void add_sum(double sum, uint64_t count) {
+        blocks_[block_].sum += sum;
+        blocks_[block_].count += count;
+        measured_ += count;
+        in_block_ += count;
+        if (in_block_ >= block_frames_) {
+            in_block_ -= block_frames_;
+            if (block_ < block_count - 1) block_ += 1;
+        }
+    }
+
     // Ends the part and returns its loudness in LUFS from the blocks it filled.
     float close();
 
