@@ -63,13 +63,7 @@ public:
             double sum = blocks_[block_].sum;
             for (uint32_t k = 0; k < m; ++k) sum += energy[i + k];
             blocks_[block_].sum = sum;
-            blocks_[block_].count += m;
-            measured_ += m;
-            in_block_ += m;
-            if (in_block_ >= block_frames_) {
-                in_block_ -= block_frames_;
-                if (block_ < block_count - 1) block_ += 1;
-            }
+            count_in(m);
             i += m;
         }
         return i;
@@ -86,13 +80,7 @@ public:
     // but for the order of the sum.
     void add_sum(double sum, uint64_t count) {
         blocks_[block_].sum += sum;
-        blocks_[block_].count += count;
-        measured_ += count;
-        in_block_ += count;
-        if (in_block_ >= block_frames_) {
-            in_block_ -= block_frames_;
-            if (block_ < block_count - 1) block_ += 1;
-        }
+        count_in(count);
     }
 
     // Ends the part and returns its loudness in LUFS from the blocks it filled.
@@ -103,6 +91,18 @@ public:
     uint64_t measured() const { return measured_; }
 
 private:
+    // `n` frames whose energy the current block has taken: counted, and the next block begun
+    // when this one is full (the last block takes every frame past it).
+    void count_in(uint64_t n) {
+        blocks_[block_].count += n;
+        measured_ += n;
+        in_block_ += n;
+        if (in_block_ >= block_frames_) {
+            in_block_ -= block_frames_;
+            if (block_ < block_count - 1) block_ += 1;
+        }
+    }
+
     struct Block {
         double sum = 0.0;
         uint64_t count = 0;
