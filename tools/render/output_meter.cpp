@@ -9,9 +9,8 @@ namespace stavel::render {
 
 OutputMeter::OutputMeter(float sample_rate_hz, uint32_t channels, float measure_from_hz, const EngineLengths& lengths,
                          float trim_linear, bool bypassed, bool unbroken_filters)
-    : channels_(channels), measure_frames_(lengths.measure), block_frames_(lengths.block), trim_linear_(trim_linear),
-      bypassed_(bypassed), unbroken_(unbroken_filters), k_weighting_(sample_rate_hz),
-      meter_(lengths.measure, lengths.block) {
+    : channels_(channels), measure_frames_(lengths.measure), trim_linear_(trim_linear), bypassed_(bypassed),
+      unbroken_(unbroken_filters), k_weighting_(sample_rate_hz), meter_(lengths.measure, lengths.block) {
     highpass_.design(measure_from_hz, sample_rate_hz);
 }
 
@@ -37,15 +36,8 @@ void OutputMeter::close(std::vector<PartRow>& parts) { parts[measuring_].loudnes
 void OutputMeter::measure(const StereoFrame* tap, uint32_t n, std::vector<PartRow>& parts) {
     double energy[stretch];
     weigh_stretch(highpass_, k_weighting_, tap, energy, n);
+    if (!meter_.active()) return; // unbroken filters between parts
     meter_.add_run(energy, n);
-    if (meter_.full()) close(parts);
-}
-
-void OutputMeter::weigh_unbroken(const StereoFrame* tap, uint32_t n, std::vector<PartRow>& parts) {
-    double energy[stretch];
-    weigh_stretch(highpass_, k_weighting_, tap, energy, n);
-    if (!meter_.active()) return;
-    meter_.add_run(energy, n); // the caller ends a stretch where the part fills
     if (meter_.full()) close(parts);
 }
 
@@ -63,15 +55,11 @@ void OutputMeter::add(const std::vector<std::vector<float>>& channels, uint64_t 
         }
         uint64_t n = frames - i;
         if (next_part_ < parts.size()) n = std::min(n, uint64_t(parts[next_part_].start_frame - int64_t(frame_)));
-        if (unbroken_) {
-            // Every frame goes through the filters; a stretch ends where the part fills.
+        // Between parts settled filters need not run (a part start settles every state); unbroken
+        // ones hear every frame. A stretch ends where the part fills.
+        if (meter_.active() || unbroken_) {
             n = std::min(n, stretch);
             if (meter_.active()) n = std::min(n, measure_frames_ - meter_.measured());
-            for (uint64_t k = 0; k < n; ++k) tap[k] = {left[i + k], right ? right[i + k] : 0.0f};
-            weigh_unbroken(tap, uint32_t(n), parts);
-        } else if (meter_.active()) {
-            // Between parts nothing is measured: a part start settles every filter state.
-            n = std::min({n, measure_frames_ - meter_.measured(), stretch});
             for (uint64_t k = 0; k < n; ++k) tap[k] = {left[i + k], right ? right[i + k] : 0.0f};
             measure(tap, uint32_t(n), parts);
         }

@@ -38,17 +38,14 @@ public:
 private:
     void start(const PartRow& part);
     void close(std::vector<PartRow>& parts);
-    // `n` frames (at most `stretch`, at most what the part still needs) into the part measured,
-    // closing it when it is full.
+    // `n` frames (at most `stretch`, at most what the part still needs) through the filters and
+    // into the part measured while there is one, closing it when it is full.
     void measure(const StereoFrame* tap, uint32_t n, std::vector<PartRow>& parts);
-    // `n` frames of the file (at most `stretch`) through the unbroken filters, into the part
-    // measured while there is one.
-    void weigh_unbroken(const StereoFrame* tap, uint32_t n, std::vector<PartRow>& parts);
 
     static constexpr uint64_t stretch = 256; // frames weighed at a time
 
     uint32_t channels_;
-    uint64_t measure_frames_, block_frames_;
+    uint64_t measure_frames_;
     float trim_linear_;
     bool bypassed_;
     bool unbroken_;

@@ -104,7 +104,7 @@ std::optional<EngineError> Leveller::apply_settings(const Settings& settings) {
     if (first_apply_ || settings.measure_from != settings_.measure_from) {
         highpass_.design(settings.measure_from, sample_rate_hz_);
     }
-    const bool was_following = following_found_notes_;
+    const bool was_following = follows_found_notes();
     settings_ = settings;
     if (follows_found_notes() != was_following) switch_part_source(follows_found_notes());
     gate_peak_ = db_to_linear(settings.gate);
@@ -169,7 +169,7 @@ void Leveller::process_run(float* left, float* right, uint32_t frames) {
     const uint32_t weighed_ahead = filter_taps(frames, run);
     mark_part_starts(frames, run);
     measure_tap_parts(frames, weighed_ahead, run);
-    if (following_found_notes_) follow_found_notes(frames, run);
+    if (follows_found_notes()) follow_found_notes(frames, run);
     // Gain: start due ramps, advance them, count the frames.
     gain_.run(run.first_frame, frames, run.part_gain);
     frame_counter_ = run.first_frame + frames;
@@ -233,7 +233,7 @@ void Leveller::mark_part_starts(uint32_t frames, Run& run) {
         return;
     }
     clock_.keep_line(run.grid_position[frames - 1]);
-    if (following_found_notes_) std::fill(run.boundary, run.boundary + frames, false);
+    if (settings_.source == Source::Audio) std::fill(run.boundary, run.boundary + frames, false);
     else std::copy(run.new_note, run.new_note + frames, run.boundary);
 }
 
@@ -333,7 +333,6 @@ void Leveller::switch_part_source(bool found_notes) {
     } else {
         found_windows_.flush(frame_counter_, [this](uint64_t from, uint64_t to) { close_found_part(from, to); });
     }
-    following_found_notes_ = found_notes;
 }
 
 // Output trim and bypass on the output tap.

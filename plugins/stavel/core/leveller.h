@@ -177,7 +177,6 @@ private:
     float gate_peak_ = 0.0f; // the gate as a sample magnitude
     Settings settings_;
     bool first_apply_ = true;
-    bool following_found_notes_ = false;
 };
 
 } // namespace stavel
