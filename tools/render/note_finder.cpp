@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <optional>
 
 #include <aubio/aubio.h>
 
+#include "dsp/level_db.h"
 #include "dsp/yin.h"
 
 namespace stavel::notes {
@@ -472,20 +472,6 @@ std::vector<PitchRun> pitch_runs(const std::vector<float>& p) {
 
 } // namespace
 
-// dB of a power, to within 0.01 dB: log2 from the float's exponent and a cubic on its mantissa.
-// The flux takes the log of every bin of every hop; the library's log10 would cost more than the
-// rest of the finder.
-float fast_db(float power) {
-    uint32_t bits;
-    std::memcpy(&bits, &power, sizeof bits);
-    const auto exponent = float(int((bits >> 23) & 0xFFu) - 127);
-    bits = (bits & 0x007FFFFFu) | 0x3F800000u;
-    float m;
-    std::memcpy(&m, &bits, sizeof m); // 1 <= m < 2
-    const float log2_m = ((0.15824871f * m - 1.05187502f) * m + 3.04788415f) * m - 2.15427455f;
-    return 3.01029996f * (exponent + log2_m);
-}
-
 // The short-time spectrum of the decimated signal (a Hann window, aubio's FFT) and its flux: how
 // far, in dB averaged over the bins, each bin has risen above the loudest of itself and its two
 // neighbours over the hops `flux_lag_first`..`flux_lag_last` before. Taking the loudest of several
@@ -536,7 +522,7 @@ struct NoteFinder::Spectrum {
         for (uint32_t b = 0; b < bins; ++b) peak = std::max(peak, current[b]);
         loud = std::max(peak, loud * peak_follower_fall);
         const float floor_power = std::max(loud * spectrum_range, 1e-12f);
-        for (uint32_t b = 0; b < bins; ++b) current[b] = fast_db(std::max(current[b], floor_power));
+        for (uint32_t b = 0; b < bins; ++b) current[b] = dsp::fast_db(std::max(current[b], floor_power));
 
         std::fill(reference.begin(), reference.end(), -200.0f);
         for (uint32_t back = flux_lag_first; back <= flux_lag_last; ++back) {
