@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
 #include "interrupt.h"
@@ -19,20 +18,9 @@ namespace {
 
 std::string error_text(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
 
-std::string temporary_folder() {
-    const char* env = std::getenv("TMPDIR");
-    return env && *env ? env : "/tmp";
-}
-
 int unnamed_file(const std::string& name) {
-    const std::string folder = temporary_folder();
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) { // a file system without O_TMPFILE: a named file, unlinked at once
-        std::string temp = folder + "/stavel-render-in-XXXXXX";
-        fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd >= 0) ::unlink(temp.c_str());
-    }
-    if (fd < 0) throw RenderError("cannot read " + name + ": no room for its copy in " + folder);
+    const int fd = unnamed_temporary_file("stavel-render-in");
+    if (fd < 0) throw RenderError("cannot read " + name + ": no room for its copy in " + temporary_folder());
     return fd;
 }
 

@@ -77,22 +77,11 @@ void close_quietly(int& fd) {
 }
 
 // An unnamed file for content on its way to a device: nothing to clean up, whatever happens.
-std::string temporary_folder() {
-    const char* env = std::getenv("TMPDIR");
-    return env && *env ? env : "/tmp";
-}
-
 int anonymous_file(const std::string& destination) {
-    const std::string folder = temporary_folder();
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) { // a file system without O_TMPFILE: a named file, unlinked at once
-        std::string name = folder + "/stavel-render-XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) ::unlink(name.c_str());
-    }
+    const int fd = unnamed_temporary_file("stavel-render");
     if (fd < 0)
-        throw RenderError("cannot write " + in_quotes(destination) + ": no room for its temporary file in " + folder +
-                          " (" + file_error_reason(errno) + ")");
+        throw RenderError("cannot write " + in_quotes(destination) + ": no room for its temporary file in " +
+                          temporary_folder() + " (" + file_error_reason(errno) + ")");
     return fd;
 }
 
@@ -134,6 +123,22 @@ uint64_t copy_contents(int from, int to, const std::string& destination) {
 }
 
 } // namespace
+
+std::string temporary_folder() {
+    const char* env = std::getenv("TMPDIR");
+    return env && *env ? env : "/tmp";
+}
+
+int unnamed_temporary_file(const std::string& prefix) {
+    const std::string folder = temporary_folder();
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) { // a file system without O_TMPFILE: a named file, unlinked at once
+        std::string name = folder + "/" + prefix + "-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    return fd;
+}
 
 std::string OutputFile::failure_reason(int error_number) const {
     // A direct output is first written whole to a temporary file in TMPDIR: a full disk there is

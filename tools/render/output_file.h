@@ -114,6 +114,12 @@ private:
     std::vector<std::string> notes_;
 };
 
+// TMPDIR, else /tmp.
+std::string temporary_folder();
+// An unnamed file in temporary_folder(), open for reading and writing (O_TMPFILE, else a file
+// named `prefix`-XXXXXX and unlinked at once); -1 with errno set when none can be made.
+int unnamed_temporary_file(const std::string& prefix);
+
 // A plain-words reason for an errno value from creating or writing a file ("no such directory").
 std::string file_error_reason(int error_number);
 
